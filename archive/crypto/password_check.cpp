@@ -1,0 +1,27 @@
+#include "archive/crypto/password_check.h"
+
+#include <random>
+#include <stdexcept>
+
+#include "archive/crc32.h"
+#include "archive/crypto/buffer_cipher.h"
+
+namespace brenquil {
+
+PasswordCheck MakePasswordCheck(int algorithm, std::string_view password) {
+  PasswordCheck check;
+  std::random_device random;
+  for (auto& b : check.checkBytes) b = static_cast<std::uint8_t>(random());
+  check.checkCrc = Crc32(check.checkBytes.data(), check.checkBytes.size());
+  if (!EncipherBuffer(algorithm, check.checkBytes.data(), check.checkBytes.size(), password))
+    throw std::runtime_error("cannot set up the cipher for the password check");
+  return check;
+}
+
+bool PasswordMatches(const PasswordCheck& check, int algorithm, std::string_view password) {
+  auto bytes = check.checkBytes;
+  if (!DecipherBuffer(algorithm, bytes.data(), bytes.size(), password)) return false;
+  return Crc32(bytes.data(), bytes.size()) == check.checkCrc;
+}
+
+}  // namespace brenquil

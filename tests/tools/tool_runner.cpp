@@ -1,0 +1,62 @@
+#include "tests/tools/tool_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace brenquil::test {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& input) {
+  char outName[] = "/tmp/brenquil-tool-outXXXXXX";
+  char errName[] = "/tmp/brenquil-tool-errXXXXXX";
+  char inName[] = "/tmp/brenquil-tool-inXXXXXX";
+  const int outFd = mkstemp(outName), errFd = mkstemp(errName), inFd = mkstemp(inName);
+  if (write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+  lseek(inFd, 0, SEEK_SET);
+
+  std::vector<char*> argv;
+  std::string tool = BRENQUIL_BOOK_TOOL;
+  argv.push_back(tool.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inFd, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(outFd);
+  close(errFd);
+  close(inFd);
+  ToolResult r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = slurp(outName);
+  r.err = slurp(errName);
+  unlink(outName);
+  unlink(errName);
+  unlink(inName);
+  return r;
+}
+
+}  // namespace brenquil::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace brenquil::tool {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitError = 1,     // the operation failed; the reason is on stderr
+  kExitUsage = 2,     // bad arguments
+  kExitPassword = 3,  // a password was wrong or missing
+};
+
+using Args = std::span<const std::string>;
+
+struct Command {
+  const char* name;
+  const char* usage;    // arguments after the command name
+  const char* summary;  // one line for --help
+  int (*run)(Args args);
+};
+
+// Every subcommand; main.cpp dispatches over it and prints it for --help.
+std::span<const Command> AllCommands();
+
+// Prints "usage: brenquil-book <name> <usage>" to stderr and returns kExitUsage.
+int UsageError(const Command& command, const std::string& problem = {});
+const Command& FindCommand(const char* name);
+
+}  // namespace brenquil::tool

@@ -1,0 +1,74 @@
+// brenquil-book: the command-line tool for archives, books and schemes.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "brenquil/settings.h"
+#include "tools/book/command.h"
+
+namespace brenquil::tool {
+
+int RunScramble(Args args);
+int RunUnscramble(Args args);
+
+namespace {
+
+const Command kCommands[] = {
+    {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},
+    {"unscramble", "MODE TEXT", "unscramble a number line with a scrambler mode and print the text", RunUnscramble},
+};
+
+void printHelp(std::ostream& out) {
+  out << "usage: brenquil-book COMMAND [ARGS]\n\n"
+         "Inspect, extract and create Brenquil archives, books and schemes.\n\ncommands:\n";
+  for (const Command& c : kCommands) {
+    std::string head = std::string(c.name) + " " + c.usage;
+    out << "  " << head;
+    for (std::size_t i = head.size(); i < 34; ++i) out << ' ';
+    out << ' ' << c.summary << '\n';
+  }
+  out << "\nexit codes: 0 success, 1 error, 2 usage, 3 wrong or missing password\n";
+}
+
+}  // namespace
+
+std::span<const Command> AllCommands() { return kCommands; }
+
+const Command& FindCommand(const char* name) {
+  for (const Command& c : kCommands)
+    if (std::strcmp(c.name, name) == 0) return c;
+  std::abort();  // only called with the names of the table above
+}
+
+int UsageError(const Command& command, const std::string& problem) {
+  if (!problem.empty()) std::cerr << "brenquil-book " << command.name << ": " << problem << '\n';
+  std::cerr << "usage: brenquil-book " << command.name << ' ' << command.usage << '\n';
+  return kExitUsage;
+}
+
+}  // namespace brenquil::tool
+
+int main(int argc, char** argv) {
+  using namespace brenquil::tool;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    printHelp(std::cerr);
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    printHelp(std::cout);
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << "brenquil-book " << brenquil::settings::kVersion << '\n';
+    return kExitOk;
+  }
+  for (const Command& c : AllCommands()) {
+    if (args[0] == c.name) return c.run(Args(args).subspan(1));
+  }
+  std::cerr << "brenquil-book: unknown command '" << args[0] << "'\n";
+  printHelp(std::cerr);
+  return kExitUsage;
+}
