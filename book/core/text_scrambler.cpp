@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 
+#include "book/core/text_util.h"
 #include "brenquil/settings.h"
 
 namespace brenquil {
@@ -74,21 +74,10 @@ std::string encode(std::string_view text, int mode, const PumpCallback& pump) {
   return out;
 }
 
-// A decimal integer with an optional sign, in the 32-bit range; anything else fails.
 int parseField(std::string_view field) {
-  const bool negative = !field.empty() && field.front() == '-';
-  const std::string_view digits = (!field.empty() && (field.front() == '-' || field.front() == '+'))
-                                      ? field.substr(1) : field;
-  long long value = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
-  if (digits.empty() || digits.front() == '-' || ec != std::errc() || ptr != end) {
-    throw EScrambleError("'" + std::string(field) + "' is not a valid integer value");
-  }
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX)
-    throw EScrambleError("'" + std::string(field) + "' is not a valid integer value");
-  return static_cast<int>(value);
+  const auto value = ParseInt(field, /*allowHex=*/false);
+  if (!value) throw EScrambleError("'" + std::string(field) + "' is not a valid integer value");
+  return *value;
 }
 
 std::string decode(std::string_view text, int mode, const PumpCallback& pump) {

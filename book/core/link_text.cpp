@@ -1,0 +1,83 @@
+#include "book/core/link_text.h"
+
+#include "book/core/book_errors.h"
+#include "book/core/split_field.h"
+#include "book/core/text_util.h"
+
+namespace brenquil {
+
+std::string ExpandLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '/' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'R')) {
+      out += '\r';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+JumpTriple ParseJumpFields(std::string_view r) {
+  auto field = [&](int i) { return SplitField(r, "|", i); };
+  if (!field(5).empty())
+    return {field(6), field(5), field(1) + "|" + field(2) + "|" + field(3) + "|" + field(4)};
+  return {field(3), field(2), field(1)};
+}
+
+ParsedLink ParseLinkText(std::string_view text) {
+  ParsedLink link;
+  if (text.size() < 4) return link;
+  const std::string_view prefix = text.substr(0, 4);
+  const std::string_view r = text.substr(4);
+  if (prefix == "@01$") {
+    link = {LinkAction::Checkpoint, std::string(r), {}};
+  } else if (prefix == "@02$") {
+    link = {LinkAction::Jump, std::string(r), ParseJumpFields(r)};
+  } else if (prefix == "@03$") {
+    link = {LinkAction::External, std::string(r), {}};
+  } else if (prefix == "@04$") {
+    link = {LinkAction::Attachment, std::string(r), {}};
+  } else if (prefix == "@05$") {
+    link = {LinkAction::Comment, ExpandLineBreaks(r), {}};
+  } else if (prefix == "@06$") {
+    link = {LinkAction::Message, ExpandLineBreaks(r), {}};
+  } else {
+    link = {LinkAction::External, std::string(text), {}};
+  }
+  return link;
+}
+
+JumpKind ClassifyJumpKind(std::string_view kind) {
+  if (kind == "#F@") return JumpKind::Attachment;
+  if (kind == "#T@") return JumpKind::Nothing;
+  if (kind.starts_with("#D@")) return JumpKind::ExternalFile;
+  if (kind.starts_with("#Y@")) return JumpKind::Nothing;
+  return JumpKind::NoteJump;
+}
+
+NoteLocation ParseNoteLocation(std::string_view location) {
+  NoteLocation loc;
+  if (!location.empty() && location.front() == 'M') {
+    loc.checkpoint = std::string(location.substr(1));
+    return loc;
+  }
+  const std::string first = SplitField(location, "|", 1);
+  const auto item = ParseInt(first);
+  if (!item) throw EBookFormatError("'" + first + "' is not a valid integer value");
+  loc.item = *item;
+  loc.startOffset = ParseInt(SplitField(location, "|", 2)).value_or(0);
+  const auto end = ParseInt(SplitField(location, "|", 3));
+  if (end && *end != -10) loc.endItem = *end;
+  loc.endOffset = ParseInt(SplitField(location, "|", 4)).value_or(0);
+  return loc;
+}
+
+bool TagReadsAsYes(std::string_view tag) {
+  if (const auto n = ParseInt(tag)) return *n != 0;
+  return EqualsIgnoreAsciiCase(tag, "true");
+}
+
+}  // namespace brenquil

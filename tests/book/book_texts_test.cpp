@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "book/core/book_errors.h"
+#include "book/core/book_header.h"
+#include "book/core/book_offset.h"
+#include "book/core/code_page.h"
+#include "book/core/ini_text.h"
+#include "book/core/note_settings.h"
+#include "book/core/split_field.h"
+#include "book/core/text_util.h"
+
+namespace brenquil {
+namespace {
+
+TEST(SplitField, Rows) {
+  const struct {
+    const char* text;
+    const char* separator;
+    int index;
+    const char* expected;
+  } rows[] = {
+      {"a|b", "", 2, "b"},
+      {"a%~,b", "%~,", 3, ""},
+      {"a%~,b", "%~,", 1, "a"},
+      {"T%~,0%~,90", "%~,", 3, "90"},
+      {"oneXYtwo", "xy", 2, "two"},  // separator matched regardless of case
+      {"a\r\nb|c", "|", 2, "b"},     // line breaks in the text end fields too
+      {"a|b|", "|", 3, ""},          // a final separator starts no field
+      {"", "|", 1, ""},
+      {"a|b", "|", 0, ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(SplitField(r.text, r.separator, r.index), r.expected) << r.text;
+}
+
+TEST(TextUtil, SplitLinesAtEveryKindOfBreak) {
+  EXPECT_EQ(SplitLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_TRUE(SplitLines("").empty());
+}
+
+TEST(TextUtil, ParseIntRows) {
+  const struct {
+    const char* text;
+    std::optional<int> value;
+  } rows[] = {{"12", 12},      {" 7", 7},        {"-5", -5},      {"+3", 3},   {"0x10", 16},
+              {"$1F", 31},     {"1 2", {}},      {"7 ", {}},      {"", {}},    {"abc", {}},
+              {"2147483647", 2147483647},        {"-2147483648", -2147483647 - 1},  {"2147483648", {}}};
+  for (const auto& r : rows) EXPECT_EQ(ParseInt(r.text), r.value) << r.text;
+  EXPECT_EQ(ParseInt("0x10", /*allowHex=*/false), std::nullopt);
+}
+
+TEST(IniText, ReadsLikeTheSchemeAndNoteFiles) {
+  const IniText ini("; comment\r\n[set]\r\n DTBJ = bg.png \r\nIsBLT=0x1\r\n\r\n[Window]\r\nExeTW=abc\r\nExeTW=7\r\n");
+  EXPECT_EQ(ini.readString("SET", "dtbj", ""), "bg.png");
+  EXPECT_EQ(ini.readInteger("Set", "IsBLT", 0), 1);
+  EXPECT_EQ(ini.readInteger("Window", "ExeTW", 49), 49);  // the first of two keys wins, and it is no integer
+  EXPECT_EQ(ini.readString("Window", "Missing", "x"), "x");
+  EXPECT_FALSE(ini.hasSection("WindowTu"));
+}
+
+TEST(IniText, WritesSectionsInCreationOrder) {
+  IniText ini;
+  ini.writeInteger("SET", "VER", 1);
+  ini.writeString("Window", "Caption", "Blue");
+  ini.writeInteger("Window", "ExeTLw", 137);
+  EXPECT_EQ(ini.toText(), "[SET]\r\nVER=1\r\n\r\n[Window]\r\nCaption=Blue\r\nExeTLw=137\r\n\r\n");
+  EXPECT_EQ(IniText(ini.toText()).readInteger("window", "exetlw", 0), 137);
+}
+
+TEST(BookOffset, FieldRows) {
+  auto field = [](std::string text) {
+    std::array<std::uint8_t, kBookOffsetFieldSize> f{};
+    std::copy(text.begin(), text.begin() + static_cast<long>(std::min(text.size(), f.size())), f.begin());
+    return ParseBookOffsetField(f);
+  };
+  EXPECT_EQ(field("1234567"), 1234567);
+  EXPECT_EQ(field(std::string("99\0" "55", 5)), 99);  // only the text before the NUL counts
+  EXPECT_EQ(field("letters"), 0);
+  EXPECT_EQ(field(""), 0);
+  EXPECT_EQ(field("-5"), 0);
+  EXPECT_EQ(field(std::string(38, '9')), 0);  // no NUL, and too large to be an offset
+  EXPECT_EQ(ParseBookOffsetField(FormatBookOffsetField(5000000000)), 5000000000);
+}
+
+TEST(BookHeader, RoundTripAndVersionRules) {
+  const BookHeader h = ParseBookHeader(MakeBookHeaderComment(310, "arch-pw"));
+  EXPECT_EQ(h.marker, 'A');
+  EXPECT_EQ(h.version, 310);
+  EXPECT_EQ(h.archivePassword, "arch-pw");
+  EXPECT_EQ(ParseBookHeader(MakeBookHeaderComment(309, "")).version, 309);
+
+  // Positions 10-12 holding a digit, a blank and a digit are no number: version 10000.
+  const BookHeader odd = ParseBookHeader(ScrambleText("xA-------3 1--" + ScrambleText("pw", 24), 30));
+  EXPECT_EQ(odd.version, 10000);
+  EXPECT_EQ(odd.archivePassword, "pw");
+
+  EXPECT_THROW(ParseBookHeader(ScrambleText("x", 30)), EBookFormatError);
+  EXPECT_THROW(ParseBookHeader("12..3."), EScrambleError);
+}
+
+TEST(BookHeader, NoteArchiveCommentCarriesThePasswordFromPosition15) {
+  EXPECT_EQ(NoteArchivePassword(MakeNoteArchiveComment("note-pw")), "note-pw");
+  EXPECT_EQ(NoteArchivePassword("short"), "");
+}
+
+TEST(NoteSettings, ReadsCaseInsensitivelyWithDefaults) {
+  const NoteSettings a = ParseNoteSettings("[set]\r\nIsBLT=1\r\nBLTCap=Tip\r\n");
+  EXPECT_TRUE(a.hasPopup);
+  EXPECT_EQ(a.popupCaption, "Tip");
+  EXPECT_EQ(a.popupWidth, 300);
+  EXPECT_EQ(a.popupHeight, 220);
+  EXPECT_FALSE(ParseNoteSettings("[SET]\r\nIsBLT=yes\r\n").hasPopup);  // not an integer: no
+  // Pop-up size and caption are only read when there is a pop-up.
+  const NoteSettings b = ParseNoteSettings("[SET]\r\nIsBLT=0\r\nBLTCap=x\r\n[BLT]\r\nW=10\r\n");
+  EXPECT_EQ(b.popupCaption, "");
+  EXPECT_EQ(b.popupWidth, 300);
+
+  NoteSettings full;
+  full.backgroundMember = "bg.JPG";
+  full.scrambledPassword = "1.2.";
+  full.hasPopup = true;
+  full.popupCaption = "Cap";
+  full.popupWidth = 410;
+  full.popupHeight = 120;
+  const NoteSettings back = ParseNoteSettings(FormatNoteSettings(full));
+  EXPECT_EQ(back.backgroundMember, "bg.JPG");
+  EXPECT_EQ(back.scrambledPassword, "1.2.");
+  EXPECT_EQ(back.popupWidth, 410);
+  EXPECT_EQ(back.popupHeight, 120);
+}
+
+TEST(CodePage, AnsiRoundTripAndUnrepresentableText) {
+  const std::string utf8 = "\xe4\xbd\xa0\xe5\xa5\xbd book";  // two Chinese characters
+  const auto ansi = Utf8ToAnsi(utf8);
+  ASSERT_TRUE(ansi);
+  EXPECT_EQ(*ansi, "\xc4\xe3\xba\xc3 book");
+  EXPECT_EQ(AnsiToUtf8(*ansi), utf8);
+  EXPECT_EQ(Utf8ToAnsi("\xf0\x9f\x98\x80"), std::nullopt);  // an emoji has no place in code page 936
+}
+
+}  // namespace
+}  // namespace brenquil

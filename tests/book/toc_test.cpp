@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "book/core/book_errors.h"
+#include "book/core/link_text.h"
+#include "book/core/toc.h"
+
+namespace brenquil {
+namespace {
+
+std::string Entry(const std::string& id, int level, const std::string& title, const std::string& lock = "0",
+                  const std::string& icon = "0") {
+  NoteNodeData d;
+  d.NoteId = id;
+  d.LockFlags = lock;
+  d.IconKind = icon;
+  d.Title = title;
+  return FormatTocEntry(d, level);
+}
+
+std::vector<int> Depths(const TocBuild& b) {
+  std::vector<int> out;
+  for (const auto& n : b.nodes) out.push_back(n.depth);
+  return out;
+}
+
+TEST(TocEntry, ColumnsAreReadExactly) {
+  const std::string line =
+      "N00000000000000001" "03" "07" "1       " "c31    " "c38           " "c52     " "c60               " "2 "
+      "\xb5\xda\xd2\xbb\xd5\xc2 Title";
+  ASSERT_EQ(line.size(), 79u + 12u);
+  const NoteNodeData d = ParseTocEntry(line);
+  EXPECT_EQ(d.NoteId, "N00000000000000001");
+  EXPECT_EQ(TocEntryLevel(line), 3);
+  EXPECT_EQ(d.Column21Number, 7);
+  EXPECT_EQ(d.LockFlags, "1       ");
+  EXPECT_TRUE(d.locked());
+  EXPECT_EQ(d.Column31Text, "c31    ");
+  EXPECT_EQ(d.Column38Text, "c38           ");
+  EXPECT_EQ(d.Column52Text, "c52     ");
+  EXPECT_EQ(d.Column60Text, "c60               ");
+  EXPECT_EQ(d.IconKind, "2 ");
+  EXPECT_EQ(d.Title, "\xb5\xda\xd2\xbb\xd5\xc2 Title");
+  EXPECT_EQ(FormatTocEntry(d, 3), line);
+}
+
+TEST(TocBuild, LevelRules) {
+  const struct {
+    std::vector<int> levels;
+    std::vector<int> depths;
+    std::vector<int> parents;
+  } rows[] = {
+      {{2, 3, 4, 3, 2}, {0, 1, 2, 1, 0}, {-1, 0, 1, 0, -1}},
+      {{0, 2, 3}, {0, 0, 1}, {-1, -1, 1}},  // a jump of two levels does not nest
+      {{1, 1, 2, 2, 1}, {0, 0, 1, 1, 0}, {-1, -1, 1, 1, -1}},
+      {{0, 1, 2, 0, 1}, {0, 1, 2, 0, 1}, {-1, 0, 1, -1, 3}},
+  };
+  for (const auto& r : rows) {
+    std::vector<std::string> lines(12, "");
+    for (std::size_t i = 0; i < r.levels.size(); ++i) lines.push_back(Entry("N" + std::to_string(i), r.levels[i], "t"));
+    const TocBuild b = BuildToc(lines, 12);
+    ASSERT_FALSE(b.error);
+    EXPECT_EQ(Depths(b), r.depths);
+    std::vector<int> parents;
+    for (const auto& n : b.nodes) parents.push_back(n.parent);
+    EXPECT_EQ(parents, r.parents);
+  }
+}
+
+TEST(TocBuild, ShortLinesAreSkippedAndErrorsKeepWhatWasBuilt) {
+  std::vector<std::string> lines = {"pw", Entry("A", 0, "a"), std::string(79, 'x'), Entry("B", 1, "b")};
+  const TocBuild b = BuildToc(lines, 1);
+  EXPECT_EQ(Depths(b), (std::vector<int>{0, 1}));  // the 79-character line changed nothing
+
+  std::string bad = Entry("C", 1, "c");
+  bad[18] = 'x';
+  lines.push_back(bad);
+  const TocBuild partial = BuildToc(lines, 1);
+  EXPECT_EQ(partial.nodes.size(), 2u);
+  EXPECT_TRUE(partial.error);
+
+  EXPECT_THROW(BuildToc({"only"}, 1), EBookFormatError);    // fewer lines than first + 1
+  EXPECT_THROW(BuildToc({"", "short"}, 1), EBookFormatError);  // first line's level is no integer
+  EXPECT_EQ(FirstTocLine(309), 1u);
+  EXPECT_EQ(FirstTocLine(310), 12u);
+}
+
+TEST(TocImage, IndexTable) {
+  NoteNodeData d;
+  d.LockFlags = "1";
+  EXPECT_EQ(TocImageIndex(d, true, true, true), 8);
+  d.LockFlags = "0";
+  const struct {
+    const char* icon;
+    bool children, expanded, selected;
+    int index;
+  } rows[] = {{"1 ", true, false, false, 13}, {"1 ", false, false, false, 7}, {"2 ", true, false, false, 12},
+              {"2 ", false, false, false, 11}, {"4 ", true, false, false, 14}, {"4 ", false, false, false, 10},
+              {"0 ", true, true, false, 5},   {"0 ", true, false, false, 6},  {"  ", false, false, true, 9},
+              {"", false, false, false, 4}};
+  for (const auto& r : rows) {
+    d.IconKind = r.icon;
+    EXPECT_EQ(TocImageIndex(d, r.children, r.expanded, r.selected), r.index) << r.icon << r.children;
+  }
+}
+
+TEST(SettingsLine, Rows) {
+  const auto a = ParseSettingsLine("My book%~,0%~,90");
+  EXPECT_EQ(a.title, "My book");
+  EXPECT_EQ(a.listWidth, 1);
+  EXPECT_EQ(a.windowWidth, std::nullopt);
+  const auto b = ParseSettingsLine("%~,-5%~,1200");
+  EXPECT_EQ(b.title, std::nullopt);
+  EXPECT_EQ(b.listWidth, std::nullopt);
+  EXPECT_EQ(b.windowWidth, 1200);
+  const auto c = ParseSettingsLine("%~,");
+  EXPECT_EQ(c.title, std::nullopt);
+  EXPECT_EQ(ParseSettingsLine("t%~,250").listWidth, 250);
+  EXPECT_EQ(ParseSettingsLine("t%~,abc%~,101").listWidth, std::nullopt);
+  EXPECT_EQ(ParseSettingsLine("t%~,abc%~,101").windowWidth, 101);
+}
+
+TEST(LinkText, Rows) {
+  const struct {
+    const char* text;
+    LinkAction action;
+    const char* argument;
+    JumpTriple jump;
+  } rows[] = {
+      {"@0", LinkAction::None, "", {}},
+      {"abcd", LinkAction::External, "abcd", {}},
+      {"c:\\readme.txt", LinkAction::External, "c:\\readme.txt", {}},
+      {"@01$intro", LinkAction::Checkpoint, "intro", {}},
+      {"@02$M5|N2", LinkAction::Jump, "M5|N2", {"", "N2", "M5"}},
+      {"@02$3|0|3|7|N2|", LinkAction::Jump, "3|0|3|7|N2|", {"", "N2", "3|0|3|7"}},
+      {"@02$3||||N2", LinkAction::Jump, "3||||N2", {"", "N2", "3|||"}},
+      {"@02$a.doc|N2|#F@", LinkAction::Jump, "a.doc|N2|#F@", {"#F@", "N2", "a.doc"}},
+      {"@03$pic.ico", LinkAction::External, "pic.ico", {}},
+      {"@04$a.doc", LinkAction::Attachment, "a.doc", {}},
+      {"@05$line one/rline two", LinkAction::Comment, "line one\rline two", {}},
+      {"@06$Hello/Rworld", LinkAction::Message, "Hello\rworld", {}},
+      {"@07$x", LinkAction::External, "@07$x", {}},
+  };
+  for (const auto& r : rows) {
+    const ParsedLink l = ParseLinkText(r.text);
+    EXPECT_EQ(l.action, r.action) << r.text;
+    EXPECT_EQ(l.argument, r.argument) << r.text;
+    EXPECT_EQ(l.jump.kind, r.jump.kind) << r.text;
+    EXPECT_EQ(l.jump.target, r.jump.target) << r.text;
+    EXPECT_EQ(l.jump.location, r.jump.location) << r.text;
+  }
+}
+
+TEST(LinkText, JumpKindsAndLocations) {
+  EXPECT_EQ(ClassifyJumpKind("#F@"), JumpKind::Attachment);
+  EXPECT_EQ(ClassifyJumpKind("#F@x"), JumpKind::NoteJump);  // attachment needs the exact kind
+  EXPECT_EQ(ClassifyJumpKind("#T@"), JumpKind::Nothing);
+  EXPECT_EQ(ClassifyJumpKind("#D@files"), JumpKind::ExternalFile);
+  EXPECT_EQ(ClassifyJumpKind("#Y@"), JumpKind::Nothing);
+  EXPECT_EQ(ClassifyJumpKind(""), JumpKind::NoteJump);
+
+  EXPECT_EQ(ParseNoteLocation("M5").checkpoint, "5");
+  const NoteLocation sel = ParseNoteLocation("3|0|3|7");
+  EXPECT_EQ(sel.item, 3);
+  EXPECT_EQ(sel.endItem, 3);
+  EXPECT_EQ(sel.endOffset, 7);
+  const NoteLocation line = ParseNoteLocation("3|||");
+  EXPECT_EQ(line.item, 3);
+  EXPECT_EQ(line.endItem, std::nullopt);
+  EXPECT_THROW(ParseNoteLocation("x|1|2|3"), EBookFormatError);
+}
+
+TEST(LinkText, CheckBoxTags) {
+  for (const char* yes : {"1", "-3", "TRUE", "true", "True"}) EXPECT_TRUE(TagReadsAsYes(yes)) << yes;
+  for (const char* no : {"0", "", "yes", "false", "2x"}) EXPECT_FALSE(TagReadsAsYes(no)) << no;
+}
+
+}  // namespace
+}  // namespace brenquil
