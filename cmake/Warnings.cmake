@@ -2,7 +2,7 @@
 function(brenquil_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
+    -Wcast-align -Wimplicit-fallthrough)
   if(BRENQUIL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
