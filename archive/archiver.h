@@ -1,0 +1,242 @@
+#pragma once
+
+// The archive component: opens an archive held in a stream or a file, finds and extracts
+// members, adds members and commits them. Single-threaded; the caller's stream must outlive
+// the open archive.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/crypto/algorithms.h"
+#include "archive/dialog_hooks.h"
+#include "archive/dir_item.h"
+
+namespace brenquil {
+
+class TStream;
+class TArcDirManager;
+
+enum TArcCompressionAlgorithm : std::uint8_t { caZLIB = 0, caBZIP = 1, caPPM = 2 };
+enum TArcCompressionLevel : std::uint8_t { clNone = 0, clFastest = 1, clNormal = 2, clMax = 3 };
+enum TArcSpanningMode : std::uint8_t { smNone, smSpanning, smSplitting };
+enum TArcStorePathMode : std::uint8_t { spNoPath, spRelativePath, spFullPath, spFullPathWithDrive };
+enum TArcFileShareMode : std::uint8_t {
+  smShareCompat, smShareExclusive, smShareDenyWrite, smShareDenyRead, smShareDenyNone
+};
+enum TArcOverwriteMode : std::uint8_t { omPrompt, omAlways, omNever, omIfNewer, omIfOlder };
+enum TZip64Mode : std::uint8_t { zmDisabled, zmAuto, zmAlways };
+
+inline constexpr std::uint32_t kAllAttributes = 10431;  // 0x28BF
+
+struct TArcSpanningOptions {
+  bool AdvancedNaming = true;
+  std::int64_t VolumeSize = 0;  // 0: detect automatically
+};
+
+struct TArcOptions {
+  TArcStorePathMode StorePath = spRelativePath;
+  bool Recurse = true;
+  TArcFileShareMode ShareMode = smShareDenyNone;
+  TArcOverwriteMode OverwriteMode = omAlways;
+  bool CreateDirs = true;
+  bool ReplaceReadOnly = true;
+  bool SetAttributes = true;
+  std::uint32_t SearchAttr = kAllAttributes;
+  bool FlushBuffers = true;
+  bool OEMFileNames = true;
+};
+
+// The result of a lookup.
+struct TArcArchiveItem {
+  std::string FileName;    // file-name part of the stored name
+  std::string StoredPath;  // folder part, backslash separators
+  std::int64_t CompressedSize = 0;
+  std::int64_t UncompressedSize = 0;
+  int CompressionRate = 0;
+  bool Encrypted = false;
+  std::uint16_t Time = 0;
+  std::uint16_t Date = 0;
+  std::uint32_t CRC = 0;
+  std::uint32_t ExternalFileAttributes = 0;
+  std::string Comment;
+  // search state
+  int Index = -1;
+  std::string Mask;
+  std::uint32_t Attributes = kAllAttributes;
+  bool FromBatch = false;
+};
+
+class TBaseArchiver;
+using TArcOnPasswordEvent =
+    std::function<void(TBaseArchiver& sender, const std::string& fileName, std::string& newPassword, bool& skipFile)>;
+using TArcOnProcessFileFailureEvent =
+    std::function<void(TBaseArchiver& sender, const std::string& fileName, TArcProcessOperation operation,
+                       int nativeError, int errorCode, const std::string& message, FailureAnswer& action)>;
+using TArcOnProgressEvent = std::function<void(TBaseArchiver& sender, double fraction, bool& cancel)>;
+using TArcOnConfirmEvent = std::function<void(TBaseArchiver& sender, const std::string& fileName, bool& confirm)>;
+using TArcOnNameEvent = std::function<void(TBaseArchiver& sender, std::string& fileName)>;
+using TArcNotifyEvent = std::function<void(TBaseArchiver& sender)>;
+
+class TBaseArchiver {
+ public:
+  TBaseArchiver();
+  virtual ~TBaseArchiver();
+  TBaseArchiver(const TBaseArchiver&) = delete;
+  TBaseArchiver& operator=(const TBaseArchiver&) = delete;
+
+  // --- settings ---
+  std::string Name;  // the component name; prefixes error messages
+  std::string FileName;
+  std::string Password;
+  std::string BaseDir;
+  std::string TempDir;
+  bool ExtractCorruptedFiles = false;
+  bool InMemory = false;
+  TArcSpanningMode SpanningMode = smNone;
+  TArcSpanningOptions SpanningOptions;
+  std::string SFXStub;
+  std::vector<std::string> FileMasks;
+  std::vector<std::string> ExclusionMasks;
+  std::vector<std::string> NoCompressionMasks;
+  TArcOptions Options;
+  std::string CurrentVersion;
+
+  // --- events ---
+  TArcOnProgressEvent OnFileProgress;
+  TArcOnProgressEvent OnOverallProgress;
+  TArcOnConfirmEvent OnConfirmOverwrite;
+  TArcOnConfirmEvent OnConfirmProcessFile;
+  TArcNotifyEvent AfterOpen;
+  TArcOnPasswordEvent OnPassword;
+  TArcOnProcessFileFailureEvent OnProcessFileFailure;
+  TArcNotifyEvent OnRequestBlankVolume, OnRequestFirstVolume, OnRequestLastVolume, OnRequestMiddleVolume;
+  TArcNotifyEvent OnDiskFull, OnProcessVolumeFailure;
+  TArcOnNameEvent OnStoreFile;
+  TArcOnNameEvent OnExtractFile;
+
+  TArcCompressionLevel CompressionLevel() const { return compressionLevel_; }
+  void SetCompressionLevel(TArcCompressionLevel level);
+  std::uint8_t CompressionMode() const { return compressionMode_; }
+  void SetCompressionMode(unsigned mode);  // above 9: native 5, nothing changes
+  std::uint16_t CompMethod() const { return compMethod_; }
+
+  // --- state ---
+  bool Active() const { return active_; }
+  bool GetEncrypted() const;
+  int UpdateCount() const { return updateCount_; }
+  const TArcDirManager* DirManager() const { return dir_.get(); }
+  int Count() const;  // members of the open archive (0 when closed)
+  const TDirItem& Item(int index) const;
+
+  // --- opening and closing ---
+  void OpenArchive(TStream& stream, bool create);
+  void OpenArchive(std::uint16_t mode);
+  void OpenArchive();
+  void CloseArchive() noexcept;
+  std::string GetFileComment() const;
+  void SetFileComment(const std::string& text);
+
+  // --- lookup and extraction ---
+  bool FindFirst(const std::string& mask, TArcArchiveItem& item, std::uint32_t attributes = kAllAttributes,
+                 const std::string& exclusion = {});
+  bool FindNext(TArcArchiveItem& item);
+  void ExtractItem(int index, TStream& destination);
+  void ExtractToStream(const std::string& name, TStream& stream);
+  void ExtractToString(const std::string& name, std::string& text);
+  void ExtractToBuffer(const std::string& name, void* buffer, std::size_t count);
+  void ExtractFiles(const std::string& mask, std::uint32_t attributes = kAllAttributes,
+                    const std::string& exclusion = {});
+  bool IsFilePasswordValid(const std::string& name, const std::string& password);
+
+  // --- adding and committing ---
+  void AddFromString(const std::string& name, const std::string& text, std::uint32_t attributes,
+                     std::int64_t unixTime = 0);
+  void AddFromStream(const std::string& name, TStream& stream, std::uint32_t position, std::uint32_t count,
+                     std::uint32_t attributes, std::int64_t unixTime = 0);
+  void AddFromBuffer(const std::string& name, const void* buffer, std::size_t count, std::uint32_t attributes,
+                     std::int64_t unixTime = 0);
+  void BeginUpdate();
+  void EndUpdate();
+  void CancelUpdate();
+  void ForceUpdate();
+
+  // The stored name an added file name gets from BaseDir and StorePath.
+  std::string StoredNameOf(const std::string& name) const;
+
+ protected:
+  virtual void SetCompMethod();
+  virtual void DoOnPassword(const std::string& fileName, std::string& password, bool& skip);
+  virtual void DoOnProcessFileFailure(const std::string& fileName, TArcProcessOperation operation, int nativeError,
+                                      int errorCode, const std::string& message, FailureAnswer& action);
+  virtual bool DoOnConfirmProcessFile(const std::string& fileName);
+  virtual void DoOnExtractFile(std::string& fileName);
+  virtual void DoOnStoreFile(std::string& fileName);
+  virtual void DoOnFileProgress(double fraction);
+
+  // Member data (the archive stream stands at the local header / at the record position).
+  bool InternalDecompressFile(TStream& archive, TStream& destination, const TDirItem& item);
+  bool InternalCompressFile(TStream& source, TStream& archive, TDirItem& item);
+  virtual TArcCompressionAlgorithm compressionAlgorithmForWrite() const { return caZLIB; }
+  virtual TArcCryptoAlgorithm cryptoAlgorithmForWrite() const { return caRijndael_128; }
+
+  [[noreturn]] void raise(int nativeError, std::initializer_list<std::string> args = {}) const;
+  void requireOpen() const;
+  void requireNoUpdate() const;
+
+  std::uint8_t compressionMode_ = 1;
+  TArcCompressionLevel compressionLevel_ = clFastest;
+  std::uint16_t compMethod_ = 254;
+  TZip64Mode zip64Mode_ = zmAuto;
+
+ private:
+  friend class ArchiverTestAccess;
+  bool checkPassword(TStream& archive, const TDirItem& item, const std::uint8_t* header);
+  bool decodeOwnMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected);
+  bool decodeZipMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected,
+                       std::uint16_t localFlags, std::uint16_t localTime, std::uint32_t localCrc);
+  int findFrom(int start, const std::string& mask, std::uint32_t attributes) const;
+  void fillArchiveItem(int index, TArcArchiveItem& item) const;
+  void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);
+  int addFileInit(const std::string& name);
+  void fillDirItem(TDirItem& item, const std::string& name);
+  void addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
+                 const std::function<void(TDirItem&)>& attach);
+  void commit();
+  void writeMember(TDirItem& item);
+  void restoreAfterFailedCommit(std::int64_t start, TStream* saved, const std::string& savedName);
+  std::unique_ptr<TStream> openOwnStream(std::uint16_t mode);
+
+  bool active_ = false;
+  bool customStream_ = false;
+  std::uint16_t openMode_ = 0;
+  TStream* stream_ = nullptr;
+  std::unique_ptr<TStream> ownStream_;
+  std::unique_ptr<TArcDirManager> dir_;
+  int updateCount_ = 0;
+  bool cancel_ = false;
+  bool skip_ = false;
+  bool progress_ = false;
+};
+
+class TArchiver : public TBaseArchiver {
+ public:
+  TArchiver();
+  TArcCompressionAlgorithm CompressionAlgorithm() const { return compressionAlgorithm_; }
+  // Stores the algorithm only; the method code follows at the next mode or level change.
+  void SetCompressionAlgorithm(TArcCompressionAlgorithm algorithm) { compressionAlgorithm_ = algorithm; }
+  TArcCryptoAlgorithm CryptoAlgorithm() const { return cryptoAlgorithm_; }
+  void SetCryptoAlgorithm(TArcCryptoAlgorithm algorithm) { cryptoAlgorithm_ = algorithm; }
+
+ protected:
+  void SetCompMethod() override;
+  TArcCompressionAlgorithm compressionAlgorithmForWrite() const override { return compressionAlgorithm_; }
+  TArcCryptoAlgorithm cryptoAlgorithmForWrite() const override { return cryptoAlgorithm_; }
+
+ private:
+  TArcCompressionAlgorithm compressionAlgorithm_ = caZLIB;
+  TArcCryptoAlgorithm cryptoAlgorithm_ = caRijndael_128;
+};
+
+}  // namespace brenquil

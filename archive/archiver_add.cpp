@@ -1,0 +1,250 @@
+// Adding members from memory, stored names, and the update bracket.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/dir_manager.h"
+#include "archive/stream.h"
+
+namespace brenquil {
+namespace {
+
+std::string currentFolder() {
+  std::vector<char> buffer(4096);
+  if (!::getcwd(buffer.data(), buffer.size())) return "/";
+  return buffer.data();
+}
+
+// "/a/./b/../c" -> "/a/c", lexically.
+std::string normalise(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (const char c : path) {
+    if (c == '/') flush();
+    else part += c;
+  }
+  flush();
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+bool isFolderOnDisk(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const {
+  std::string name = rawName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string base = BaseDir;
+  std::replace(base.begin(), base.end(), '\\', '/');
+  if (base.empty()) base = currentFolder();
+  else if (base[0] != '/') base = currentFolder() + "/" + base;
+  base = normalise(base);
+  const std::string full = normalise(!name.empty() && name[0] == '/' ? name : base + "/" + name);
+  const bool folder = isFolderOnDisk(full);
+
+  std::string stored = full;
+  if (!stored.empty() && stored.back() == '/') stored.pop_back();
+  if (!stored.empty() && stored.back() == '.') stored.pop_back();
+  switch (Options.StorePath) {
+    case spNoPath: stored = stored.substr(stored.find_last_of('/') + 1); break;
+    case spRelativePath: {
+      const std::string prefix = base == "/" ? "/" : base + "/";
+      if (stored.compare(0, prefix.size(), prefix) == 0) stored = stored.substr(prefix.size());
+      break;
+    }
+    case spFullPath:
+    case spFullPathWithDrive: break;
+  }
+  if (Options.StorePath != spFullPathWithDrive) {
+    if (const auto colon = stored.find(':'); colon != std::string::npos) {
+      stored.erase(0, colon + 1);
+    } else if (stored.rfind("//", 0) == 0) {
+      const auto next = stored.find('/', 2);
+      stored = next == std::string::npos ? std::string() : stored.substr(next);
+    }
+    if (!stored.empty() && stored[0] == '/') stored.erase(0, 1);
+  }
+  if (folder && (stored.empty() || stored.back() != '/')) stored += '/';
+  return stored;
+}
+
+void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
+  const bool folder = !item.Name.empty() && item.Name.back() == '/';
+  item.releaseSource();
+  item.ExtraBlocks.clear();
+  item.HasZip64 = false;
+  item.UncompressedSize64 = item.CompressedSize64 = item.LocalOffset64 = 0;
+  item.Modified = true;
+  item.Password = Password;
+  item.SourceFileName = name;
+  item.CompressionMode = folder ? 0 : compressionMode_;
+  const std::uint32_t dateTime = DosDateTimeFromUnix(std::time(nullptr));
+  TArcZipCentralDir& h = item.header;
+  h = TArcZipCentralDir{};
+  const bool zip = dir_->IsZipFamily();
+  h.signature = dir_->CentralSignature();
+  h.versionNeeded = zip ? (Options.OEMFileNames ? version::kZipOem : version::kZipAnsi) : version::kNative;
+  h.versionMadeBy = Options.OEMFileNames ? version::kZipOem : version::kZipAnsi;
+  h.method = compMethod_;
+  h.flags = Password.empty() ? 0 : kFlagEncrypted;
+  h.time = static_cast<std::uint16_t>(dateTime & 0xFFFF);
+  h.date = static_cast<std::uint16_t>(dateTime >> 16);
+  h.crc32 = kNoValue32;
+  h.externalAttributes = 32;
+  if (folder) {
+    h.method = 0;
+    h.crc32 = 0;
+    h.flags = kFlagFolder;
+  }
+}
+
+int TBaseArchiver::addFileInit(const std::string& name) {
+  std::string stored = StoredNameOf(name);
+  DoOnStoreFile(stored);
+  TArcDirArray& dir = dir_->Dir();
+  int index = dir.FileExists(stored);
+  if (index >= 0) {
+    switch (Options.OverwriteMode) {
+      case omAlways: break;
+      case omNever:
+      case omIfNewer:
+      case omIfOlder: return -1;  // content from memory has no file age to compare
+      case omPrompt: {
+        bool confirm = true;
+        if (OnConfirmOverwrite) OnConfirmOverwrite(*this, stored, confirm);
+        if (!confirm) return -1;
+        break;
+      }
+    }
+    TDirItem& item = *dir.GetItemPtr(index);
+    item.Name = stored;
+    fillDirItem(item, name);
+    item.Operation = poUpdate;
+  } else {
+    TDirItem item;
+    item.Name = stored;
+    fillDirItem(item, name);
+    item.Operation = poAdd;
+    dir.Append(std::move(item));
+    index = dir.GetCount() - 1;
+  }
+  TDirItem& item = *dir.GetItemPtr(index);
+  item.Name = stored;
+  item.header.nameLength = static_cast<std::uint16_t>(std::min<std::size_t>(stored.size(), 0xFFFF));
+  item.Comment.clear();
+  return index;
+}
+
+void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
+                              const std::function<void(TDirItem&)>& attach) {
+  requireOpen();
+  progress_ = false;
+  BeginUpdate();
+  try {
+    const int index = addFileInit(name);
+    if (index >= 0) {
+      TDirItem& item = *dir_->Dir().GetItemPtr(index);
+      item.header.externalAttributes = attributes;
+      if (unixTime != 0) {
+        const std::uint32_t dt = DosDateTimeFromUnix(unixTime);
+        item.header.time = static_cast<std::uint16_t>(dt & 0xFFFF);
+        item.header.date = static_cast<std::uint16_t>(dt >> 16);
+      }
+      attach(item);
+    }
+  } catch (...) {
+    CancelUpdate();  // the half-made entry goes with the update
+    throw;
+  }
+  try {
+    EndUpdate();
+  } catch (...) {
+    CancelUpdate();
+    throw;
+  }
+}
+
+void TBaseArchiver::AddFromString(const std::string& name, const std::string& text, std::uint32_t attributes,
+                                  std::int64_t unixTime) {
+  addSource(name, attributes, unixTime, [&](TDirItem& item) {
+    item.OwnedSource = std::make_shared<TMemoryStream>(text);
+    item.SourceStream = item.OwnedSource.get();
+    item.OwnsSource = true;
+  });
+}
+
+void TBaseArchiver::AddFromBuffer(const std::string& name, const void* buffer, std::size_t count,
+                                  std::uint32_t attributes, std::int64_t unixTime) {
+  addSource(name, attributes, unixTime, [&](TDirItem& item) {
+    item.OwnedSource = std::make_shared<TMemoryStream>(std::string(static_cast<const char*>(buffer), count));
+    item.SourceStream = item.OwnedSource.get();
+    item.OwnsSource = true;
+  });
+}
+
+void TBaseArchiver::AddFromStream(const std::string& name, TStream& stream, std::uint32_t position,
+                                  std::uint32_t count, std::uint32_t attributes, std::int64_t unixTime) {
+  addSource(name, attributes, unixTime, [&](TDirItem& item) {
+    if (count == 0) {
+      item.SourceStream = &stream;
+      item.SourcePosition = static_cast<std::int32_t>(position);
+      return;
+    }
+    const std::int64_t saved = stream.Position();
+    auto copy = std::make_shared<TMemoryStream>();
+    try {
+      stream.SetPosition(position);
+      copy->CopyFrom(stream, count);
+    } catch (...) {
+      stream.SetPosition(saved);
+      throw;
+    }
+    stream.SetPosition(saved);
+    item.OwnedSource = copy;
+    item.SourceStream = copy.get();
+    item.OwnsSource = true;
+  });
+}
+
+void TBaseArchiver::BeginUpdate() {
+  if (updateCount_ == 0) {
+    if (!active_) OpenArchive();
+    if (!customStream_ && openMode_ != fmCreate && (openMode_ & 3) == fmOpenRead) raise(native::kReadOnly);
+    TArcDirArray& dir = dir_->Dir();
+    for (int i = 0; i < dir.GetCount(); ++i) dir.GetItemPtr(i)->Modified = false;
+    dir_->Snapshot().Assign(dir);
+  }
+  ++updateCount_;
+}
+
+void TBaseArchiver::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (updateCount_ == 1) ForceUpdate();
+  else --updateCount_;
+}
+
+void TBaseArchiver::CancelUpdate() {
+  // Entries added in the cancelled update have no records in the file: drop them too.
+  if (updateCount_ > 0 && dir_) dir_->Dir().Assign(dir_->Snapshot());
+  updateCount_ = 0;
+}
+
+}  // namespace brenquil

@@ -1,0 +1,202 @@
+// The commit: rewrites the archive from the first changed member on, keeping the members
+// behind it in a temporary file, and restores the archive when anything goes wrong.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/dir_manager.h"
+#include "archive/records.h"
+#include "archive/stream.h"
+
+namespace brenquil {
+namespace {
+
+// Thrown inside the commit when the user answers Abort or a handler cancels.
+struct CommitAbandoned {};
+
+// The temporary file of a commit: created with mkstemp (prefix "FC") and removed on every path.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& folder) {
+    std::string dir = folder;
+    if (dir.empty()) {
+      const char* env = std::getenv("TMPDIR");
+      dir = env && *env ? env : "/tmp";
+    }
+    path_ = dir + "/FCXXXXXX";
+    const int fd = ::mkstemp(path_.data());
+    if (fd < 0) throw EFCreateError(path_, "cannot create the temporary file");
+    stream_ = std::make_unique<TFileStream>(fd, path_);
+  }
+  ~TempFile() {
+    stream_.reset();
+    ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TStream& stream() { return *stream_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<TFileStream> stream_;
+};
+
+// Bytes of an old member record starting at `offset` of `from`: local header, name, extra
+// field and data, plus a data descriptor when the record announces one. The lengths come
+// from the local header itself: other tools write local extra fields that differ from the
+// central ones.
+std::int64_t oldRecordLength(TStream& from, std::int64_t offset, const TDirItem& entry) {
+  std::uint8_t raw[TArcZipFileHeader::kSize];
+  from.SetPosition(offset);
+  from.ReadBuffer(raw, sizeof raw);
+  const TArcZipFileHeader local = ParseFileHeader(raw);
+  std::int64_t length = static_cast<std::int64_t>(TArcZipFileHeader::kSize) + local.nameLength + local.extraLength +
+                        static_cast<std::int64_t>(entry.compressedSize());
+  if (local.flags & kFlagDataDescriptor) {
+    std::uint8_t sig[4] = {};
+    from.SetPosition(offset + length);
+    const bool withSignature = from.Read(sig, 4) == 4 && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 7 && sig[3] == 8;
+    std::int64_t descriptor = withSignature ? 16 : 12;
+    if (entry.HasZip64) descriptor += 8;
+    length += std::min<std::int64_t>(descriptor, from.Size() - offset - length);
+  }
+  return length;
+}
+
+}  // namespace
+
+void TBaseArchiver::ForceUpdate() {
+  if (updateCount_ == 0 || !dir_) return;
+  updateCount_ = 0;
+  cancel_ = false;
+  progress_ = true;
+  commit();
+  progress_ = false;
+}
+
+void TBaseArchiver::writeMember(TDirItem& item) {
+  TArcDirManager& dir = *dir_;
+  const std::int64_t headerPosition = dir.WriteLocalHeader(item);
+  if (item.isFolder() || (!item.Name.empty() && item.Name.back() == '/')) return;
+  std::unique_ptr<TStream> fromFile;
+  TStream* source = item.SourceStream;
+  if (!source) {
+    try {
+      fromFile = std::make_unique<TReadOnlyFileStream>(item.SourceFileName);
+    } catch (const EStreamError&) {
+      raise(native::kCannotOpenSource, {item.SourceFileName});
+    }
+    source = fromFile.get();
+  }
+  const std::int64_t callerPosition = source->Position();
+  bool done = false;
+  try {
+    done = InternalCompressFile(*source, dir.Stream(), item);
+  } catch (...) {
+    if (!item.OwnsSource) source->SetPosition(callerPosition);
+    throw;
+  }
+  if (!item.OwnsSource) source->SetPosition(callerPosition);
+  if (!done) throw CommitAbandoned{};
+  dir.FinishLocalHeader(item, headerPosition);
+}
+
+void TBaseArchiver::commit() {
+  TArcDirManager& manager = *dir_;
+  TArcDirArray& work = manager.Dir();
+  TArcDirArray& snapshot = manager.Snapshot();
+  TStream& archive = manager.Stream();
+  const int common = std::min(work.GetCount(), snapshot.GetCount());
+  int k = 0;
+  while (k < common && work.GetItemPtr(k)->Name == snapshot.GetItemPtr(k)->Name && !work.GetItemPtr(k)->Modified) ++k;
+
+  std::unique_ptr<TempFile> temp;
+  std::int64_t start = 0;
+  if (k < snapshot.GetCount()) {
+    start = static_cast<std::int64_t>(snapshot.GetItemPtr(k)->localOffset());
+    temp = std::make_unique<TempFile>(TempDir);
+    archive.SetPosition(start);
+    temp->stream().CopyFrom(archive, archive.Size() - start);
+  } else if (snapshot.GetCount() == 0) {
+    start = manager.StubSize();
+  } else {
+    start = manager.DirStart();
+  }
+
+  auto restore = [&] {
+    work.Assign(snapshot);
+    archive.SetSize(start);
+    archive.SetPosition(start);
+    if (temp) {
+      temp->stream().SetPosition(0);
+      archive.CopyFrom(temp->stream(), temp->stream().Size());
+    } else {
+      manager.SaveDir(true);
+    }
+  };
+
+  try {
+    archive.SetSize(start);
+    archive.SetPosition(start);
+    for (int i = k; i < work.GetCount(); ++i) {
+      TDirItem& item = *work.GetItemPtr(i);
+      if (item.Modified) {
+        const std::int64_t memberStart = archive.Position();
+        bool dropped = false;
+        for (;;) {
+          try {
+            writeMember(item);
+            break;
+          } catch (const EArcException& e) {
+            FailureAnswer action = FailureAnswer::Abort;
+            DoOnProcessFileFailure(item.Name, item.Operation, e.NativeError(), e.ErrorCode(), e.what(), action);
+            archive.SetSize(memberStart);
+            archive.SetPosition(memberStart);
+            if (action == FailureAnswer::Retry) continue;
+            if (action != FailureAnswer::Ignore) throw CommitAbandoned{};
+            if (item.Operation == poAdd) {
+              work.DeleteItem(i--);
+              dropped = true;
+            } else {
+              const int old = snapshot.FileExists(item.Name);
+              if (old < 0) raise(native::kOldRecordMissing);
+              item = *snapshot.GetItemPtr(old);
+              item.Modified = false;
+            }
+            break;
+          }
+        }
+        if (dropped || item.Modified) {
+          if (!dropped) item.releaseSource();
+          continue;
+        }
+      }
+      // An unchanged member: copy its old record from the temporary file.
+      const int old = snapshot.FileExists(item.Name);
+      if (old < 0 || !temp) raise(native::kOldRecordMissing);
+      if (item.Operation == poUpdate) item = *snapshot.GetItemPtr(old);
+      const TDirItem& before = *snapshot.GetItemPtr(old);
+      const std::int64_t from = static_cast<std::int64_t>(before.localOffset()) - start;
+      const std::int64_t length = oldRecordLength(temp->stream(), from, before);
+      item.setLocalOffset(static_cast<std::uint64_t>(archive.Position()));
+      temp->stream().SetPosition(from);
+      archive.CopyFrom(temp->stream(), length);
+    }
+    manager.SaveDir(true);
+  } catch (const CommitAbandoned&) {
+    restore();
+    return;
+  } catch (...) {
+    restore();
+    throw;
+  }
+  for (int i = 0; i < work.GetCount(); ++i) {
+    work.GetItemPtr(i)->Modified = false;
+    work.GetItemPtr(i)->releaseSource();
+  }
+  if (Options.FlushBuffers && !customStream_) archive.Flush();
+}
+
+}  // namespace brenquil

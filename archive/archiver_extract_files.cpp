@@ -1,0 +1,173 @@
+// Extracting members to disk below BaseDir. Every member is confined to BaseDir: hostile
+// names are refused per member, folders are entered without following links, and an
+// existing link at the target is replaced rather than written through.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/dir_manager.h"
+#include "archive/records.h"
+#include "archive/stream.h"
+
+namespace brenquil {
+namespace {
+
+std::mutex gArchiveLock;  // held by batch operations for their whole run
+
+std::vector<std::string> splitPath(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : name) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// A name that could reach outside the base folder.
+bool isHostileName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
+  if (name.find(':') != std::string::npos) return true;
+  for (const std::string& part : splitPath(name))
+    if (part == "..") return true;
+  return false;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void TBaseArchiver::ExtractFiles(const std::string& mask, std::uint32_t attributes, const std::string&) {
+  requireOpen();
+  requireNoUpdate();
+  TArcDirArray& dir = dir_->Dir();
+  dir.ClearTags();
+  for (int hit = findFrom(0, mask, attributes); hit >= 0; hit = findFrom(hit + 1, mask, attributes))
+    dir.GetItemPtr(hit)->Tagged = true;
+
+  std::lock_guard<std::mutex> lock(gArchiveLock);
+  progress_ = true;
+  cancel_ = false;
+  const std::string base = BaseDir.empty() ? std::string(".") : BaseDir;
+  for (int i = 0; i < dir.GetCount() && !cancel_; ++i) {
+    if (!dir.GetItemPtr(i)->Tagged) continue;
+    const TDirItem entry = *dir.GetItemPtr(i);
+    const std::string name = entry.Name;
+    if (!DoOnConfirmProcessFile(name)) continue;
+    for (;;) {
+      try {
+        extractTaggedFile(i, entry, name, base);
+        break;
+      } catch (const EArcException& e) {
+        FailureAnswer action = FailureAnswer::Abort;
+        DoOnProcessFileFailure(name, poExtract, e.NativeError(), e.ErrorCode(), e.what(), action);
+        if (action == FailureAnswer::Retry) continue;
+        if (action == FailureAnswer::Ignore) break;
+        progress_ = false;
+        return;
+      }
+    }
+  }
+  progress_ = false;
+}
+
+void TBaseArchiver::extractTaggedFile(int index, const TDirItem& entry, const std::string& storedName, const std::string& base) {
+  std::string name = storedName;
+  DoOnExtractFile(name);
+  if (isHostileName(name)) raise(native::kCannotCreateFile, {name});
+  std::vector<std::string> parts = splitPath(name);
+  const bool folderEntry = entry.isFolder() || name.back() == '/';
+  if (parts.empty()) return;
+  if (!Options.CreateDirs) parts.erase(parts.begin(), parts.end() - 1);
+
+  Fd dirFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0) raise(native::kCannotCreateDir, {base});
+  const std::size_t folders = folderEntry ? parts.size() : parts.size() - 1;
+  std::string path = base;
+  for (std::size_t k = 0; k < folders; ++k) {
+    path += "/" + parts[k];
+    if (::mkdirat(dirFd.get(), parts[k].c_str(), 0777) != 0 && errno != EEXIST) raise(native::kCannotCreateDir, {path});
+    Fd next(::openat(dirFd.get(), parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) raise(native::kCannotCreateDir, {path});
+    dirFd = std::move(next);
+  }
+  if (folderEntry) return;
+
+  const std::string& leaf = parts.back();
+  const std::string target = path + "/" + leaf;
+  struct stat st {};
+  if (::fstatat(dirFd.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      const std::int64_t memberTime = UnixFromDosDateTime(entry.header.date, entry.header.time);
+      if (!Options.ReplaceReadOnly && (st.st_mode & S_IWUSR) == 0) return;
+      switch (Options.OverwriteMode) {
+        case omNever: return;
+        case omIfNewer: if (memberTime <= st.st_mtime) return; break;
+        case omIfOlder: if (memberTime >= st.st_mtime) return; break;
+        case omPrompt: {
+          bool confirm = true;
+          if (OnConfirmOverwrite) OnConfirmOverwrite(*this, target, confirm);
+          if (!confirm) return;
+          break;
+        }
+        case omAlways: break;
+      }
+    }
+    ::unlinkat(dirFd.get(), leaf.c_str(), 0);  // a link is removed, never followed
+  }
+  const int fd = ::openat(dirFd.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) raise(native::kCannotCreateFile, {target});
+  bool ok = false;
+  {
+    TFileStream file(fd, target);
+    auto finish = [&] {
+      const std::int64_t t = UnixFromDosDateTime(entry.header.date, entry.header.time);
+      const struct timespec times[2] = {{t, 0}, {t, 0}};
+      ::futimens(file.Handle(), times);
+    };
+    try {
+      ExtractItem(index, file);
+      ok = !cancel_ && !skip_;
+    } catch (...) {
+      finish();
+      ::unlinkat(dirFd.get(), leaf.c_str(), 0);
+      throw;
+    }
+    finish();
+  }
+  if (!ok) {
+    ::unlinkat(dirFd.get(), leaf.c_str(), 0);
+    return;
+  }
+  if (Options.SetAttributes && (entry.header.externalAttributes & 0x01))
+    ::fchmodat(dirFd.get(), leaf.c_str(), 0444, 0);
+}
+
+}  // namespace brenquil

@@ -1,0 +1,92 @@
+// Member lookup by name or mask. Every lookup of the component goes through findFrom.
+#include <algorithm>
+
+#include "archive/archiver.h"
+#include "archive/dir_manager.h"
+#include "archive/mask_match.h"
+
+namespace brenquil {
+namespace {
+
+constexpr std::uint32_t kFilteredAttributes = 0x02 | 0x04 | 0x08 | 0x10;
+
+std::string folderPart(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+std::string fileNamePart(const std::string& name) {
+  const auto slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string prepareMask(const std::string& mask, bool keepDrive) {
+  std::string m = mask;
+  if (!keepDrive && m.size() >= 2 && m[1] == ':' && std::isalpha(static_cast<unsigned char>(m[0]))) m.erase(0, 2);
+  std::replace(m.begin(), m.end(), '\\', '/');
+  return m;
+}
+
+}  // namespace
+
+int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t attributes) const {
+  const std::string mask = prepareMask(rawMask, Options.StorePath == spFullPathWithDrive);
+  const std::string maskFolder = folderPart(mask);
+  const TArcDirArray& dir = dir_->Dir();
+  for (int i = std::max(start, 0); i < dir.GetCount(); ++i) {
+    const TDirItem& item = *dir.GetItemPtr(i);
+    std::string name = item.Name;
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+    if (!Options.Recurse && folderPart(name) != maskFolder) continue;
+    if (!MatchesMask(name, mask) && !MatchesMask(fileNamePart(name), mask)) continue;
+    if ((item.header.externalAttributes & kFilteredAttributes & ~attributes) != 0) continue;
+    return i;
+  }
+  return -1;
+}
+
+void TBaseArchiver::fillArchiveItem(int index, TArcArchiveItem& out) const {
+  const TDirItem& item = *dir_->Dir().GetItemPtr(index);
+  std::string name = item.Name;
+  if (!name.empty() && name.back() == '/') name.pop_back();
+  out.FileName = fileNamePart(name);
+  out.StoredPath = folderPart(name);
+  std::replace(out.StoredPath.begin(), out.StoredPath.end(), '/', '\\');
+  out.CompressedSize = static_cast<std::int64_t>(item.compressedSize());
+  out.UncompressedSize = static_cast<std::int64_t>(item.uncompressedSize());
+  if (out.UncompressedSize == 0) {
+    out.CompressionRate = 100;
+  } else {
+    const double rate = (1.0 - static_cast<double>(out.CompressedSize) / static_cast<double>(out.UncompressedSize)) * 100;
+    out.CompressionRate = rate < 0 ? 0 : static_cast<int>(rate);
+  }
+  out.Encrypted = item.isEncrypted();
+  out.Time = item.header.time;
+  out.Date = item.header.date;
+  out.CRC = item.header.crc32;
+  out.ExternalFileAttributes = item.header.externalAttributes;
+  out.Comment = item.Comment;
+  out.Index = index;
+}
+
+bool TBaseArchiver::FindFirst(const std::string& mask, TArcArchiveItem& item, std::uint32_t attributes,
+                              const std::string&) {
+  requireOpen();
+  item.Mask = mask;
+  item.Attributes = attributes;
+  item.FromBatch = false;
+  const int hit = findFrom(0, mask, attributes);
+  if (hit < 0) return false;
+  fillArchiveItem(hit, item);
+  return true;
+}
+
+bool TBaseArchiver::FindNext(TArcArchiveItem& item) {
+  requireOpen();
+  const int hit = findFrom(item.Index + 1, item.Mask, item.Attributes);
+  if (hit < 0) return false;
+  fillArchiveItem(hit, item);
+  return true;
+}
+
+}  // namespace brenquil

@@ -1,0 +1,46 @@
+#pragma once
+
+// One complete compressed stream per block. Decoders never produce more than the expected
+// length: a block that would inflate beyond it fails.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brenquil {
+
+class EZlibError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class ECompressionError : public EZlibError {
+ public:
+  ECompressionError() : EZlibError("error") {}
+};
+class EBZip2Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EBZCompressionError : public EBZip2Error {
+ public:
+  explicit EBZCompressionError(int code) : EBZip2Error("error " + std::to_string(code)) {}
+};
+// The PPM algorithm (caPPM) is readable by the format but not implemented here.
+class EUnsupportedAlgorithm : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string ZLIBCompressBuf(std::string_view input, int level);
+std::optional<std::string> ZLIBDecompressBuf(std::string_view input, std::size_t expected);
+std::string BZCompressBuf(std::string_view input, int blockSize100k);
+std::optional<std::string> BZDecompressBuf(std::string_view input, std::size_t expected);
+
+// Dispatch on the algorithm number stored in a member (0 zlib, 1 bzip2, 2 PPM).
+// CompressBlock throws EUnsupportedAlgorithm for PPM and unknown values; DecompressBlock
+// returns nothing for them, for codec errors, and for any length other than `expected`.
+std::string CompressBlock(int algorithm, int mode, std::string_view plain);
+std::optional<std::string> DecompressBlock(int algorithm, std::string_view stored, std::size_t expected);
+
+}  // namespace brenquil

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/records.h"
+
+namespace brenquil {
+
+class TStream;
+
+struct TArcExtraFieldDataBlock {
+  std::uint16_t id = 0;
+  std::string data;  // its size is the block's data size
+};
+
+enum TArcProcessOperation : std::uint8_t {
+  poAdd, poMove, poDelete, poUpdate, poExtract, poTest, poRename, poChangeAttr, poChangeComment, poMakeSFX
+};
+
+// One directory entry in memory.
+struct TDirItem {
+  TArcZipCentralDir header;  // the fixed part as stored
+  std::string Name;          // ANSI, "/" separators
+  std::string OldName;
+  std::string Comment;
+  std::vector<TArcExtraFieldDataBlock> ExtraBlocks;
+  bool HasZip64 = false;
+  std::uint64_t UncompressedSize64 = 0;
+  std::uint64_t CompressedSize64 = 0;
+  std::uint64_t LocalOffset64 = 0;
+  std::uint32_t DiskStart32 = 0;
+  bool Modified = false;
+  std::string Password;
+  TStream* SourceStream = nullptr;
+  std::shared_ptr<TStream> OwnedSource;  // set when the entry owns SourceStream
+  bool OwnsSource = false;
+  std::int32_t SourcePosition = 0;
+  bool Tagged = false;
+  std::string SourceFileName;
+  std::uint8_t CompressionMode = 1;
+  TArcProcessOperation Operation = poAdd;
+
+  // The sizes and offset with the Zip64 values substituted where a field holds 0xFFFFFFFF.
+  std::uint64_t uncompressedSize() const;
+  std::uint64_t compressedSize() const;
+  std::uint64_t localOffset() const;
+  void setLocalOffset(std::uint64_t offset);
+  bool isEncrypted() const { return (header.flags & kFlagEncrypted) != 0; }
+  bool isFolder() const { return (header.externalAttributes & kAttrFolder) != 0; }
+  void releaseSource();
+};
+
+// The growable directory array of a manager.
+class TArcDirArray {
+ public:
+  int GetCount() const { return static_cast<int>(items_.size()); }
+  void SetCount(int count);
+  TDirItem GetItem(int index) const;
+  TDirItem* GetItemPtr(int index);
+  const TDirItem* GetItemPtr(int index) const;
+  void SetItem(int index, const TDirItem& item);
+  void Assign(const TArcDirArray& other) { items_ = other.items_; }
+  void DeleteItem(int index);
+  void Clear() { items_.clear(); }
+  void ClearTags();
+  // Index of the first entry named `name` (ASCII letters compared without case), or -1.
+  int FileExists(const std::string& name) const;
+  void Append(TDirItem item) { items_.push_back(std::move(item)); }
+
+ private:
+  std::vector<TDirItem> items_;
+  std::size_t growthStep_ = 500;
+};
+
+// ASCII case-insensitive equality; other bytes (including both bytes of double-byte
+// characters) compare exactly.
+bool SameTextAnsi(const std::string& a, const std::string& b);
+char LowerAnsi(char c);
+
+}  // namespace brenquil

@@ -1,0 +1,256 @@
+#include "archive/dir_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "archive/arc_exception.h"
+#include "archive/le.h"
+#include "archive/name_codec.h"
+#include "archive/stream.h"
+
+namespace brenquil {
+namespace {
+
+constexpr std::int64_t kEndSearchWindow = 0x10040;
+constexpr std::size_t kStubSearchWindow = 10000;
+
+// The bytes of [position, position + length) of the stream; a short read is a stream error.
+std::vector<std::uint8_t> readAt(TStream& stream, std::int64_t position, std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  stream.SetPosition(position);
+  stream.ReadBuffer(bytes.data(), length);
+  return bytes;
+}
+
+void replaceBackslashes(std::string& name) { std::replace(name.begin(), name.end(), '\\', '/'); }
+
+}  // namespace
+
+bool NameIsEnciphered(const TArcZipCentralDir& header, bool nativeFamily) {
+  return (header.flags & kFlagEncrypted) != 0 && (nativeFamily || header.versionNeeded == version::kNative);
+}
+
+TArcDirManager::TArcDirManager(TStream& stream, bool oemFileNames, bool /*create*/)
+    : stream_(&stream), oemFileNames_(oemFileNames) {
+  InitCentralDirEnd();
+}
+
+void TArcDirManager::InitCentralDirEnd() {
+  dir_.Clear();
+  endRecord_ = TArcZipCentralDirEnd{};
+  endRecord_.signature = sig::kNativeEnd;
+}
+
+bool TArcDirManager::IsEncrypted() const { return dir_.GetCount() > 0 && dir_.GetItemPtr(0)->isEncrypted(); }
+
+bool TArcDirManager::GetCentralDirEnd(std::uint32_t signature, TArcZipCentralDirEnd& record, std::int64_t& position) {
+  comment_.clear();
+  record = TArcZipCentralDirEnd{};
+  position = -1;
+  const std::int64_t size = stream_->Size();
+  const std::int64_t window = std::min(size, kEndSearchWindow);
+  if (window < static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize)) return false;
+  const std::int64_t base = size - window;
+  const std::vector<std::uint8_t> tail = readAt(*stream_, base, static_cast<std::size_t>(window));
+  for (std::int64_t i = window - static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize); i >= 0; --i) {
+    const std::uint8_t* p = tail.data() + i;
+    if (le::getU32(p) != signature) continue;
+    const TArcZipCentralDirEnd candidate = ParseCentralDirEnd(p);
+    const std::int64_t after = window - i - static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize);
+    if (candidate.commentLength != after) continue;
+    record = candidate;
+    position = base + i;
+    comment_.assign(reinterpret_cast<const char*>(p + TArcZipCentralDirEnd::kSize), candidate.commentLength);
+    return true;
+  }
+  return false;
+}
+
+void TArcDirManager::LoadDir() {
+  InitCentralDirEnd();
+  stubSize_ = 0;
+  zip64_ = false;
+  TArcZipCentralDirEnd end;
+  std::int64_t position = -1;
+  if (!GetCentralDirEnd(sig::kNativeEnd, end, position) && !GetCentralDirEnd(sig::kZipEnd, end, position)) {
+    recoveryScan();
+    return;
+  }
+  const std::string comment = comment_;
+  endRecord_ = end;
+  const std::int64_t dirStart = directoryStart(position, end, zip64_, zip64End_);
+  const std::int64_t dirEnd = position - (zip64_ ? static_cast<std::int64_t>(TArcZip64CentralDirEnd::kSize +
+                                                                              TArcZip64CentralDirEndLocator::kSize)
+                                                 : 0);
+  const bool countBySize = !zip64_ && end.entriesTotal == kNoValue16;
+  readEntries(dirStart, dirEnd, zip64_ ? zip64End_.entriesTotal : end.entriesTotal, countBySize);
+  dirStart_ = dirStart;
+  comment_ = comment;
+  CalculateStubSize(dirEnd);
+}
+
+std::int64_t TArcDirManager::directoryStart(std::int64_t endPosition, const TArcZipCentralDirEnd& end, bool& zip64,
+                                            TArcZip64CentralDirEnd& end64) {
+  std::int64_t e = endPosition;
+  zip64 = false;
+  if (e > static_cast<std::int64_t>(TArcZip64CentralDirEndLocator::kSize)) {
+    const std::int64_t locatorAt = e - static_cast<std::int64_t>(TArcZip64CentralDirEndLocator::kSize);
+    const auto locatorBytes = readAt(*stream_, locatorAt, TArcZip64CentralDirEndLocator::kSize);
+    if (le::getU32(locatorBytes.data()) == sig::kZip64Locator) {
+      zip64Locator_ = ParseZip64Locator(locatorBytes.data());
+      e = locatorAt;
+      const auto recordSize = static_cast<std::int64_t>(TArcZip64CentralDirEnd::kSize);
+      if (e <= recordSize) throw MakeArcException({}, native::kNoZip64End);
+      // The locator names the record's offset; an archive behind a stub has it right in front.
+      const std::int64_t size = stream_->Size();
+      for (const std::uint64_t at : {zip64Locator_.endRecordOffset, static_cast<std::uint64_t>(e - recordSize)}) {
+        if (at > static_cast<std::uint64_t>(size - recordSize)) continue;
+        const auto record = readAt(*stream_, static_cast<std::int64_t>(at), TArcZip64CentralDirEnd::kSize);
+        if (le::getU32(record.data()) != sig::kZip64End) continue;
+        end64 = ParseZip64End(record.data());
+        zip64 = true;
+        e -= recordSize;
+        break;
+      }
+      if (!zip64) throw MakeArcException({}, native::kNoZip64End);
+    }
+  }
+  const std::uint64_t dirSize = zip64 ? end64.dirSize : end.dirSize;
+  if (dirSize > static_cast<std::uint64_t>(e)) throw EReadError();
+  return e - static_cast<std::int64_t>(dirSize);
+}
+
+void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint64_t count, bool countBySize) {
+  const std::int64_t size = stream_->Size();
+  const std::vector<std::uint8_t> bytes = readAt(*stream_, start, static_cast<std::size_t>(size - start));
+  const std::size_t dirBytes = static_cast<std::size_t>(std::max<std::int64_t>(end - start, 0));
+  const bool native = !IsZipFamily();
+  std::size_t pos = 0;
+  auto need = [&](std::size_t n) {
+    if (n > bytes.size() - pos) throw EReadError();
+  };
+  const std::uint64_t fits = bytes.size() / TArcZipCentralDir::kSize;
+  dir_.Clear();
+  std::vector<TDirItem> items;
+  items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(countBySize ? dirBytes / 46 : count, fits)));
+  for (std::uint64_t i = 0; countBySize ? pos + TArcZipCentralDir::kSize <= dirBytes : i < count; ++i) {
+    need(TArcZipCentralDir::kSize);
+    TDirItem item;
+    item.header = ParseCentralDir(bytes.data() + pos);
+    pos += TArcZipCentralDir::kSize;
+    need(item.header.nameLength);
+    item.Name = readableName(std::string(reinterpret_cast<const char*>(bytes.data() + pos), item.header.nameLength),
+                             item.header, native);
+    pos += item.header.nameLength;
+    need(item.header.extraLength);
+    std::size_t extraLeft = item.header.extraLength;
+    while (extraLeft >= 4) {
+      TArcExtraFieldDataBlock block;
+      block.id = le::getU16(bytes.data() + pos);
+      const std::size_t stated = le::getU16(bytes.data() + pos + 2);
+      pos += 4;
+      extraLeft -= 4;
+      const std::size_t dataSize = std::min(stated, extraLeft);
+      block.data.assign(reinterpret_cast<const char*>(bytes.data() + pos), dataSize);
+      pos += dataSize;
+      extraLeft -= dataSize;
+      if (block.id == kZip64ExtraId) {
+        item.HasZip64 = true;
+        const auto* d = reinterpret_cast<const std::uint8_t*>(block.data.data());
+        std::size_t at = 0;
+        auto take64 = [&](std::uint64_t& v) {
+          if (at + 8 <= dataSize) v = le::getU64(d + at);
+          at += 8;
+        };
+        if (item.header.uncompressedSize == kNoValue32) take64(item.UncompressedSize64);
+        if (item.header.compressedSize == kNoValue32) take64(item.CompressedSize64);
+        if (item.header.localHeaderOffset == kNoValue32) take64(item.LocalOffset64);
+        if (item.header.diskNumberStart == kNoValue16 && at + 4 <= dataSize) item.DiskStart32 = le::getU16(d + at);
+      }
+      item.ExtraBlocks.push_back(std::move(block));
+    }
+    pos += extraLeft;
+    need(item.header.commentLength);
+    item.Comment.assign(reinterpret_cast<const char*>(bytes.data() + pos),
+                        std::min<std::size_t>(item.header.commentLength, kMaxNameLength));
+    pos += item.header.commentLength;
+    item.Modified = false;
+    item.CompressionMode = 0;
+    items.push_back(std::move(item));
+  }
+  for (TDirItem& item : items) dir_.Append(std::move(item));
+}
+
+std::string TArcDirManager::readableName(std::string stored, const TArcZipCentralDir& header, bool nativeFamily) const {
+  if (NameIsEnciphered(header, nativeFamily)) DecipherName(stored);
+  if (oemFileNames_) stored = OemToAnsi(stored);
+  if (stored.size() > kMaxNameLength) stored.resize(kMaxNameLength);
+  replaceBackslashes(stored);
+  return stored;
+}
+
+std::int64_t TArcDirManager::FindSignature(TStream& stream, std::int64_t start, std::uint32_t signature,
+                                           std::size_t window) {
+  const std::int64_t size = stream.Size();
+  std::vector<std::uint8_t> buffer(window);
+  std::int64_t at = std::max<std::int64_t>(start, 0);
+  while (at + 4 <= size) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(window), size - at));
+    stream.SetPosition(at);
+    stream.ReadBuffer(buffer.data(), n);
+    for (std::size_t i = 0; i + 4 <= n; ++i)
+      if (le::getU32(buffer.data() + i) == signature) return at + static_cast<std::int64_t>(i);
+    if (at + static_cast<std::int64_t>(n) >= size) break;
+    at += static_cast<std::int64_t>(n) - 3;  // the next window overlaps so a split signature is seen
+  }
+  return -1;
+}
+
+void TArcDirManager::CalculateStubSize(std::int64_t endPosition) {
+  stubSize_ = 0;
+  if (endRecord_.entriesTotal == 0 && !(zip64_ && zip64End_.entriesTotal != 0)) {
+    stubSize_ = endPosition;
+    return;
+  }
+  if (dir_.GetCount() == 0) return;
+  const TDirItem& first = *dir_.GetItemPtr(0);
+  const std::int64_t size = stream_->Size();
+  std::int64_t from = static_cast<std::int64_t>(std::min<std::uint64_t>(first.localOffset(), static_cast<std::uint64_t>(size)));
+  for (;;) {
+    const std::int64_t p = FindSignature(*stream_, from, sig::kNativeLocal, kStubSearchWindow);
+    if (p < 0) break;
+    if (p + static_cast<std::int64_t>(TArcZipFileHeader::kSize) <= size) {
+      const auto raw = readAt(*stream_, p, TArcZipFileHeader::kSize);
+      const TArcZipFileHeader h = ParseFileHeader(raw.data());
+      const bool nameFits = p + static_cast<std::int64_t>(TArcZipFileHeader::kSize) + h.nameLength <= size;
+      const TArcZipCentralDir& c = first.header;
+      if ((h.signature == sig::kNativeLocal || h.signature == sig::kZipLocal) && nameFits &&
+          h.versionNeeded == c.versionNeeded && h.method == c.method && h.time == c.time && h.date == c.date &&
+          h.crc32 == c.crc32 && h.compressedSize == c.compressedSize && h.uncompressedSize == c.uncompressedSize) {
+        stubSize_ = p;
+        break;
+      }
+    }
+    from = p + 1;
+  }
+  ApplyStubOffset();
+}
+
+void TArcDirManager::ApplyStubOffset() {
+  if (stubSize_ == 0) return;
+  bool shifted = false;
+  for (int i = 0; i < dir_.GetCount(); ++i) {
+    const TDirItem& item = *dir_.GetItemPtr(i);
+    if (item.compressedSize() == 0) continue;
+    shifted = item.localOffset() < static_cast<std::uint64_t>(stubSize_);
+    break;
+  }
+  if (!shifted) return;
+  for (int i = 0; i < dir_.GetCount(); ++i) {
+    TDirItem& item = *dir_.GetItemPtr(i);
+    if (item.isFolder()) continue;
+    item.setLocalOffset(item.localOffset() + static_cast<std::uint64_t>(stubSize_));
+  }
+}
+
+}  // namespace brenquil

@@ -1,0 +1,86 @@
+// Rebuilding a directory from local headers when no end record can be found.
+#include <algorithm>
+#include <vector>
+
+#include "archive/arc_exception.h"
+#include "archive/dir_manager.h"
+#include "archive/le.h"
+#include "archive/name_codec.h"
+#include "archive/stream.h"
+
+namespace brenquil {
+namespace {
+constexpr std::size_t kScanWindow = 65535;
+}
+
+std::int64_t TArcDirManager::FindLocalFileHeader(std::int64_t start) {
+  const std::int64_t size = stream_->Size();
+  for (std::int64_t from = start;;) {
+    const std::int64_t p = FindSignature(*stream_, from, sig::kNativeLocal, kScanWindow);
+    if (p < 0) return -1;
+    if (p + static_cast<std::int64_t>(TArcZipFileHeader::kSize) <= size) return p;
+    from = p + 1;
+  }
+}
+
+void TArcDirManager::recoveryScan() {
+  std::int64_t p = FindLocalFileHeader(0);
+  if (p < 0) throw MakeArcException({}, native::kInvalidArchive);
+  const std::int64_t size = stream_->Size();
+  while (p >= 0) {
+    recoverEntry(p, size);
+    p = FindLocalFileHeader(p + 4);
+  }
+  comment_.clear();
+  dirStart_ = size;
+}
+
+void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize) {
+  std::uint8_t raw[TArcZipFileHeader::kSize];
+  stream_->SetPosition(position);
+  stream_->ReadBuffer(raw, sizeof raw);
+  const TArcZipFileHeader local = ParseFileHeader(raw);
+  if (local.compressedSize >= streamSize || local.extraLength > 260) return;
+  TDirItem item;
+  TArcZipCentralDir& h = item.header;
+  h.signature = local.signature;
+  h.versionMadeBy = h.versionNeeded = local.versionNeeded;
+  h.flags = local.flags;
+  h.method = local.method;
+  h.time = local.time;
+  h.date = local.date;
+  h.crc32 = local.crc32;
+  h.compressedSize = local.compressedSize;
+  h.uncompressedSize = local.uncompressedSize;
+  h.nameLength = local.nameLength;
+  h.extraLength = local.extraLength;
+  h.externalAttributes = (local.uncompressedSize != 0 || (local.flags & kFlagDataDescriptor)) ? 0x20 : kAttrFolder;
+  h.localHeaderOffset = static_cast<std::uint32_t>(std::min<std::int64_t>(position, kNoValue32));
+  item.setLocalOffset(static_cast<std::uint64_t>(position));
+  const std::size_t nameLength = std::min<std::size_t>(local.nameLength, kMaxNameLength);
+  const std::int64_t nameAt = position + static_cast<std::int64_t>(TArcZipFileHeader::kSize);
+  if (nameAt + static_cast<std::int64_t>(nameLength) <= streamSize) {
+    std::string name(nameLength, '\0');
+    stream_->ReadBuffer(name.data(), nameLength);
+    if (local.flags & kFlagEncrypted) DecipherName(name);
+    if (oemFileNames_) name = OemToAnsi(name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    item.Name = name;
+  }
+  if (local.flags & kFlagDataDescriptor) {
+    const std::int64_t d = FindSignature(*stream_, position, sig::kDataDescriptor, kScanWindow);
+    if (d >= 0 && d + static_cast<std::int64_t>(TArcZipDataDescriptor::kSize) <= streamSize) {
+      std::uint8_t desc[TArcZipDataDescriptor::kSize];
+      stream_->SetPosition(d);
+      stream_->ReadBuffer(desc, sizeof desc);
+      const TArcZipDataDescriptor dd = ParseDataDescriptor(desc);
+      h.crc32 = dd.crc32;
+      h.compressedSize = dd.compressedSize;
+      h.uncompressedSize = dd.uncompressedSize;
+    }
+  }
+  item.CompressionMode = 0;
+  dir_.Append(std::move(item));
+}
+
+}  // namespace brenquil

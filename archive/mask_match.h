@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace brenquil {
+
+// The member-name mask rules: "*" any run, "?" any one character, everything else literal
+// (brackets included) and compared without case; "*.*" matches everything; a mask ending
+// in "." matches names without an extension.
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+// Pattern walk without the mask preparation above.
+bool PatternMatch(const std::string& name, const std::string& pattern);
+
+}  // namespace brenquil

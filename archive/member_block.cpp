@@ -1,0 +1,30 @@
+#include "archive/member_block.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "archive/block_codec.h"
+#include "archive/crypto/buffer_cipher.h"
+
+namespace brenquil {
+
+std::optional<std::string> DecodeDataBlock(const BlockCoding& coding, std::string stored, std::size_t expected) {
+  if (coding.crypto >= 0 &&
+      !DecipherBuffer(coding.crypto, reinterpret_cast<std::uint8_t*>(stored.data()), stored.size(), coding.password))
+    return std::nullopt;
+  if (coding.mode == 0) {
+    if (stored.size() != expected) return std::nullopt;
+    return stored;
+  }
+  return DecompressBlock(coding.algorithm, stored, expected);
+}
+
+std::string EncodeDataBlock(const BlockCoding& coding, std::string_view plain) {
+  std::string block = coding.mode == 0 ? std::string(plain) : CompressBlock(coding.algorithm, coding.mode, plain);
+  if (coding.crypto >= 0 &&
+      !EncipherBuffer(coding.crypto, reinterpret_cast<std::uint8_t*>(block.data()), block.size(), coding.password))
+    throw std::runtime_error("The cipher could not be set up");
+  return block;
+}
+
+}  // namespace brenquil

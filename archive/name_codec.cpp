@@ -1,0 +1,53 @@
+#include "archive/name_codec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "archive/crypto/algorithms.h"
+#include "archive/crypto/buffer_cipher.h"
+#include "brenquil/settings.h"
+
+namespace brenquil {
+namespace {
+
+std::string codePageName(int codePage) { return "CP" + std::to_string(codePage); }
+
+std::string convert(const std::string& text, int from, int to) {
+  if (from == to || text.empty()) return text;
+  iconv_t cd = iconv_open(codePageName(to).c_str(), codePageName(from).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* dst = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1) || inLeft != 0) return text;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace
+
+std::string NameKey() { return std::to_string(settings::kNameKeyConstant); }
+
+std::string OemToAnsi(const std::string& name) {
+  return convert(name, settings::kOemCodePage, settings::kAnsiCodePage);
+}
+
+std::string AnsiToOem(const std::string& name) {
+  return convert(name, settings::kAnsiCodePage, settings::kOemCodePage);
+}
+
+void EncipherName(std::string& name) {
+  EncipherBuffer(caRijndael_256, reinterpret_cast<std::uint8_t*>(name.data()), name.size(), NameKey());
+}
+
+void DecipherName(std::string& name) {
+  DecipherBuffer(caRijndael_256, reinterpret_cast<std::uint8_t*>(name.data()), name.size(), NameKey());
+}
+
+}  // namespace brenquil

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace brenquil {
+
+// The fixed key of enciphered member names: the build's name-key constant in decimal.
+std::string NameKey();
+
+// Windows code-page conversion of member names through iconv, with the code pages of the
+// build settings. Identity when the two code pages are equal; bytes that cannot be
+// converted leave the name unchanged.
+std::string OemToAnsi(const std::string& name);
+std::string AnsiToOem(const std::string& name);
+
+// Member names of encrypted native entries are enciphered with algorithm 1 under NameKey().
+void EncipherName(std::string& name);
+void DecipherName(std::string& name);
+
+}  // namespace brenquil

@@ -1,0 +1,129 @@
+#pragma once
+
+// Byte streams with the framework's semantics: Read/Write move the position and return the
+// bytes actually transferred; ReadBuffer/WriteBuffer insist on the full count and throw
+// EReadError/EWriteError otherwise; SetSize cuts or extends.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brenquil {
+
+// The framework's stream errors; distinct from the archive layer's EArcException.
+class EStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EReadError : public EStreamError {
+ public:
+  EReadError() : EStreamError("Stream read error") {}
+};
+class EWriteError : public EStreamError {
+ public:
+  EWriteError() : EStreamError("Stream write error") {}
+};
+class EFOpenError : public EStreamError {
+ public:
+  explicit EFOpenError(const std::string& fileName, const std::string& reason);
+};
+class EFCreateError : public EStreamError {
+ public:
+  explicit EFCreateError(const std::string& fileName, const std::string& reason);
+};
+
+enum class SeekOrigin { Beginning, Current, End };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+  virtual std::int64_t Size() = 0;
+  virtual void SetSize(std::int64_t newSize) = 0;
+  // Pushes written bytes to the device; a no-op for memory.
+  virtual void Flush() {}
+
+  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Beginning); }
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+  void WriteString(const std::string& bytes) { WriteBuffer(bytes.data(), bytes.size()); }
+  // Copies `count` bytes from `source`'s position (count 0: the whole source from 0).
+  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  void SetSize(std::int64_t newSize) override;
+
+  const std::string& DataString() const { return data_; }
+  std::string& DataString() { return data_; }
+
+ private:
+  std::string data_;
+  std::size_t position_ = 0;
+};
+
+// Open modes of file streams.
+enum FileMode : std::uint16_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFFFF,
+};
+
+// A file opened by name with a file mode; fmCreate creates or truncates.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& fileName, std::uint16_t mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override;
+  void SetSize(std::int64_t newSize) override;
+  void Flush() override;
+  const std::string& FileName() const { return fileName_; }
+  int Handle() const { return fd_; }
+  // Takes ownership of an open descriptor.
+  TFileStream(int fd, std::string fileName) : fd_(fd), fileName_(std::move(fileName)) {}
+
+ protected:
+  int fd_ = -1;
+  std::string fileName_;
+};
+
+// Read-only view of a file that reads with pread at its own position and never holds the
+// file in memory, so books of hundreds of megabytes open without a copy.
+class TReadOnlyFileStream : public TStream {
+ public:
+  explicit TReadOnlyFileStream(const std::string& fileName);
+  ~TReadOnlyFileStream() override;
+  TReadOnlyFileStream(const TReadOnlyFileStream&) = delete;
+  TReadOnlyFileStream& operator=(const TReadOnlyFileStream&) = delete;
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;  // always 0
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t newSize) override;  // throws EStreamError
+
+ private:
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace brenquil

@@ -1,0 +1,296 @@
+// Reading archives built byte by byte from the layout tables.
+#include <gtest/gtest.h>
+
+#include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/dir_manager.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/scripted_dialogs.h"
+
+namespace brenquil::test {
+namespace {
+
+std::string Extract(TArchiver& a, const std::string& name) {
+  std::string text;
+  a.ExtractToString(name, text);
+  return text;
+}
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+TEST(ArchiveRead, EmptyArchiveIsTwentyTwoBytes) {
+  TMemoryStream s(std::string("\x41\x41\x05\x06", 4) + std::string(18, '\0'));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_TRUE(a.Active());
+  EXPECT_EQ(a.Count(), 0);
+  EXPECT_EQ(a.GetFileComment(), "");
+}
+
+TEST(ArchiveRead, ArchiveBehindOtherDataOpensWithItsStub) {
+  const std::string big = Pattern(0x80001);  // two blocks at mode 1
+  const std::string archive = BuildArchive({{"a.txt", "alpha"}, {"big.bin", big}, {"empty", ""}}, {false, "note"});
+  TMemoryStream s(std::string(1000, 'x') + archive);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_EQ(a.DirManager()->StubSize(), 1000);
+  EXPECT_EQ(Extract(a, "a.txt"), "alpha");
+  EXPECT_EQ(Extract(a, "big.bin"), big);
+  EXPECT_EQ(Extract(a, "empty"), "");
+  EXPECT_EQ(a.GetFileComment(), "note");
+}
+
+TEST(ArchiveRead, ZipSignatureFamilyIsRecognised) {
+  TMemoryStream s(BuildArchive({{"m.txt", "zip family"}}, {true, ""}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_TRUE(a.DirManager()->IsZipFamily());
+  EXPECT_EQ(Extract(a, "m.txt"), "zip family");
+}
+
+TEST(ArchiveRead, BackslashNamesAreListedAndFoundWithSlashes) {
+  TMemoryStream s(BuildArchive({{"Dir\\File.txt", "x"}}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_EQ(a.Item(0).Name, "Dir/File.txt");
+  EXPECT_EQ(Extract(a, "Dir/File.txt"), "x");
+  EXPECT_EQ(Extract(a, "Dir\\File.txt"), "x");
+}
+
+TEST(ArchiveRead, TrailingByteMakesTheRecoveryScanRebuildTheDirectory) {
+  TMemoryStream s(BuildArchive({{"one", "first"}, {"two", Pattern(3000)}}, {false, "12345"}) + "!");
+  TArchiver a;
+  a.OpenArchive(s, false);
+  ASSERT_EQ(a.Count(), 2);
+  EXPECT_EQ(a.GetFileComment(), "");
+  EXPECT_EQ(Extract(a, "one"), "first");
+  EXPECT_EQ(Extract(a, "two"), Pattern(3000));
+}
+
+TEST(ArchiveRead, NoArchiveGivesNative35AndStaysClosed) {
+  TMemoryStream s(std::string(10, '\0'));
+  TArchiver a;
+  a.Name = "CKuFN";
+  try {
+    a.OpenArchive(s, false);
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_STREQ(e.what(), "Invalid archive file. - Native error: 00035");
+    EXPECT_EQ(e.NativeError(), 35);
+    EXPECT_EQ(e.ErrorCode(), 18);
+  }
+  EXPECT_FALSE(a.Active());
+  a.CloseArchive();
+  EXPECT_EQ(s.Size(), 10);  // the caller's stream is untouched and alive
+}
+
+TEST(ArchiveRead, Zip64LocatorWithoutItsRecordGivesNative40) {
+  std::string archive = BuildArchive({{"a", "b"}});
+  const std::size_t end = archive.size() - 22;
+  std::string locator;
+  Put32(locator, 0x07064B50);
+  Put32(locator, 0);
+  Put64(locator, 3);  // nothing there
+  Put32(locator, 1);
+  archive.insert(end, locator);
+  TMemoryStream s(archive);
+  TArchiver a;
+  try {
+    a.OpenArchive(s, false);
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_STREQ(e.what(), "Cannot find Zip64 directory end record - Native error: 00040");
+  }
+}
+
+TEST(ArchiveRead, EncryptedNativeNamesAreDecipheredWithTheNameKey) {
+  const std::string archive = BuildArchive({{"secret-name.txt", "hidden", "pw"}});
+  EXPECT_EQ(archive.find("secret-name"), std::string::npos);
+  TMemoryStream s(archive);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_EQ(a.Item(0).Name, "secret-name.txt");
+  EXPECT_TRUE(a.GetEncrypted());
+  a.Password = "pw";
+  EXPECT_EQ(Extract(a, "secret-name.txt"), "hidden");
+}
+
+TEST(ArchiveRead, MoreThan65534MembersAreReadByDirectorySize) {
+  std::vector<MemberSpec> members;
+  for (int i = 0; i < 65600; ++i) members.push_back({"m" + std::to_string(i), ""});
+  members.back().content = "last";
+  TMemoryStream s(BuildArchive(members));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_EQ(a.Count(), 65600);
+  EXPECT_EQ(Extract(a, "m65599"), "last");
+}
+
+TEST(ArchiveRead, ErrorsCarryTheComponentNameAndFiveDigits) {
+  TMemoryStream s(BuildArchive({{"s.txt", "s"}, {"t.txt", "t"}}));
+  TArchiver a;
+  a.Name = "CKuFN";
+  a.OpenArchive(s, false);
+  try {
+    Extract(a, "[st].txt");
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_STREQ(e.what(), "CKuFN: File \"[st].txt\" not found - Native error: 00015");
+    EXPECT_EQ(e.ErrorCode(), 6);
+  }
+}
+
+TEST(ArchiveRead, ClosedComponentRaisesNotOpen) {
+  TArchiver a;
+  EXPECT_EQ(a.GetFileComment(), "");
+  std::string text;
+  TMemoryStream out;
+  for (auto call : {+[](TArchiver& c) { std::string t; c.ExtractToString("x", t); },
+                    +[](TArchiver& c) { TMemoryStream o; c.ExtractToStream("x", o); },
+                    +[](TArchiver& c) { c.SetFileComment("x"); }}) {
+    try {
+      call(a);
+      FAIL();
+    } catch (const EArcException& e) {
+      EXPECT_STREQ(e.what(), "Archive is not open - Native error: 00013");
+    }
+  }
+}
+
+// Corruption as rows: what is damaged, and what extraction then gives.
+struct Damage {
+  const char* what;
+  void (*apply)(std::string& archive);
+  bool fails;
+};
+
+void flipDirectoryCrc(std::string& a) { a[CentralDirOffset(a) + 16] ^= 1; }
+void flipHeaderCrc(std::string& a) { a[30 + 1 + 12] ^= 1; }  // ContentCrc in the member header: not consulted
+void shortBlock(std::string& a) {
+  // the first block's stored length beyond the member data
+  a[30 + 1 + 50] = static_cast<char>(0xF0);
+}
+void lastBlockInflatesShort(std::string& a) {
+  // directory and header claim one byte more than the blocks hold
+  const std::size_t dir = CentralDirOffset(a);
+  a[dir + 24] = static_cast<char>(a[dir + 24] + 1);
+  a[30 + 1 + 8] = static_cast<char>(a[30 + 1 + 8] + 1);
+}
+void blockCountTooLarge(std::string& a) { a[30 + 1 + 16 + 3] = 0x7F; }
+void inflatesBeyondExpected(std::string& a) {
+  const std::size_t dir = CentralDirOffset(a);
+  a[dir + 24] = static_cast<char>(a[dir + 24] - 1);
+  a[30 + 1 + 8] = static_cast<char>(a[30 + 1 + 8] - 1);
+}
+
+TEST(ArchiveRead, CorruptionRows) {
+  const Damage rows[] = {
+      {"directory CRC bit", flipDirectoryCrc, true},
+      {"header ContentCrc bit", flipHeaderCrc, false},
+      {"block length past the member data", shortBlock, true},
+      {"last block inflates short", lastBlockInflatesShort, true},
+      {"block count that cannot fit", blockCountTooLarge, true},
+      {"block inflates beyond its expected length", inflatesBeyondExpected, true},
+  };
+  const std::string content = Pattern(5000);
+  for (const Damage& row : rows) {
+    std::string archive = BuildArchive({{"m", content}});
+    row.apply(archive);
+    TMemoryStream s(archive);
+    TArchiver a;
+    a.OpenArchive(s, false);
+    TMemoryStream out;
+    if (!row.fails) {
+      EXPECT_NO_THROW(a.ExtractToStream("m", out)) << row.what;
+      EXPECT_EQ(out.DataString(), content) << row.what;
+      continue;
+    }
+    try {
+      a.ExtractToStream("m", out);
+      ADD_FAILURE() << row.what << " extracted";
+    } catch (const EArcException& e) {
+      EXPECT_EQ(e.NativeError(), 8) << row.what;
+      EXPECT_STREQ(e.what(),
+                   "Invalid size or check sum of file or unsupported compression format - Native error: 00008");
+    }
+  }
+  // A flipped directory CRC still leaves every block in the destination.
+  std::string archive = BuildArchive({{"m", content}});
+  flipDirectoryCrc(archive);
+  TMemoryStream s(archive);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  TMemoryStream out;
+  EXPECT_THROW(a.ExtractToStream("m", out), EArcException);
+  EXPECT_EQ(out.DataString(), content);
+  a.ExtractCorruptedFiles = true;
+  std::string text;
+  EXPECT_NO_THROW(a.ExtractToString("m", text));
+}
+
+TEST(ArchivePassword, CancelGivesEmptyResultAndRightPasswordStays) {
+  ScriptedDialogs dialogs;
+  TMemoryStream s(BuildArchive({{"n.txt", "one", "right"}, {"o.txt", "two", "right"}}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.Password = "wrong";
+  dialogs.passwords = {std::nullopt};
+  EXPECT_EQ(Extract(a, "n.txt"), "");
+  ASSERT_EQ(dialogs.captions.size(), 1u);
+  EXPECT_EQ(dialogs.captions[0], "Password for \"n.txt\"");
+  EXPECT_EQ(dialogs.initialTexts[0], "wrong");
+
+  dialogs.passwords = {std::string("still wrong"), std::string("right")};
+  EXPECT_EQ(Extract(a, "n.txt"), "one");
+  EXPECT_EQ(a.Password, "right");
+  EXPECT_EQ(Extract(a, "o.txt"), "two");
+  EXPECT_EQ(dialogs.captions.size(), 3u);  // no prompt for the second member
+}
+
+TEST(ArchivePassword, WithoutDialogsThePromptGivesUp) {
+  TMemoryStream s(BuildArchive({{"n.txt", "one", "right"}}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_EQ(Extract(a, "n.txt"), "");
+  bool asked = false;
+  a.OnPassword = [&](TBaseArchiver&, const std::string& name, std::string& pw, bool&) {
+    asked = true;
+    EXPECT_EQ(name, "n.txt");
+    pw = "right";
+  };
+  EXPECT_EQ(Extract(a, "n.txt"), "one");
+  EXPECT_TRUE(asked);
+}
+
+TEST(ArchivePassword, IsFilePasswordValid) {
+  TMemoryStream s(BuildArchive({{"plain", "p"}, {"locked", "l", "pw", 1, 5}}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_TRUE(a.IsFilePasswordValid("plain", "anything"));
+  EXPECT_TRUE(a.IsFilePasswordValid("locked", "pw"));
+  EXPECT_FALSE(a.IsFilePasswordValid("locked", "PW"));
+  try {
+    a.IsFilePasswordValid("missing", "pw");
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_STREQ(e.what(), "File \"missing\" not found - Native error: 00042");
+  }
+}
+
+TEST(ArchiveRead, StoredBlocksAndEveryCipherDecode) {
+  std::vector<MemberSpec> members;
+  for (int c = 0; c < 8; ++c) members.push_back({"c" + std::to_string(c), Pattern(100 + c), "pw", c % 2 ? 0 : 6, c});
+  TMemoryStream s(BuildArchive(members));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.Password = "pw";
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(Extract(a, "c" + std::to_string(c)), Pattern(100 + c)) << c;
+}
+
+}  // namespace
+}  // namespace brenquil::test
