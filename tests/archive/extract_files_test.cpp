@@ -1,0 +1,105 @@
+// Extraction to disk: folders, attributes, and confinement to BaseDir.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/scripted_dialogs.h"
+#include "tests/archive/temp_folder.h"
+
+namespace brenquil::test {
+namespace {
+
+TEST(ExtractFiles, WritesMembersBelowBaseDirWithFolders) {
+  TempFolder dir;
+  MemberSpec ro("ro.txt", "read only");
+  ro.attributes = 0x21;
+  TMemoryStream s(BuildArchive({{"top.txt", "top"}, {"sub/deeper/x.bin", "x"}, ro}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.BaseDir = dir.path();
+  a.ExtractFiles("*.*");
+  EXPECT_EQ(ReadFile(dir.path("top.txt")), "top");
+  EXPECT_EQ(ReadFile(dir.path("sub/deeper/x.bin")), "x");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.path("ro.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  // The file takes the member's date (2025-01-01 12:00 local time).
+  EXPECT_EQ(UnixFromDosDateTime(0x5A21, 0x6000), st.st_mtime);
+  a.ExtractFiles("*.*");  // read-only targets are replaced
+  EXPECT_EQ(ReadFile(dir.path("ro.txt")), "read only");
+}
+
+TEST(ExtractFiles, HostileNamesAreRefusedPerMember) {
+  TempFolder outer;
+  const std::string base = outer.path("base");
+  std::filesystem::create_directory(base);
+  const char* hostile[] = {"../escape.txt", "/tmp/abs.txt", "a/../../up.txt", "C:/drive.txt", "x:y.txt",
+                           "//server/share.txt", "\\\\server\\s.txt"};
+  std::vector<MemberSpec> members;
+  for (const char* name : hostile) members.push_back({name, "bad"});
+  members.push_back({"good.txt", "good"});
+  TMemoryStream s(BuildArchive(members));
+  ScriptedDialogs dialogs;
+  for (std::size_t i = 0; i < std::size(hostile); ++i) dialogs.failures.push_back(FailureAnswer::Ignore);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.BaseDir = base;
+  a.ExtractFiles("*.*");
+  EXPECT_EQ(ReadFile(base + "/good.txt"), "good");
+  EXPECT_EQ(dialogs.failureTexts.size(), std::size(hostile));
+  EXPECT_FALSE(std::filesystem::exists(outer.path("escape.txt")));
+  EXPECT_FALSE(std::filesystem::exists(outer.path("up.txt")));
+  std::size_t files = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(outer.path()))
+    files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+  EXPECT_NE(dialogs.failureTexts[0].find("File processing error, possibly disk is full"), std::string::npos);
+}
+
+TEST(ExtractFiles, ExistingLinksAreReplacedNeverFollowed) {
+  TempFolder dir;
+  const std::string base = dir.path("base");
+  std::filesystem::create_directory(base);
+  WriteFile(dir.path("victim.txt"), "untouched");
+  std::filesystem::create_directory(dir.path("elsewhere"));
+  std::filesystem::create_symlink(dir.path("victim.txt"), base + "/link.txt");
+  std::filesystem::create_directory_symlink(dir.path("elsewhere"), base + "/sub");
+  TMemoryStream s(BuildArchive({{"link.txt", "new"}, {"sub/inner.txt", "inner"}}));
+  ScriptedDialogs dialogs;
+  dialogs.failures = {FailureAnswer::Ignore};
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.BaseDir = base;
+  a.ExtractFiles("*.*");
+  EXPECT_EQ(ReadFile(dir.path("victim.txt")), "untouched");
+  EXPECT_FALSE(std::filesystem::is_symlink(base + "/link.txt"));
+  EXPECT_EQ(ReadFile(base + "/link.txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir.path("elsewhere/inner.txt")));
+  EXPECT_EQ(dialogs.failureTexts.size(), 1u);
+}
+
+TEST(ExtractFiles, FailedMemberIsDeletedAndAbortStops) {
+  TempFolder dir;
+  std::string archive = BuildArchive({{"bad.txt", "will fail"}, {"after.txt", "after"}});
+  archive[CentralDirOffset(archive) + 16] ^= 1;  // CRC of the first member
+  TMemoryStream s(archive);
+  ScriptedDialogs dialogs;  // answers Abort
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.BaseDir = dir.path();
+  EXPECT_NO_THROW(a.ExtractFiles("*.*"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("bad.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("after.txt")));
+  ASSERT_EQ(dialogs.failureTexts.size(), 1u);
+  EXPECT_EQ(dialogs.failureTexts[0],
+            "Invalid size or check sum of file or unsupported compression format - Native error: 00008. "
+            "File processing error, possibly disk is full");
+}
+
+}  // namespace
+}  // namespace brenquil::test
