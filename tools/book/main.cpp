@@ -12,12 +12,27 @@ namespace brenquil::tool {
 
 int RunScramble(Args args);
 int RunUnscramble(Args args);
+int RunList(Args args);
+int RunExtract(Args args);
+int RunTest(Args args);
+int RunComment(Args args);
+int RunCreate(Args args);
+int RunAdd(Args args);
 
 namespace {
 
 const Command kCommands[] = {
     {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},
     {"unscramble", "MODE TEXT", "unscramble a number line with a scrambler mode and print the text", RunUnscramble},
+    {"list", "ARCHIVE [--password PW] [--tsv]", "list the members of an archive", RunList},
+    {"extract", "ARCHIVE MEMBER [-o FILE] [--password PW]", "write one member to FILE or standard output",
+     RunExtract},
+    {"test", "ARCHIVE [--password PW]", "extract every member to nowhere and report failures", RunTest},
+    {"comment", "ARCHIVE", "print the archive comment's raw bytes", RunComment},
+    {"create",
+     "ARCHIVE [--comment TEXT] [--password PW] [--mode 0-9] [--algorithm zlib|bzip2] [--crypto 0-7] NAME=FILE...",
+     "create an archive from files", RunCreate},
+    {"add", "ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...", "add or replace members in one commit", RunAdd},
 };
 
 void printHelp(std::ostream& out) {

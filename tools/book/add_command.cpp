@@ -1,0 +1,40 @@
+// add ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...: one commit for the whole call.
+#include <charconv>
+#include <iostream>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "tools/book/archive_session.h"
+#include "tools/book/member_sources.h"
+
+namespace brenquil::tool {
+
+bool ParseDigit(const std::optional<std::string>& text, int max, int& value);
+
+int RunAdd(Args args) {
+  const Command& self = FindCommand("add");
+  ParsedArgs p;
+  if (!ParseArgs(self, args, {"--password", "--mode"}, {}, p)) return kExitUsage;
+  std::vector<MemberSource> sources;
+  if (p.positional.size() < 2 ||
+      !ParseMemberSources(std::vector<std::string>(p.positional.begin() + 1, p.positional.end()), sources))
+    return UsageError(self, "give the archive and at least one NAME=FILE");
+  int mode = 1;
+  if (!ParseDigit(p.value("--mode"), 9, mode)) return UsageError(self, "--mode must be 0-9");
+  return RunGuarded([&] {
+    TArchiver a;
+    a.FileName = p.positional[0];
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+    a.Password = p.value("--password").value_or("");
+    a.SetCompressionMode(static_cast<unsigned>(mode));
+    const std::string failure = AddAndCommit(a, sources);
+    a.CloseArchive();
+    if (!failure.empty()) {
+      std::cerr << "brenquil-book: " << failure << '\n';
+      return kExitError;
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace brenquil::tool

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the archive subcommands share: option parsing, opening an archive for reading with
+// the password rules of the tool, and reporting errors with the exit codes.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archiver.h"
+#include "tools/book/command.h"
+
+namespace brenquil::tool {
+
+struct ParsedArgs {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // --password, -o, --mode, ...
+  std::vector<std::string> flags;             // --tsv
+  bool has(const std::string& flag) const;
+  std::optional<std::string> value(const std::string& option) const;
+};
+
+// Splits args into positionals, options that take a value and plain flags. Returns false
+// (after printing the problem) on an unknown option or a missing value.
+bool ParseArgs(const Command& self, Args args, const std::vector<std::string>& valueOptions,
+               const std::vector<std::string>& flagOptions, ParsedArgs& out);
+
+// The tool's password handling on an archiver: with a terminal on stdin a masked prompt
+// (nothing echoed); without one, a failing check gives up and is remembered.
+class PasswordPolicy {
+ public:
+  explicit PasswordPolicy(TArchiver& archiver);
+  bool refused() const { return refused_; }
+  void reset() { refused_ = false; }
+
+ private:
+  bool refused_ = false;
+};
+
+// The per-member failure of a commit: remembered and answered with Abort.
+class FailurePolicy {
+ public:
+  explicit FailurePolicy(TArchiver& archiver);
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Runs `body`, mapping archive and stream exceptions to exit code 1 with the message on stderr.
+int RunGuarded(const std::function<int()>& body);
+
+// Reads a password from the terminal without echo; nullopt when there is no terminal.
+std::optional<std::string> PromptOnTerminal(const std::string& prompt);
+
+}  // namespace brenquil::tool

@@ -1,0 +1,23 @@
+// comment ARCHIVE: the archive comment's raw bytes.
+#include <iostream>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "tools/book/archive_session.h"
+
+namespace brenquil::tool {
+
+int RunComment(Args args) {
+  const Command& self = FindCommand("comment");
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return UsageError(self);
+  return RunGuarded([&] {
+    TArchiver a;
+    a.FileName = args[0];
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    const std::string comment = a.GetFileComment();
+    std::cout.write(comment.data(), static_cast<std::streamsize>(comment.size()));
+    return kExitOk;
+  });
+}
+
+}  // namespace brenquil::tool

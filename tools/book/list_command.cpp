@@ -1,0 +1,40 @@
+// list ARCHIVE [--password PW] [--tsv]
+#include <cstdio>
+#include <iostream>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "tools/book/archive_session.h"
+
+namespace brenquil::tool {
+
+int RunList(Args args) {
+  const Command& self = FindCommand("list");
+  ParsedArgs p;
+  if (!ParseArgs(self, args, {"--password"}, {"--tsv"}, p)) return kExitUsage;
+  if (p.positional.size() != 1) return UsageError(self);
+  return RunGuarded([&] {
+    TArchiver a;
+    a.FileName = p.positional[0];
+    a.Password = p.value("--password").value_or("");
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    const bool tsv = p.has("--tsv");
+    if (!tsv) std::printf("%12s %12s %-8s %s %6s %8s  %s\n", "Size", "Packed", "CRC-32", "E", "Method", "Attr", "Name");
+    for (int i = 0; i < a.Count(); ++i) {
+      const TDirItem& item = a.Item(i);
+      const auto size = static_cast<unsigned long long>(item.uncompressedSize());
+      const auto packed = static_cast<unsigned long long>(item.compressedSize());
+      const char enc = item.isEncrypted() ? 'E' : '-';
+      if (tsv) {
+        std::printf("%s\t%llu\t%llu\t%08x\t%c\t%u\t%x\n", item.Name.c_str(), size, packed, item.header.crc32, enc,
+                    item.header.method, item.header.externalAttributes);
+      } else {
+        std::printf("%12llu %12llu %08x %c %6u %8x  %s\n", size, packed, item.header.crc32, enc, item.header.method,
+                    item.header.externalAttributes, item.Name.c_str());
+      }
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace brenquil::tool

@@ -1,0 +1,33 @@
+#include "tools/book/member_sources.h"
+
+#include "tools/book/archive_session.h"
+
+namespace brenquil::tool {
+
+bool ParseMemberSources(const std::vector<std::string>& args, std::vector<MemberSource>& out) {
+  for (const std::string& a : args) {
+    const auto eq = a.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == a.size()) return false;
+    out.push_back({a.substr(0, eq), a.substr(eq + 1)});
+  }
+  return !out.empty();
+}
+
+std::string AddAndCommit(TArchiver& archiver, const std::vector<MemberSource>& sources) {
+  FailurePolicy failures(archiver);
+  std::vector<std::unique_ptr<TStream>> files;
+  archiver.BeginUpdate();
+  try {
+    for (const MemberSource& s : sources) {
+      files.push_back(std::make_unique<TReadOnlyFileStream>(s.file));
+      archiver.AddFromStream(s.name, *files.back(), 0, 0, 32);
+    }
+  } catch (...) {
+    archiver.CancelUpdate();
+    throw;
+  }
+  archiver.EndUpdate();
+  return failures.message();
+}
+
+}  // namespace brenquil::tool
