@@ -1,0 +1,42 @@
+#pragma once
+
+// Turns a document model into a QTextDocument and remembers where each item landed.
+#include <QImage>
+#include <QPalette>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+#include <functional>
+#include <vector>
+
+#include "richview/document.h"
+
+namespace brenquil {
+
+// Where an item sits in the QTextDocument, in UTF-16 positions.
+struct ItemSpan {
+  int pos = 0;
+  int length = 0;
+};
+
+QColor ToQColor(Color c, const QPalette& palette, const QColor& fallback);
+QTextCharFormat CharFormatFor(const TextStyle& style, const QPalette& palette);
+QTextBlockFormat BlockFormatFor(const ParaStyle& style, const QPalette& palette);
+
+// Decodes picture bytes; a damaged picture gives a small empty frame so the text still shows.
+QImage DecodePicture(const std::vector<std::uint8_t>& bytes);
+
+// The resource name of item `itemNo`'s picture in the QTextDocument.
+QUrl PictureUrl(int itemNo);
+
+// Fills `out` (emptied first) with `doc`. Embedded controls become text objects of
+// kControlObjectType; their widgets are the caller's business.
+std::vector<ItemSpan> BuildTextDocument(const Document& doc, const QPalette& palette, QTextDocument& out);
+
+// Character offsets within an item to UTF-16 units and back (they differ past U+FFFF).
+int Utf16UnitsForChars(const std::string& utf8, int chars);
+int CharsForUtf16Units(const std::string& utf8, int units);
+int CharCount(const Item& item);  // characters an offset may go up to within the item
+
+}  // namespace brenquil
