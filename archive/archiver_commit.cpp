@@ -13,7 +13,7 @@
 namespace brenquil {
 namespace {
 
-// Thrown inside the commit when the user answers Abort or a handler cancels.
+// Thrown inside the commit when a progress handler cancels it.
 struct CommitAbandoned {};
 
 // The temporary file of a commit: created with mkstemp (prefix "FC") and removed on every path.
@@ -155,7 +155,8 @@ void TBaseArchiver::commit() {
             archive.SetSize(memberStart);
             archive.SetPosition(memberStart);
             if (action == FailureAnswer::Retry) continue;
-            if (action != FailureAnswer::Ignore) throw CommitAbandoned{};
+            // Abort: the archive is restored below and the caller still learns the add failed.
+            if (action != FailureAnswer::Ignore) throw;
             if (item.Operation == poAdd) {
               work.DeleteItem(i--);
               dropped = true;

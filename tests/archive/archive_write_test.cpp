@@ -1,0 +1,426 @@
+// Writing: adds, commits, restores and the bytes they lay down.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/block_codec.h"
+#include "archive/dir_manager.h"
+#include "archive/member_data_header.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/scripted_dialogs.h"
+#include "tests/archive/temp_folder.h"
+
+namespace brenquil::test {
+namespace {
+
+std::uint32_t U32(const std::string& s, std::size_t at) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data() + at);
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t U16(const std::string& s, std::size_t at) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data() + at);
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Compressible but not periodic (periodic input is the slow case of bzip2's sort).
+std::string Content(std::size_t n, int seed = 0) {
+  std::string s(n, '\0');
+  std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed);
+  for (std::size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s[i] = "abcdefgh  etaoin\n"[x & 15];
+  }
+  return s;
+}
+
+std::string Extract(TArchiver& a, const std::string& name) {
+  std::string text;
+  a.ExtractToString(name, text);
+  return text;
+}
+
+const std::string kEmptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+const std::string kEmptyNative = std::string("\x41\x41\x05\x06", 4) + std::string(18, '\0');
+
+// --- the round-trip matrix ---
+
+struct Combo {
+  int mode;
+  TArcCompressionAlgorithm algorithm;
+  int crypto;  // -1: no password
+  bool zipFamily;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Combo> {};
+
+TEST_P(RoundTrip, EverySizeReadsBack) {
+  const Combo c = GetParam();
+  const std::uint32_t block = BlockSizeForMode(c.mode);
+  const std::size_t sizes[] = {0, 1, block, block + 1};
+  TMemoryStream s(c.zipFamily ? kEmptyZip : kEmptyNative);
+  {
+    TArchiver a;
+    a.OpenArchive(s, false);
+    a.SetCompressionAlgorithm(c.algorithm);
+    a.SetCompressionMode(static_cast<unsigned>(c.mode));
+    if (c.crypto >= 0) {
+      a.Password = "pass word";
+      a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(c.crypto));
+    }
+    a.BeginUpdate();
+    for (std::size_t n : sizes) a.AddFromString("m" + std::to_string(n), Content(n, c.mode), 32);
+    a.EndUpdate();
+  }
+  TArchiver b;
+  b.OpenArchive(s, false);
+  EXPECT_EQ(b.DirManager()->IsZipFamily(), c.zipFamily);
+  b.Password = c.crypto >= 0 ? "pass word" : "";
+  ASSERT_EQ(b.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const TDirItem& item = b.Item(i);
+    EXPECT_EQ(Extract(b, item.Name), Content(sizes[i], c.mode)) << item.Name;
+    EXPECT_EQ(item.header.method, c.mode == 0 ? 255 : (c.algorithm == caZLIB ? 254 : 253));
+    EXPECT_EQ(item.isEncrypted(), c.crypto >= 0);
+    EXPECT_EQ(item.header.versionNeeded, c.zipFamily ? 20 : 0x4114);
+  }
+  const std::string& bytes = s.DataString();
+  EXPECT_EQ(U32(bytes, 0), c.zipFamily ? 0x04034B50u : 0x05045C61u);
+}
+
+std::vector<Combo> AllCombos() {
+  std::vector<Combo> out;
+  for (int mode : {0, 1, 6, 9})
+    for (auto algorithm : {caZLIB, caBZIP})
+      for (int crypto = -1; crypto < 8; ++crypto)
+        for (bool zip : {false, true}) {
+          if (mode == 0 && algorithm == caBZIP) continue;  // stored blocks: the algorithm plays no part
+          out.push_back({mode, algorithm, crypto, zip});
+        }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, RoundTrip, ::testing::ValuesIn(AllCombos()), [](const auto& row) {
+  const Combo& c = row.param;
+  return "mode" + std::to_string(c.mode) + (c.algorithm == caZLIB ? "_zlib" : "_bzip2") +
+         (c.crypto < 0 ? std::string("_plain") : "_crypto" + std::to_string(c.crypto)) +
+         (c.zipFamily ? "_zip" : "_native");
+});
+
+// --- edge cases ---
+
+TEST(ArchiveWrite, NewArchiveWithACommentOnlyIsTheEndRecordAndTheComment) {
+  TempFolder dir;
+  TArchiver a;
+  a.FileName = dir.path("scheme.fce");
+  a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+  a.SetFileComment("caption");
+  a.CloseArchive();
+  std::string expected = kEmptyNative;
+  expected[20] = 7;
+  EXPECT_EQ(ReadFile(dir.path("scheme.fce")), expected + "caption");
+
+  TArchiver b;
+  b.FileName = dir.path("empty.fce");
+  b.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+  b.CloseArchive();
+  EXPECT_EQ(ReadFile(dir.path("empty.fce")), kEmptyNative);
+}
+
+TEST(ArchiveWrite, CreateOnAStreamWithDataLeavesTheEmptyArchive) {
+  TMemoryStream s("old bytes that go away");
+  TArchiver a;
+  a.OpenArchive(s, true);
+  EXPECT_EQ(s.DataString(), kEmptyNative);
+}
+
+TEST(ArchiveWrite, EmptyContentIsTheFiftyByteHeaderAlone) {
+  TMemoryStream s;
+  TArchiver a;
+  a.OpenArchive(s, true);
+  a.AddFromString("e", "", 32);
+  const TDirItem& item = a.Item(0);
+  EXPECT_EQ(item.header.compressedSize, 50u);
+  EXPECT_EQ(item.header.uncompressedSize, 0u);
+  const std::string& bytes = s.DataString();
+  const std::size_t data = 30 + 1;
+  EXPECT_EQ(U32(bytes, data + 4), 50u);  // StoredSize
+  EXPECT_EQ(U32(bytes, data + 8), 0u);   // PlainSize
+  EXPECT_EQ(U32(bytes, data + 12), 0u);  // ContentCrc
+  EXPECT_EQ(U32(bytes, data + 16), 0u);  // BlockCount
+  EXPECT_EQ(U16(bytes, data + 22), 0xFFFF);
+  EXPECT_EQ(Extract(a, "e"), "");
+}
+
+TEST(ArchiveWrite, ThreeAddsLayOneRecordEachWhereTheDirectoryBegan) {
+  TMemoryStream s;
+  TArchiver a;
+  a.OpenArchive(s, true);
+  std::vector<std::uint32_t> dirStarts;
+  for (const char* name : {"one", "two", "three"}) {
+    dirStarts.push_back(static_cast<std::uint32_t>(CentralDirOffset(s.DataString())));
+    a.AddFromString(name, std::string(name) + " content", 32);
+  }
+  ASSERT_EQ(a.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(a.Item(i).header.localHeaderOffset, dirStarts[static_cast<std::size_t>(i)]);
+  const std::string& bytes = s.DataString();
+  std::size_t centrals = 0;
+  for (std::size_t at = bytes.find("\x61\x5C\x02\x03"); at != std::string::npos; at = bytes.find("\x61\x5C\x02\x03", at + 1))
+    ++centrals;
+  EXPECT_EQ(centrals, 3u);
+  EXPECT_EQ(Extract(a, "two"), "two content");
+}
+
+TEST(ArchiveWrite, ReplacingKeepsThePositionAndRemovesTheTemporaryFile) {
+  TempFolder dir;
+  TempFolder temp;
+  TArchiver a;
+  a.FileName = dir.path("a.bbg");
+  a.TempDir = temp.path();
+  a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+  a.AddFromString("first", "1", 32);
+  a.AddFromString("second", Content(70000), 32);
+  a.AddFromString("third", "3", 32);
+  a.Options.OverwriteMode = omNever;
+  a.AddFromString("SECOND", "ignored", 32);
+  EXPECT_EQ(Extract(a, "second"), Content(70000));
+  a.Options.OverwriteMode = omAlways;
+  a.AddFromString("second", "replaced", 32);
+  a.CloseArchive();
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+  TArchiver b;
+  b.FileName = dir.path("a.bbg");
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  ASSERT_EQ(b.Count(), 3);
+  EXPECT_EQ(b.Item(1).Name, "second");
+  EXPECT_EQ(Extract(b, "second"), "replaced");
+  EXPECT_EQ(Extract(b, "third"), "3");
+}
+
+TEST(ArchiveWrite, PasswordIsCapturedAtAddTime) {
+  TMemoryStream s;
+  TArchiver a;
+  a.OpenArchive(s, true);
+  a.BeginUpdate();
+  a.AddFromString("open.txt", "o", 32);
+  a.Password = "later";
+  a.AddFromString("locked.txt", "l", 32);
+  a.EndUpdate();
+  EXPECT_FALSE(a.Item(0).isEncrypted());
+  EXPECT_TRUE(a.Item(1).isEncrypted());
+  EXPECT_EQ(s.DataString().find("locked.txt"), std::string::npos);  // enciphered name, both records
+  EXPECT_NE(s.DataString().find("open.txt"), std::string::npos);
+  TArchiver b;
+  b.OpenArchive(s, false);
+  EXPECT_EQ(b.Item(1).Name, "locked.txt");
+  b.Password = "later";
+  EXPECT_EQ(Extract(b, "locked.txt"), "l");
+}
+
+TEST(ArchiveWrite, AddFromStreamCountZeroStoresTheWholeStreamAndKeepsItsPosition) {
+  TMemoryStream source("0123456789");
+  source.SetPosition(4);
+  TMemoryStream s;
+  TArchiver a;
+  a.OpenArchive(s, true);
+  a.AddFromStream("whole", source, 0, 0, 32);
+  EXPECT_EQ(source.Position(), 4);
+  a.AddFromStream("part", source, 2, 3, 2);
+  EXPECT_EQ(source.Position(), 4);
+  EXPECT_EQ(Extract(a, "whole"), "0123456789");
+  EXPECT_EQ(Extract(a, "part"), "234");
+  EXPECT_EQ(a.Item(1).header.externalAttributes, 2u);
+  const char bytes[] = "buffer";
+  a.AddFromBuffer("buf", bytes, 6, 32);
+  EXPECT_EQ(Extract(a, "buf"), "buffer");
+}
+
+TEST(ArchiveWrite, CompressionSettings) {
+  TArchiver a;
+  EXPECT_EQ(a.CompressionMode(), 1);
+  EXPECT_EQ(a.CompMethod(), 254);
+  try {
+    a.SetCompressionMode(10);
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_STREQ(e.what(), "Invalid compression mode. Mode must be in [0-9] range - Native error: 00005");
+  }
+  EXPECT_EQ(a.CompressionMode(), 1);
+  EXPECT_EQ(a.CompressionLevel(), clFastest);
+  a.SetCompressionLevel(clNormal);
+  EXPECT_EQ(a.CompressionMode(), 6);
+  a.SetCompressionAlgorithm(caBZIP);
+  EXPECT_EQ(a.CompMethod(), 254);  // the algorithm alone does not recompute it
+  a.SetCompressionMode(8);
+  EXPECT_EQ(a.CompressionLevel(), clMax);
+  EXPECT_EQ(a.CompMethod(), 253);
+  a.SetCompressionMode(0);
+  EXPECT_EQ(a.CompMethod(), 255);
+}
+
+TEST(ArchiveWrite, PpmIsRefusedForWritingAndTheArchiveIsUnchanged) {
+  TMemoryStream s;
+  TArchiver a;
+  a.OpenArchive(s, true);
+  a.AddFromString("keep", "k", 32);
+  const std::string before = s.DataString();
+  a.SetCompressionAlgorithm(caPPM);
+  a.SetCompressionMode(1);
+  EXPECT_THROW(a.AddFromString("ppm", "content", 32), EUnsupportedAlgorithm);
+  EXPECT_EQ(s.DataString(), before);
+  EXPECT_EQ(a.Count(), 1);
+}
+
+TEST(ArchiveWrite, ReadOnlyOpenAndMissingFiles) {
+  TempFolder dir;
+  WriteFile(dir.path("r.bbg"), BuildArchive({{"a", "b"}}));
+  const std::string before = ReadFile(dir.path("r.bbg"));
+  TArchiver a;
+  a.FileName = dir.path("r.bbg");
+  a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  try {
+    a.AddFromString("x", "y", 32);
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_EQ(e.NativeError(), 32);
+    EXPECT_EQ(e.ErrorCode(), 16);
+  }
+  EXPECT_THROW(a.SetFileComment("c"), EStreamError);
+  a.CloseArchive();
+  EXPECT_EQ(ReadFile(dir.path("r.bbg")), before);
+  a.FileName = dir.path("missing.bbg");
+  try {
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    FAIL();
+  } catch (const EArcException& e) {
+    EXPECT_EQ(std::string(e.what()), "File \"" + dir.path("missing.bbg") + "\" not found - Native error: 00012");
+  }
+  a.FileName = dir.path() + "/";
+  EXPECT_THROW(a.OpenArchive(static_cast<std::uint16_t>(fmCreate)), EArcException);
+}
+
+TEST(ArchiveWrite, StoredNamesFollowBaseDir) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.path("Sub"));
+  TArchiver a;
+  a.BaseDir = dir.path();
+  EXPECT_EQ(a.StoredNameOf("[st].txt"), "[st].txt");
+  EXPECT_EQ(a.StoredNameOf("Sub\\a.png"), "Sub/a.png");
+  EXPECT_EQ(a.StoredNameOf("Sub"), "Sub/");
+  EXPECT_EQ(a.StoredNameOf(dir.path("Sub/b.png")), "Sub/b.png");
+  a.Options.StorePath = spNoPath;
+  EXPECT_EQ(a.StoredNameOf("Sub/c.png"), "c.png");
+}
+
+TEST(ArchiveWrite, MoreThan65534MembersWriteZip64Records) {
+  std::vector<MemberSpec> members;
+  for (int i = 0; i < 65535; ++i) members.push_back({"n" + std::to_string(i), ""});
+  TMemoryStream s(BuildArchive(members));
+  {
+    TArchiver a;
+    a.OpenArchive(s, false);
+    a.AddFromString("last", "the 65536th", 32);
+  }
+  const std::string& bytes = s.DataString();
+  const std::size_t end = bytes.size() - 22;
+  EXPECT_EQ(U16(bytes, end + 10), 0xFFFF);
+  EXPECT_EQ(U32(bytes, end - 20), 0x07064B50u);
+  EXPECT_EQ(U32(bytes, end - 76), 0x06064B50u);
+  EXPECT_EQ(U32(bytes, end - 76 + 32), 65536u);  // entries in total
+  EXPECT_EQ(U32(bytes, end - 20 + 8), end - 76);  // the locator names the record
+  TArchiver b;
+  b.OpenArchive(s, false);
+  EXPECT_EQ(b.Count(), 65536);
+  EXPECT_EQ(Extract(b, "last"), "the 65536th");
+}
+
+// A memory stream whose Nth write transfers nothing.
+class FailingStream : public TMemoryStream {
+ public:
+  explicit FailingStream(std::string bytes) : TMemoryStream(std::move(bytes)) {}
+  int failAt = 0;
+  int writes = 0;
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    if (++writes == failAt) return 0;
+    return TMemoryStream::Write(buffer, count);
+  }
+};
+
+TEST(ArchiveWrite, EveryFailedWriteOfAnAddRestoresTheArchive) {
+  const std::string before = BuildArchive({{"a", Content(3000)}, {"b", "bee"}}, {false, "comment"});
+  for (const char* member : {"new", "a"}) {  // a new member, and a replaced one (through the temporary file)
+    for (int n = 1;; ++n) {
+      FailingStream s(before);
+      TArchiver a;
+      a.OpenArchive(s, false);
+      s.failAt = n;
+      s.writes = 0;
+      bool failed = false;
+      try {
+        a.AddFromString(member, Content(600000), 32);
+      } catch (const std::exception&) {
+        failed = true;
+      }
+      if (!failed) {
+        EXPECT_GT(n, 1);
+        break;
+      }
+      EXPECT_EQ(s.DataString(), before) << member << " write " << n;
+      TArchiver b;
+      b.OpenArchive(s, false);
+      EXPECT_EQ(b.Count(), 2);
+      EXPECT_EQ(Extract(b, "b"), "bee");
+      ASSERT_LT(n, 100);
+    }
+  }
+}
+
+TEST(ArchiveWrite, IgnoreDropsAFailingNewMember) {
+  FailingStream s(BuildArchive({{"a", "a"}}));
+  ScriptedDialogs dialogs;
+  dialogs.failures = {FailureAnswer::Ignore};
+  TArchiver a;
+  a.OpenArchive(s, false);
+  s.failAt = 3;  // the first block of the new member
+  a.AddFromString("new", "content", 32);
+  EXPECT_EQ(a.Count(), 1);
+  EXPECT_EQ(dialogs.failureTexts.size(), 1u);
+  TArchiver b;
+  b.OpenArchive(s, false);
+  EXPECT_EQ(b.Count(), 1);
+}
+
+TEST(ArchiveWrite, MemberAddedToAZipArchiveKeepsTheZipFamily) {
+  if (!HaveTool("zip") || !HaveTool("unzip")) GTEST_SKIP();
+  TempFolder dir;
+  WriteFile(dir.path("x.txt"), "from zip");
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && zip -q made.zip x.txt").c_str()), 0);
+  TArchiver a;
+  a.FileName = dir.path("made.zip");
+  a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+  a.AddFromString("ours.txt", "ours", 32);
+  a.AddFromString("x.txt", "replaced", 32);
+  a.CloseArchive();
+  const std::string bytes = ReadFile(dir.path("made.zip"));
+  EXPECT_EQ(bytes.find("\x61\x5C\x04\x05"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x41\x41\x05\x06"), std::string::npos);
+  const std::string listing = dir.path("listing.txt");
+  ASSERT_EQ(std::system(("unzip -l '" + dir.path("made.zip") + "' > '" + listing + "'").c_str()), 0);
+  const std::string text = ReadFile(listing);
+  EXPECT_NE(text.find("x.txt"), std::string::npos);
+  EXPECT_NE(text.find("ours.txt"), std::string::npos);
+  TArchiver b;
+  b.FileName = dir.path("made.zip");
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  EXPECT_EQ(Extract(b, "ours.txt"), "ours");
+  EXPECT_EQ(Extract(b, "x.txt"), "replaced");
+  EXPECT_EQ(b.Item(1).header.versionNeeded, 20);
+}
+
+}  // namespace
+}  // namespace brenquil::test
