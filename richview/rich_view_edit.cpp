@@ -84,14 +84,14 @@ void RichViewEdit::SetDocument(const Document& doc) {
     if (doc.background.style != BackgroundStyle::None) backgroundStyle_ = doc.background.style;
   }
   display(doc);
-  for (std::size_t i = 0; i < controls_.size(); ++i)
-    if (controls_[i]) emit ControlAction(controls_[i], static_cast<int>(i));
+  for (int i : controlItems_) emit ControlAction(controls_[static_cast<std::size_t>(i)], i);
 }
 
 void RichViewEdit::display(Document doc) {
   stopAnimations();
   for (QWidget* w : controls_) delete w;
   controls_.clear();
+  controlItems_.clear();
   hoverItem_ = pressItem_ = -1;
   doc_ = std::move(doc);
   jumps_ = JumpItems(doc_);
@@ -135,6 +135,7 @@ void RichViewEdit::createControls() {
     w->resize(w->sizeHint());
     w->show();
     controls_[i] = w;
+    controlItems_.push_back(static_cast<int>(i));
   }
 }
 
@@ -146,10 +147,9 @@ void RichViewEdit::ensureLaidOut() {
 void RichViewEdit::placeControls() {
   if (spans_.size() != controls_.size()) return;
   const QPoint off = scrollOffset();
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!controls_[i]) continue;
-    const QRectF r = itemRect(static_cast<int>(i));
-    controls_[i]->move(static_cast<int>(r.left()) - off.x(), static_cast<int>(r.top()) - off.y());
+  for (int i : controlItems_) {
+    const QRectF r = itemRect(i);
+    controls_[static_cast<std::size_t>(i)]->move(static_cast<int>(r.left()) - off.x(), static_cast<int>(r.top()) - off.y());
   }
 }
 

@@ -183,6 +183,7 @@ class RichViewEdit : public QTextEdit {
   std::vector<int> jumps_;        // jump id → item
   std::vector<int> checkpoints_;  // checkpoint number → item
   std::vector<QWidget*> controls_;  // per item; nullptr for other items
+  std::vector<int> controlItems_;   // the items that have one
   std::vector<int> markedParagraphs_;  // items starting a paragraph with a page break or a border
   std::vector<std::unique_ptr<Animation>> animations_;
   QPixmap background_;

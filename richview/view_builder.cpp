@@ -5,6 +5,8 @@
 #include <QTextFrame>
 #include <QTextList>
 
+#include <optional>
+
 #include "richview/rich_controls.h"
 
 namespace brenquil {
@@ -130,6 +132,7 @@ class Builder {
     out_.clear();
     applyMargins();
     cursor_ = QTextCursor(&out_);
+    cursor_.beginEditBlock();  // one layout pass for the whole document, not one per item
     std::vector<ItemSpan> spans;
     spans.reserve(doc_.items.size());
     for (std::size_t i = 0; i < doc_.items.size(); ++i) {
@@ -139,6 +142,7 @@ class Builder {
       insert(item, static_cast<int>(i));
       spans.push_back({pos, cursor_.position() - pos});
     }
+    cursor_.endEditBlock();
     return spans;
   }
 
@@ -183,8 +187,7 @@ class Builder {
   void insert(const Item& item, int itemNo) {
     switch (item.kind) {
       case ItemKind::Text:
-        cursor_.insertText(RunText(item.text),
-                           CharFormatFor(doc_.styles.textStyles[static_cast<std::size_t>(item.textStyle)], palette_));
+        cursor_.insertText(RunText(item.text), charFormat(item.textStyle));
         break;
       case ItemKind::Break: cursor_.insertText(QString(QChar::LineSeparator)); break;
       case ItemKind::Picture:
@@ -209,7 +212,16 @@ class Builder {
     }
   }
 
+  // One format per text style, made on first use: building formats per run costs more than the text.
+  const QTextCharFormat& charFormat(int style) {
+    if (charFormats_.empty()) charFormats_.resize(doc_.styles.textStyles.size());
+    auto& f = charFormats_[static_cast<std::size_t>(style)];
+    if (!f) f = CharFormatFor(doc_.styles.textStyles[static_cast<std::size_t>(style)], palette_);
+    return *f;
+  }
+
   const Document& doc_;
+  std::vector<std::optional<QTextCharFormat>> charFormats_;
   const QPalette& palette_;
   QTextDocument& out_;
   QTextCursor cursor_;
