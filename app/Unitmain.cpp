@@ -1,0 +1,207 @@
+// Start-up, the command line, dropped files and shutdown.
+#include "app/Unitmain.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTreeView>
+#include <QWindow>
+
+#include "app/image_list.h"
+#include "book/core/book_offset.h"
+#include "book/core/text_util.h"
+#include "book/toc_model.h"
+#include "brenquil/settings.h"
+#include "richview/rich_view_edit.h"
+#include "skin/core/frame_layout.h"
+
+namespace brenquil {
+namespace {
+
+// Files of these kinds are stored without compression when added from disk.
+const char* const kNoCompressionMasks[] = {
+    "*.jpg", "*.png", "*.jpeg", "*.gif", "*.skk", "*.bbg", "*.bkk", "*.bk1", "*.sbg", "*.sbk",
+    "*.blm", "*.mp3", "*.mp4", "*.mov", "*.ico", "*.wmf", "*.rm",  "*.rmvb", "*.avi", "*.wmv",
+    "*.wma", "*.flv", "*.mpg", "*.dat", "*.asf", "*.mid", "*.rar", "*.zip", "*.cab", "*.7z"};
+
+void setUpArchiver(TArchiver& a, const char* name) {
+  a.Name = name;
+  a.ExtractCorruptedFiles = false;
+  a.SetCompressionLevel(clFastest);
+  a.Options.FlushBuffers = true;
+  a.Options.OEMFileNames = true;
+  a.NoCompressionMasks.assign(std::begin(kNoCompressionMasks), std::end(kNoCompressionMasks));
+}
+
+// Routes the archive layer's password prompt and failure question to the window's dialogs.
+class ArchiveDialogsAdapter final : public ArchiveDialogs {
+ public:
+  explicit ArchiveDialogsAdapter(Dialogs* dialogs) : dialogs_(dialogs) {}
+  bool inputPassword(const std::string& caption, const std::string& prompt, std::string& text) override {
+    const auto answer = dialogs_->inputBox(QString::fromLocal8Bit(caption), QString::fromLocal8Bit(prompt),
+                                           QString::fromLocal8Bit(text), /*masked=*/true, 255);
+    if (!answer) return false;
+    text = answer->toLocal8Bit().toStdString();
+    return true;
+  }
+  FailureAnswer confirmFailure(const std::string& text) override {
+    return dialogs_->abortRetryIgnore(QString::fromLocal8Bit(text));
+  }
+
+ private:
+  Dialogs* dialogs_;
+};
+
+std::unique_ptr<ArchiveDialogsAdapter> gArchiveDialogs;
+
+}  // namespace
+
+TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& startup, QWidget* parent)
+    : QWidget(parent), services_(services), startup_(startup) {
+  ImageList1 = DrawImageList();
+  buildControls();
+  buildMenu();
+  buildImageList();
+  connectHandlers();
+  setUpArchiver(CKuFN, "CKuFN");
+  setUpArchiver(CKuFNTem, "CKuFNTem");
+  gArchiveDialogs = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
+  SetArchiveDialogs(gArchiveDialogs.get());
+
+  CurrentNoteId.clear();
+  const FrameSize size = StartupWindowSize(services_.windowSystem->primaryWorkArea().width());
+  setFormWidth(size.width);
+  setFormHeight(size.height);
+  setListWidth(DefaultListWidth(width()));
+  SpeedButtonMin->setIcon(ImageList1[0]);
+  SpeedButtonMax->setIcon(ImageList1[3]);
+  SpeedButtonClose->setIcon(ImageList1[2]);
+  FormCreate();
+}
+
+TBrenquilExeBook::~TBrenquilExeBook() {
+  FormDestroy();
+  SetArchiveDialogs(nullptr);
+}
+
+void TBrenquilExeBook::FormCreate() {
+  const AppendedBook book = LocateAppendedBook(startup_.programPath.toStdString());
+  if (book.offset != 0) {
+    bookMode_ = true;
+    auto stream = std::make_unique<TMemoryStream>();
+    if (book.size > 0) {
+      TFileStream program(startup_.programPath.toStdString(), fmOpenRead);
+      program.SetPosition(book.offset);
+      stream->CopyFrom(program, book.size);
+    }
+    stream->SetPosition(0);
+    BookStream = std::move(stream);
+    setApplicationTitle(QFileInfo(startup_.programPath).completeBaseName());
+    ExeOpenFN->Tag = 9;
+    OPBBG->Tag = 9;
+    connect(PopupMenuExeBookB, &QMenu::aboutToShow, this, &TBrenquilExeBook::PopupMenuExeBookBPopup);
+  } else {
+    LoadInterfaceScheme(startup_.defaultScheme, nullptr);
+  }
+}
+
+void TBrenquilExeBook::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TBrenquilExeBook::FormShow() {
+  LoadBook();
+  for (const QString& argument : startup_.arguments) {
+    const QFileInfo file(argument);
+    if (file.isFile()) {
+      const QString ext = "." + file.suffix().toLower();
+      if (ext == ".bbg") {
+        OpenLibraryFile(argument);
+      } else if (ext == ".fce") {
+        ClAllTuClick();
+        LoadInterfaceScheme(argument, nullptr);
+      }
+    } else if (argument.startsWith("w=")) {
+      if (const auto w = ParseInt(argument.mid(2).toStdString())) setFormWidth(*w);
+      if (listWidth() != 1) setListWidth(DefaultListWidth(width()));
+    } else if (argument.startsWith("h=")) {
+      if (const auto h = ParseInt(argument.mid(2).toStdString())) setFormHeight(*h);
+    }
+  }
+}
+
+void TBrenquilExeBook::DropFiles(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const QString ext = "." + QFileInfo(path).suffix().toLower();
+    if (ext == ".bbg") {
+      OpenLibraryFile(path);
+      return;
+    }
+    if (ext == ".fce") {
+      ClAllTuClick();
+      LoadInterfaceScheme(path, nullptr);
+      return;
+    }
+  }
+}
+
+void TBrenquilExeBook::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TBrenquilExeBook::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  DropFiles(paths);
+}
+
+void TBrenquilExeBook::FormDestroy() {
+  if (CKuFN.Active()) CKuFN.CloseArchive();
+  CKuFNTem.CloseArchive();
+  BookStream.reset();
+  TextBackgroundStream.SetSize(0);
+}
+
+void TBrenquilExeBook::BrenquilBookClick() { services_.shell->open(QString::fromUtf8(settings::kMakerUrl)); }
+
+void TBrenquilExeBook::setFormWidth(int w) {
+  int h = height();
+  FormCanResize(w, h);
+  resize(w, h);
+}
+
+void TBrenquilExeBook::setFormHeight(int h) {
+  int w = width();
+  FormCanResize(w, h);
+  resize(w, h);
+}
+
+void TBrenquilExeBook::setApplicationTitle(const QString& title) {
+  applicationTitle_ = title;
+  QGuiApplication::setApplicationDisplayName(title);
+}
+
+int TBrenquilExeBook::listWidth() const { return listWidth_; }
+
+// The list keeps its width when the window resizes, as a left-aligned panel does.
+void TBrenquilExeBook::setListWidth(int w) {
+  listWidth_ = std::max(0, w);
+  const int total = Splitter1->width();
+  if (total > 0) Splitter1->setSizes({listWidth_, std::max(0, total - listWidth_ - Splitter1->handleWidth())});
+}
+
+void TBrenquilExeBook::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  AlignControls(this);
+  layoutFrame();
+}
+
+}  // namespace brenquil

@@ -1,0 +1,34 @@
+#pragma once
+
+// Book texts are 8-bit in the ANSI code page; the window shows Unicode.
+#include <QImage>
+#include <QString>
+#include <string>
+
+#include "book/core/code_page.h"
+#include "book/core/jpeg_decode.h"
+
+namespace brenquil {
+
+inline QString FromAnsi(const std::string& ansi) {
+  const auto utf8 = AnsiToUtf8(ansi);
+  return utf8 ? QString::fromStdString(*utf8) : QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
+}
+
+// Characters the code page cannot hold become "?".
+inline std::string ToAnsi(const QString& text) {
+  if (const auto ansi = Utf8ToAnsi(text.toStdString())) return *ansi;
+  std::string out;
+  for (const QChar c : text) {
+    const auto one = Utf8ToAnsi(QString(c).toStdString());
+    out += one ? *one : std::string("?");
+  }
+  return out;
+}
+
+inline QImage ToQImage(const RgbImage& picture) {
+  QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888);
+  return image.copy();  // own the pixels
+}
+
+}  // namespace brenquil

@@ -1,0 +1,40 @@
+#include "book/core/private_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace brenquil {
+
+std::string EnsurePrivateFolder(const std::string& base, const std::string& name) {
+  const std::string path = base + "/" + name;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("Cannot create directory \"" + path + "\": " + std::strerror(errno));
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("Cannot create directory \"" + path + "\"");
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    throw std::runtime_error("The folder \"" + path + "\" is not this user's own folder");
+  if ((st.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0)
+    throw std::runtime_error("Cannot make the folder \"" + path + "\" private");
+  return path;
+}
+
+std::string ContainedRelativePath(std::string_view memberName) {
+  std::string name(memberName);
+  for (auto& c : name)
+    if (c == '\\') c = '/';
+  if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos) return {};
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = std::string_view(name).substr(start, end - start);
+    if (part == "..") return {};
+    start = end + 1;
+  }
+  return name;
+}
+
+}  // namespace brenquil

@@ -1,0 +1,165 @@
+// Showing the note of a tree entry: its archive, settings, password, pop-up note, background
+// and text.
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QTreeView>
+
+#include "app/Unitmain.h"
+#include "app/ansi_text.h"
+#include "book/core/book_header.h"
+#include "book/core/note_settings.h"
+#include "book/core/text_util.h"
+#include "book/toc_model.h"
+#include "richview/rich_view_edit.h"
+
+namespace brenquil {
+
+namespace {
+
+const PumpCallback kPump = [] { QCoreApplication::processEvents(); };
+
+QByteArray bytesOf(TMemoryStream& stream) {
+  return QByteArray(stream.DataString().data(), static_cast<qsizetype>(stream.DataString().size()));
+}
+
+// Every way out of a note display clears the busy state, errors included.
+class DisplayGuard {
+ public:
+  explicit DisplayGuard(bool& loading) : loading_(loading) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~DisplayGuard() {
+    loading_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool& loading_;
+};
+
+}  // namespace
+
+void TBrenquilExeBook::ListTreeClick() {
+  if (!CKuFN.Active() || NoteLoading) return;
+  const QModelIndex node = ListTree->currentIndex();
+  const NoteNodeData* nodeData = tocModel_->nodeData(node);
+  if (!nodeData) return;
+  const QModelIndex parent = node.parent();
+  if (parent.isValid() && !ListTree->isExpanded(parent)) return;
+  NoteLoading = true;
+  CurrentNoteId = nodeData->NoteId;
+  const NoteNodeData entry = *nodeData;  // the tree may change while the note is shown
+  ShowNote(entry);
+}
+
+void TBrenquilExeBook::clearNoteViews() {
+  TxtEdit->Clear();
+  TxtEdit->Format();
+  TxtEditBLT->Clear();
+  TxtEditBLT->Format();
+  PanelMainBLT->hide();
+}
+
+void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
+  DisplayGuard guard(NoteLoading);
+  clearNoteViews();
+
+  TMemoryStream note;
+  CKuFN.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, note);
+  note.SetPosition(0);
+  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
+  try {
+    CKuFNTem.OpenArchive(note, false);
+  } catch (const std::exception&) {
+    CKuFNTem.CloseArchive();
+    return;  // not an archive: both views stay empty, without a word
+  }
+  struct CloseNote {
+    TArchiver& archive;
+    ~CloseNote() { archive.CloseArchive(); }
+  } closeNote{CKuFNTem};
+
+  CKuFNTem.Password = NoteArchivePassword(CKuFNTem.GetFileComment(), kPump);
+  std::string settingsText;
+  CKuFNTem.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
+  const NoteSettings settings = ParseNoteSettings(settingsText);
+  if (settings.hasPopup) {
+    LabelCap->setText(FromAnsi(settings.popupCaption));
+    PanelMainBLT->resize(settings.popupWidth, settings.popupHeight);
+  }
+
+  if (!settings.scrambledPassword.empty()) {
+    const QString answer = AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
+    if (answer.isEmpty() || answer == "[]" ||
+        ToAnsi(answer) != UnscrambleText(settings.scrambledPassword, 11, kPump))
+      return;  // refused: both views stay empty and NoteRefused keeps its value
+  }
+
+  NoteRefused = false;
+  PanelMainBLT->setVisible(settings.hasPopup);
+  TMemoryStream part;
+  if (settings.hasPopup) {
+    CKuFNTem.ExtractToStream(entry.NoteId + kNotePopupSuffix, part);
+    TxtEditBLT->LoadRVF(bytesOf(part));
+    TxtEditBLT->Format();
+    TxtEditBLT->SetSelectionBounds(0, 0, 0, 0);
+  }
+
+  QImage background;
+  if (!settings.backgroundMember.empty()) {
+    part.SetSize(0);
+    CKuFNTem.ExtractToStream(settings.backgroundMember, part);
+    background = LoadBitmapByExtension(FromAnsi(settings.backgroundMember), &part);
+  } else if (TextBackgroundStream.Size() > 0) {
+    background = LoadBitmapByExtension("1.jpg", &TextBackgroundStream);
+  }
+  applyTextBackground(background);
+
+  part.SetSize(0);
+  CKuFNTem.ExtractToStream(entry.NoteId + kNoteTextSuffix, part);
+  TxtEdit->LoadRVF(bytesOf(part));  // a document that does not load leaves the view empty
+  CKuFNTem.CloseArchive();
+  TxtEdit->Format();
+  TxtEdit->SetSelectionBounds(0, 0, 0, 0);
+  PanelTxtResize();
+}
+
+void TBrenquilExeBook::applyTextBackground(const QImage& picture) {
+  const QPixmap bitmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+  TxtEdit->SetBackgroundBitmap(bitmap);
+  TxtEditBLT->SetBackgroundBitmap(bitmap);
+}
+
+QImage TBrenquilExeBook::LoadBitmapByExtension(const QString& name, TStream* stream) {
+  std::string bytes;
+  if (stream) {
+    stream->SetPosition(0);
+    bytes.resize(static_cast<std::size_t>(stream->Size()));
+    stream->ReadBuffer(bytes.data(), bytes.size());
+  } else {
+    TFileStream file(name.toStdString(), fmOpenRead);
+    bytes.resize(static_cast<std::size_t>(file.Size()));
+    file.ReadBuffer(bytes.data(), bytes.size());
+  }
+  const std::string ext = AsciiUpper(FileExtension(name.toStdString()));
+  if (ext == ".JPG" || ext == ".JPEG") {
+    return ToQImage(DecodeJpeg({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  }
+  const char* format = ext == ".BMP" || ext == ".DIB" ? "BMP" : ext == ".GIF" ? "GIF" : ext == ".PNG" ? "PNG" : nullptr;
+  if (!format) return QImage();
+  QByteArray encoded(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&encoded);
+  QImageReader reader(&buffer, format);
+  QImage image = reader.read();
+  if (image.isNull()) throw std::runtime_error(("Cannot read the picture " + name + ": " + reader.errorString()).toStdString());
+  return image;
+}
+
+void TBrenquilExeBook::PanelTxtResize() {
+  if (PanelMainBLT->isHidden()) return;
+  PanelMainBLT->move(PanelTxt->width() - PanelMainBLT->width() - 20, 2);
+  ButtonBLTFV->move(PanelMainBLT->width() - ButtonBLTFV->width() - 7, ButtonBLTFV->y());
+}
+
+}  // namespace brenquil

@@ -1,0 +1,137 @@
+// Interface-scheme files: loading a look from a file or a book, saving the current look.
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "app/Unitmain.h"
+#include "app/ansi_text.h"
+#include "book/core/text_util.h"
+#include "brenquil/settings.h"
+#include "richview/rich_view_edit.h"
+#include "skin/core/scheme_settings.h"
+#include "skin/scheme_sizes.h"
+
+namespace brenquil {
+
+namespace {
+
+struct CloseOnExit {
+  TArchiver& archive;
+  ~CloseOnExit() { archive.CloseArchive(); }
+};
+
+// Scheme pictures are JPEG; a picture of another kind (the change-picture commands accept
+// PNG, GIF and BMP too) is read by its own signature rather than failing the whole scheme.
+QImage decodeSchemePicture(const std::string& bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const bool jpeg = bytes.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+  if (!jpeg) {
+    QImage other = QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!other.isNull()) return other;
+  }
+  return ToQImage(DecodeJpeg({data, bytes.size()}));
+}
+
+}  // namespace
+
+std::array<QObject*, 15> TBrenquilExeBook::schemePictureTargets() const {
+  return {ImageICO, ImageTopL, ImageTopR, ImageTopC, ImageBottomL, ImageBottomR, ImageBottomC, ImageLeftT,
+          ImageLeftB, ImageLeftC, ImageRightT, ImageRightB, ImageRightC, ExeLisBJ, ExeTxtBJ};
+}
+
+void TBrenquilExeBook::LoadInterfaceScheme(const QString& path, TStream* source) {
+  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
+  CKuFNTem.TempDir = startup_.schemeFolder.toStdString();
+  CKuFNTem.BaseDir = startup_.schemeFolder.toStdString();
+  CKuFNTem.FileName = path.toStdString();
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    CKuFNTem.OpenArchive(fmOpenRead);
+  } else {
+    try {
+      if (!source) return;
+      CKuFNTem.OpenArchive(*source, false);
+    } catch (const std::exception&) {
+      CKuFNTem.CloseArchive();
+      return;  // no scheme here: nothing changes, without a word
+    }
+  }
+  CloseOnExit closer{CKuFNTem};
+  CKuFNTem.Password = settings::kSchemePassword;
+
+  std::string text;
+  CKuFNTem.ExtractToString(kSchemeSettingsMember, text);
+  const SchemeSettings scheme = ParseSchemeSettings(text);
+  for (std::size_t i = 0; i < scheme.sizes.size(); ++i)
+    if (scheme.sizes[i]) sizeSlot(i).set(*scheme.sizes[i]);
+  AlignControls(this);
+
+  const auto targets = schemePictureTargets();
+  TMemoryStream picture;
+  for (std::size_t i = 0; i < kSchemePictureMembers.size(); ++i) {
+    if (!scheme.pictures[i]) continue;  // a scheme never removes a picture
+    const std::string member = kSchemePictureMembers[i];
+    if (targets[i] == ExeTxtBJ) {
+      TextBackgroundStream.SetSize(0);
+      CKuFNTem.ExtractToStream(member, TextBackgroundStream);
+      applyTextBackground(decodeSchemePicture(TextBackgroundStream.DataString()));
+      continue;
+    }
+    picture.SetSize(0);
+    CKuFNTem.ExtractToStream(member, picture);
+    const QImage image = decodeSchemePicture(picture.DataString());
+    if (targets[i] == ExeLisBJ) setListBackground(image);
+    else static_cast<TImage*>(targets[i])->setPicture(QPixmap::fromImage(image));
+  }
+}
+
+void TBrenquilExeBook::ExeSaveFNClick() {
+  const auto answer = services_.dialogs->inputBox(applicationTitle_, ExeSaveFN->text() + ":" + QString(14, ' '),
+                                                  QString(), false, 255);
+  if (!answer) return;
+  const QString name = answer->trimmed();
+  if (name.isEmpty() || CKuFNTem.Active()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct RestoreCursor {
+    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restoreCursor;
+
+  const QString folder = startup_.schemeFolder;
+  const QString file = folder + "/Face-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + ".Fce";
+  CKuFNTem.TempDir = folder.toStdString();
+  CKuFNTem.BaseDir = folder.toStdString();
+  CKuFNTem.FileName = file.toStdString();
+  CKuFNTem.OpenArchive(0xFFFF);
+  CloseOnExit closer{CKuFNTem};
+  CKuFNTem.Password = settings::kSchemePassword;
+  const std::string caption = ToAnsi(name);
+  CKuFNTem.SetFileComment(caption);
+
+  const auto targets = schemePictureTargets();
+  std::array<bool, 15> saved{};
+  TMemoryStream stream;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const QString source = qobject_cast<TMenuItem*>(targets[i]) ? static_cast<TMenuItem*>(targets[i])->Hint
+                                                                : static_cast<TImage*>(targets[i])->Hint;
+    if (source.isEmpty() || !QFileInfo(source).isFile()) continue;
+    {
+      TFileStream picture(source.toStdString(), fmOpenRead);
+      stream.CopyFrom(picture, 0);
+    }
+    CKuFNTem.AddFromStream(kSchemePictureMembers[i], stream, 0, 0, 32);
+    stream.SetSize(0);
+    saved[i] = true;
+  }
+  std::array<int, 12> sizes{};
+  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = sizeSlot(i).get();
+  CKuFNTem.AddFromString(kSchemeSettingsMember, FormatSchemeSettings(caption, sizes, saved), 2);
+  CKuFNTem.CloseArchive();
+}
+
+void TBrenquilExeBook::ExeOpenFNClick() {
+  const auto path = services_.dialogs->openFile(ExeOpenFN->text(), "Fce|*.fce", startup_.schemeFolder);
+  if (!path) return;
+  ClAllTuClick();
+  LoadInterfaceScheme(*path, nullptr);
+}
+
+}  // namespace brenquil
