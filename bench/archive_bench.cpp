@@ -1,0 +1,277 @@
+// Member extraction and creation against the raw codec and cipher work on the same blocks,
+// measured in the same run; and the peak memory of extracting a large member.
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archive/archiver.h"
+#include "archive/crypto/digest.h"
+#include "archive/le.h"
+#include "archive/member_data_header.h"
+#include "archive/stream.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using namespace brenquil;
+
+constexpr std::size_t kMember = 64u << 20;
+constexpr std::size_t kBlock = 512u << 10;  // mode 1
+constexpr char kPassword[] = "bench password";
+
+// Text-like content that deflates to roughly a third.
+const std::string& Content() {
+  static const std::string content = [] {
+    std::string s(kMember, '\0');
+    std::uint32_t x = 88172645u;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      s[i] = "the quick brown fox jumps over a lazy dog, "[(x >> 3) % 43];
+    }
+    return s;
+  }();
+  return content;
+}
+
+// The archive holding the content as one member: zlib mode 1, AES-128.
+const std::string& Archive() {
+  static const std::string archive = [] {
+    TMemoryStream s;
+    TMemoryStream source(Content());
+    TArchiver a;
+    a.OpenArchive(s, true);
+    a.Password = kPassword;
+    a.AddFromStream("member", source, 0, 0, 32);
+    a.CloseArchive();
+    return s.DataString();
+  }();
+  return archive;
+}
+
+// The stored blocks of that member, as they lie in the archive.
+std::vector<std::string> StoredBlocks() {
+  const std::string& a = Archive();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
+  std::size_t at = 30 + le::getU16(p + 26) + le::getU16(p + 28);
+  const MemberDataHeader h = ParseMemberDataHeader(p + at);
+  at += MemberDataHeader::kSize;
+  std::vector<std::string> blocks;
+  for (std::uint32_t i = 0; i < h.BlockCount; ++i) {
+    const std::uint32_t n = le::getU32(p + at);
+    blocks.push_back(a.substr(at + 4, n));
+    at += 4 + n;
+  }
+  return blocks;
+}
+
+void BM_ExtractMember(benchmark::State& state) {
+  TMemoryStream archive(Archive());
+  TArchiver a;
+  a.OpenArchive(archive, false);
+  a.Password = kPassword;
+  TMemoryStream out;
+  out.DataString().reserve(kMember);
+  for (auto _ : state) {
+    out.SetSize(0);
+    a.ExtractToStream("member", out);
+    benchmark::DoNotOptimize(out.DataString().data());
+  }
+  if (out.DataString() != Content()) state.SkipWithError("extracted content differs");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
+}
+BENCHMARK(BM_ExtractMember)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The limit: the same blocks deciphered with the library's multi-block AES decryption (plus
+// the feedback XOR the chaining needs) and inflated, one inflate per block.
+void BM_RawDecryptAndInflate(benchmark::State& state) {
+  const std::vector<std::string> blocks = StoredBlocks();
+  const auto key = RipeMD128(kPassword);
+  CryptoPP::AES::Decryption aes(key.data(), key.size());
+  CryptoPP::AES::Encryption tailCipher(key.data(), key.size());
+  std::string work, out(kBlock, '\0'), all;
+  all.reserve(kMember);
+  for (auto _ : state) {
+    all.clear();
+    for (const std::string& b : blocks) {
+      work = b;
+      auto* w = reinterpret_cast<std::uint8_t*>(work.data());
+      const std::size_t whole = work.size() / 16 * 16;
+      aes.AdvancedProcessBlocks(w, nullptr, w, whole, 0);
+      std::uint8_t f[16];
+      std::fill(f, f + 16, 0xFF);
+      const auto* c = reinterpret_cast<const std::uint8_t*>(b.data());
+      for (std::size_t at = 0; at < whole; at += 16)
+        for (int i = 0; i < 16; ++i) {
+          w[at + i] ^= f[i];
+          f[i] ^= c[at + i];
+        }
+      std::uint8_t e[16];
+      tailCipher.ProcessBlock(f, e);
+      for (std::size_t i = whole; i < work.size(); ++i) w[i] ^= e[i - whole];
+      uLongf n = static_cast<uLongf>(out.size());
+      uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
+      all.append(out.data(), n);
+    }
+    benchmark::DoNotOptimize(all.data());
+  }
+  if (all != Content()) state.SkipWithError("baseline output differs");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
+}
+BENCHMARK(BM_RawDecryptAndInflate)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_CreateMember(benchmark::State& state) {
+  TMemoryStream source(Content());
+  TMemoryStream archive;
+  archive.DataString().reserve(kMember);
+  for (auto _ : state) {
+    TArchiver a;
+    a.OpenArchive(archive, true);
+    a.Password = kPassword;
+    a.AddFromStream("member", source, 0, 0, 32);
+    benchmark::DoNotOptimize(archive.DataString().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
+}
+BENCHMARK(BM_CreateMember)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The limit: deflate level 1 per block and AES-128 CBC encryption of its whole blocks.
+void BM_RawDeflateAndEncrypt(benchmark::State& state) {
+  const std::string& content = Content();
+  const auto key = RipeMD128(kPassword);
+  std::uint8_t iv[16];
+  std::fill(iv, iv + 16, 0xFF);
+  std::string out(compressBound(kBlock), '\0');
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < content.size(); at += kBlock) {
+      uLongf n = static_cast<uLongf>(out.size());
+      compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(content.data() + at),
+                static_cast<uLong>(std::min(kBlock, content.size() - at)), 1);
+      CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key.data(), key.size(), iv);
+      auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+      cbc.ProcessData(o, o, n / 16 * 16);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
+}
+BENCHMARK(BM_RawDeflateAndEncrypt)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Swallows what is written to it.
+class Sink : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t n) override { return n; }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+  std::int64_t Size() override { return 0; }
+  void SetSize(std::int64_t) override {}
+};
+
+// Content of any length made block by block, never held whole.
+class GeneratedStream : public TStream {
+ public:
+  explicit GeneratedStream(std::int64_t size) : size_(size) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos_));
+    auto* b = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>("abcdefgh  etaoin\n"[((pos_ + i) * 2654435761u >> 7) & 15]);
+    pos_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    pos_ = (origin == SeekOrigin::Beginning ? 0 : origin == SeekOrigin::Current ? pos_ : size_) + offset;
+    return pos_;
+  }
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  std::int64_t size_;
+  std::int64_t pos_ = 0;
+};
+
+// Peak resident memory (KiB) of a child process that runs `work`.
+long ChildPeakKiB(void (*work)(const std::string&), const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    work(path);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long kib = usage.ru_maxrss;
+    [[maybe_unused]] const auto w = write(fds[1], &kib, sizeof kib);
+    _exit(0);
+  }
+  close(fds[1]);
+  long kib = -1;
+  [[maybe_unused]] const auto r = read(fds[0], &kib, sizeof kib);
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return kib;
+}
+
+void PrintPeakMemory() {
+  char name[] = "/tmp/brenquil-benchXXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return;
+  close(fd);
+  const std::string path = name;
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+    a.Password = kPassword;
+    GeneratedStream source(256ll << 20);
+    a.AddFromStream("large", source, 0, 0, 32);
+    a.CloseArchive();
+  }
+  const long idle = ChildPeakKiB([](const std::string& p) {
+    TArchiver a;
+    a.FileName = p;
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  }, path);
+  const long extracting = ChildPeakKiB([](const std::string& p) {
+    TArchiver a;
+    a.FileName = p;
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    a.Password = kPassword;
+    Sink sink;
+    a.ExtractToStream("large", sink);
+  }, path);
+  std::printf("%-58s %8ld KiB (archive open, idle: %ld KiB; extra %ld KiB = %.1f blocks of 512 KiB)\n",
+              "peak memory extracting a 256 MiB member from a file", extracting, idle, extracting - idle,
+              static_cast<double>(extracting - idle) / 512);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  PrintPeakMemory();  // first, while the process is still small
+  Archive();          // built before timing
+  brenquil::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratios (throughput of the figure / throughput of its baseline, same run):\n");
+  reporter.PrintRatio("extract 64 MiB member (zlib 1 + AES-128) vs raw decrypt + inflate", "BM_ExtractMember/iterations:4",
+                      "BM_RawDecryptAndInflate/iterations:4", 0.9);
+  reporter.PrintRatio("create 64 MiB member (zlib 1 + AES-128) vs raw deflate 1 + AES", "BM_CreateMember/iterations:4",
+                      "BM_RawDeflateAndEncrypt/iterations:4", 0.9);
+  brenquil::bench::RatioReporter::PrintMachine();
+  benchmark::Shutdown();
+  return 0;
+}
