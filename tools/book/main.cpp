@@ -18,6 +18,10 @@ int RunTest(Args args);
 int RunComment(Args args);
 int RunCreate(Args args);
 int RunAdd(Args args);
+int RunBuild(Args args);
+int RunInfo(Args args);
+int RunBind(Args args);
+int RunScheme(Args args);
 
 namespace {
 
@@ -33,6 +37,10 @@ const Command kCommands[] = {
      "ARCHIVE [--comment TEXT] [--password PW] [--mode 0-9] [--algorithm zlib|bzip2] [--crypto 0-7] NAME=FILE...",
      "create an archive from files", RunCreate},
     {"add", "ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...", "add or replace members in one commit", RunAdd},
+    {"build", "SRC OUT.bbg", "build a book from a folder of Markdown notes", RunBuild},
+    {"info", "FILE [--password PW]", "show where a book starts, its title, version and outline", RunInfo},
+    {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
+    {"scheme", "DIR OUT.fce [--name NAME]", "build a scheme file from pictures and sizes", RunScheme},
 };
 
 void printHelp(std::ostream& out) {

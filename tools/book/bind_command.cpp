@@ -1,0 +1,42 @@
+// bind PROGRAM BOOK.bbg OUT: a copy of the reader that carries the book.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "book/core/book_binding.h"
+#include "tools/book/archive_session.h"
+
+namespace brenquil::tool {
+
+namespace {
+std::vector<std::uint8_t> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\"");
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+}  // namespace
+
+int RunBind(Args args) {
+  const Command& self = FindCommand("bind");
+  ParsedArgs p;
+  if (!ParseArgs(self, args, {}, {}, p)) return kExitUsage;
+  if (p.positional.size() != 3) return UsageError(self);
+  return RunGuarded([&] {
+    const auto program = readAll(p.positional[0]);
+    std::string why;
+    if (!ProgramCanCarryBook(program, &why)) throw std::runtime_error(p.positional[0] + ": " + why);
+    const auto bound = BindBookToProgram(program, readAll(p.positional[1]));
+    const std::string& outPath = p.positional[2];
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bound.data()), static_cast<std::streamsize>(bound.size()));
+    out.close();
+    if (!out) throw std::runtime_error("Cannot write \"" + outPath + "\"");
+    chmod(outPath.c_str(), 0755);
+    std::cout << outPath << ": book at offset " << program.size() << '\n';
+    return kExitOk;
+  });
+}
+
+}  // namespace brenquil::tool

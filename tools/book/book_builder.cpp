@@ -1,0 +1,228 @@
+#include "tools/book/book_builder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "book/core/book_header.h"
+#include "book/core/code_page.h"
+#include "book/core/note_settings.h"
+#include "book/core/text_scrambler.h"
+#include "book/core/text_util.h"
+#include "book/core/toc.h"
+#include "richview/markdown_import.h"
+#include "richview/rvf.h"
+#include "tools/book/archive_writer.h"
+#include "tools/book/scheme_builder.h"
+
+namespace brenquil::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSchemeMember[] = "Face.Fce";
+
+std::string slurp(const fs::path& p, const std::string& shown, int line) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw SourceError(shown, line, "missing file '" + p.filename().string() + "'");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string ansiOf(const std::string& utf8, const std::string& file, int line, const char* what) {
+  const auto ansi = Utf8ToAnsi(utf8);
+  if (!ansi) throw SourceError(file, line, std::string(what) + " '" + utf8 + "' cannot be written in the book's code page");
+  return *ansi;
+}
+
+// The line of a Markdown body that mentions `needle`, counted in the note file.
+int lineOf(const NoteSource& note, const std::string& needle) {
+  const std::size_t at = note.body.find(needle);
+  if (at == std::string::npos) return note.bodyLine;
+  return note.bodyLine + static_cast<int>(std::count(note.body.begin(), note.body.begin() + static_cast<long>(at), '\n'));
+}
+
+// A path written in a note, relative to the note's folder, as a path relative to the book.
+std::optional<std::string> bookPath(const std::string& noteFile, const std::string& written) {
+  fs::path p = (fs::path(noteFile).parent_path() / written).lexically_normal();
+  if (p.empty() || p.is_absolute() || *p.begin() == "..") return std::nullopt;
+  return p.generic_string();
+}
+
+class NoteBuilder {
+ public:
+  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds)
+      : book_(book), noteIds_(noteIds) {}
+
+  std::string build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node);
+
+ private:
+  Document importNote(const std::string& file, const NoteSource& note, const std::set<std::string>& attachments);
+  std::string resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
+                         const std::set<std::string>& attachments);
+  const BookSource& book_;
+  const std::map<std::string, std::string>& noteIds_;
+};
+
+std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
+                                    const std::set<std::string>& attachments) {
+  auto fail = [&](const std::string& problem) { throw SourceError(file, lineOf(note, tag), problem); };
+  // Link texts written out in full are kept as they are.
+  if (tag.size() >= 4 && tag[0] == '@' && tag[1] == '0' && tag[3] == '$') return tag;
+  if (tag.starts_with("#")) return "@01$" + tag.substr(1);
+  if (tag.starts_with("comment:")) return "@05$" + tag.substr(8);
+  if (tag.starts_with("message:")) return "@06$" + tag.substr(8);
+  if (tag.starts_with("file:")) return "@03$" + tag.substr(5);
+  if (tag.starts_with("attachment:")) {
+    const std::string name = tag.substr(11);
+    if (!attachments.count(name)) fail("unresolved link '" + tag + "': the note has no attachment '" + name + "'");
+    return "@04$" + fs::path(name).filename().string();
+  }
+  const std::size_t colon = tag.find(':');
+  if (colon != std::string::npos && colon > 1 && tag.find('/') > colon) return "@03$" + tag;  // an address
+  // A note of this book, optionally with a place in it.
+  const std::size_t hash = tag.find('#');
+  const std::string target = tag.substr(0, hash);
+  const std::string place = hash == std::string::npos ? std::string() : tag.substr(hash + 1);
+  const auto path = bookPath(file, target);
+  const auto id = path ? noteIds_.find(*path) : noteIds_.end();
+  if (!path || id == noteIds_.end()) fail("unresolved link '" + tag + "': no entry of the outline uses that note");
+  if (place.empty()) return "@02$M|" + id->second;
+  if (place.starts_with("item=")) {
+    // item=3 selects the line of item 3; item=3,0,3,7 selects from (3, 0) to (3, 7).
+    std::string fields = place.substr(5);
+    std::replace(fields.begin(), fields.end(), ',', '|');
+    const auto first = ParseInt(fields.substr(0, fields.find('|')), false);
+    if (!first || *first < 0) fail("'" + tag + "': item= needs an item number");
+    if (fields.find('|') == std::string::npos) return "@02$" + fields + "||||" + id->second + "|";
+    return "@02$" + fields + "|" + id->second + "|";
+  }
+  return "@02$M" + place + "|" + id->second;
+}
+
+Document NoteBuilder::importNote(const std::string& file, const NoteSource& note,
+                                 const std::set<std::string>& attachments) {
+  MarkdownOptions options;
+  options.baseFolder = (fs::path(book_.folder) / fs::path(file).parent_path()).string();
+  MarkdownImport imported = ImportMarkdown(note.body, options);
+  if (!imported.warnings.empty()) {
+    const std::string& w = imported.warnings.front();
+    throw SourceError(file, lineOf(note, w.substr(w.rfind(": ") + 2)), w);
+  }
+  for (Item& item : imported.doc.items) {
+    if (item.kind == ItemKind::CheckBox || item.tag.empty()) continue;
+    item.tag = resolveTag(item.tag, file, note, attachments);
+  }
+  return std::move(imported.doc);
+}
+
+std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node) {
+  const fs::path root(book_.folder);
+  const NoteSource note = ParseNoteSource(slurp(root / entry.file, "toc.txt", entry.line), entry.file);
+  const std::string ansiPassword = ansiOf(note.password, entry.file, 1, "the password");
+
+  std::vector<NewMember> members;
+  std::set<std::string> attachments(note.attachments.begin(), note.attachments.end());
+  NoteSettings settings;
+  if (!note.password.empty()) settings.scrambledPassword = ScrambleText(ansiPassword, 11);
+
+  const Document text = importNote(entry.file, note, attachments);
+  members.push_back({noteId + kNoteTextSuffix, [&] {
+                       const auto rvf = WriteRvf(text);
+                       return std::string(rvf.begin(), rvf.end());
+                     }(), 32});
+  if (!note.popup.empty()) {
+    const auto popupPath = bookPath(entry.file, note.popup);
+    if (!popupPath) throw SourceError(entry.file, 1, "the pop-up note must lie inside the book's folder");
+    NoteSource popup = ParseNoteSource(slurp(root / *popupPath, entry.file, 1), *popupPath);
+    const auto rvf = WriteRvf(importNote(*popupPath, popup, attachments));
+    members.push_back({noteId + kNotePopupSuffix, std::string(rvf.begin(), rvf.end()), 32});
+    settings.hasPopup = true;
+    settings.popupCaption = ansiOf(note.popupCaption, entry.file, 1, "the pop-up caption");
+    settings.popupWidth = note.popupWidth;
+    settings.popupHeight = note.popupHeight;
+  }
+  auto addFile = [&](const std::string& written, const char* what) {
+    const auto path = bookPath(entry.file, written);
+    if (!path) throw SourceError(entry.file, 1, std::string(what) + " '" + written + "' must lie inside the book's folder");
+    const std::string member = ansiOf(fs::path(written).filename().string(), entry.file, 1, what);
+    members.push_back({member, slurp(root / *path, entry.file, 1), 32});
+    return member;
+  };
+  if (!note.background.empty()) settings.backgroundMember = addFile(note.background, "the background");
+  for (const std::string& a : note.attachments) addFile(a, "the attachment");
+  members.insert(members.begin(), {noteId + kNoteSettingsSuffix, FormatNoteSettings(settings), 32});
+
+  node.LockFlags = note.password.empty() ? "0" : "1";
+  node.IconKind = note.icon == 0 ? "0" : std::to_string(note.icon);
+  const std::string notePassword = RandomPassword();
+  return WriteArchive(MakeNoteArchiveComment(notePassword), notePassword, members);
+}
+
+std::string buildTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+  return text;
+}
+
+}  // namespace
+
+BuiltBook BuildBook(const BookSource& source) {
+  std::map<std::string, std::string> noteIds;
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < source.entries.size(); ++i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "BQ%016zu", i + 1);
+    ids.emplace_back(id);
+    noteIds.emplace(source.entries[i].file, id);  // the first entry of a note answers its links
+  }
+
+  const BookSettings& s = source.settings;
+  std::vector<std::string> lines(12);
+  lines[0] = ansiOf(s.password, "book.ini", 0, "the book password");
+  lines[1] = "Brenquil book";
+  const std::string title = ansiOf(s.title, "book.ini", 0, "the title");
+  lines[3] = title + kSettingsSeparator + (s.listWidth ? std::to_string(*s.listWidth) : "") + kSettingsSeparator +
+             (s.windowWidth ? std::to_string(*s.windowWidth) : "");
+
+  std::vector<NewMember> members;
+  if (!s.scheme.empty()) {
+    const fs::path scheme = fs::path(source.folder) / s.scheme;
+    lines[2] = kSchemeMember;
+    members.push_back({kSchemeMember,
+                       fs::is_directory(scheme) ? BuildSchemeArchive(scheme.string(), s.title.empty() ? "Book" : s.title)
+                                                : slurp(scheme, "book.ini", 0),
+                       32});
+  }
+
+  const std::string stamp = buildTimestamp();
+  NoteBuilder notes(source, noteIds);
+  for (std::size_t i = 0; i < source.entries.size(); ++i) {
+    const OutlineEntry& entry = source.entries[i];
+    NoteNodeData node;
+    node.NoteId = ids[i];
+    node.Column38Text = stamp;
+    node.Title = ansiOf(entry.title, "toc.txt", entry.line, "the title");
+    members.push_back({ids[i] + kNoteArchiveSuffix, notes.build(entry, ids[i], node), 32});
+    lines.push_back(FormatTocEntry(node, entry.depth));
+  }
+  std::string st;
+  for (const std::string& line : lines) st += line + "\r\n";
+  members.insert(members.begin(), {"[st].txt", st, 32});
+
+  const std::string archivePassword = RandomPassword();
+  return {WriteArchive(MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword, members),
+          source.entries.size()};
+}
+
+}  // namespace brenquil::tool

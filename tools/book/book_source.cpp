@@ -1,0 +1,139 @@
+#include "tools/book/book_source.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "book/core/ini_text.h"
+#include "book/core/text_util.h"
+
+namespace brenquil::tool {
+
+namespace fs = std::filesystem;
+
+SourceError::SourceError(const std::string& file, int line, const std::string& problem)
+    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem) {}
+
+namespace {
+
+std::string readText(const fs::path& path, const std::string& shown) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SourceError(shown, 0, "cannot be read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a byte-order mark is not content
+  return text;
+}
+
+std::string trimmed(std::string_view s) { return std::string(Trim(s)); }
+
+std::optional<int> intSetting(const IniText& ini, const char* key, const std::string& file) {
+  const auto v = ini.value("Book", key);
+  if (!v || v->empty()) return std::nullopt;
+  const auto n = ParseInt(*v, false);
+  if (!n) throw SourceError(file, 0, std::string(key) + " must be a whole number, not '" + *v + "'");
+  return n;
+}
+
+}  // namespace
+
+BookSource ReadBookSource(const std::string& folder) {
+  BookSource source;
+  source.folder = folder;
+  const fs::path root(folder);
+  if (!fs::is_directory(root)) throw SourceError(folder, 0, "is not a folder");
+
+  const IniText ini(readText(root / "book.ini", "book.ini"));
+  source.settings.title = ini.readString("Book", "Title", "");
+  source.settings.password = ini.readString("Book", "Password", "");
+  source.settings.scheme = ini.readString("Book", "Scheme", "");
+  source.settings.listWidth = intSetting(ini, "ListWidth", "book.ini");
+  source.settings.windowWidth = intSetting(ini, "WindowWidth", "book.ini");
+
+  const std::vector<std::string> lines = SplitLines(readText(root / "toc.txt", "toc.txt"));
+  int previousDepth = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int lineNo = static_cast<int>(i) + 1;
+    const std::string& line = lines[i];
+    const std::string content = trimmed(line);
+    if (content.empty() || content.front() == '#') continue;
+    std::size_t indent = 0;
+    while (indent < line.size() && line[indent] == ' ') ++indent;
+    if (indent < line.size() && line[indent] == '\t') throw SourceError("toc.txt", lineNo, "indent with spaces, not tabs");
+    if (indent % 2 != 0) throw SourceError("toc.txt", lineNo, "indent by two spaces per level");
+    const int depth = static_cast<int>(indent / 2);
+    if (depth > previousDepth + 1) throw SourceError("toc.txt", lineNo, "an entry may be at most one level deeper than the one before");
+    const std::size_t eq = content.rfind('=');
+    if (eq == std::string::npos) throw SourceError("toc.txt", lineNo, "expected 'Title = note.md'");
+    OutlineEntry e;
+    e.title = trimmed(content.substr(0, eq));
+    const std::string file = trimmed(content.substr(eq + 1));
+    if (e.title.empty() || file.empty()) throw SourceError("toc.txt", lineNo, "expected 'Title = note.md'");
+    const fs::path rel = fs::path(file).lexically_normal();
+    if (rel.is_absolute() || rel.empty() || *rel.begin() == "..")
+      throw SourceError("toc.txt", lineNo, "the note '" + file + "' must lie inside the book's folder");
+    if (!fs::is_regular_file(root / rel)) throw SourceError("toc.txt", lineNo, "missing note file '" + file + "'");
+    e.file = rel.generic_string();
+    e.depth = depth;
+    e.line = lineNo;
+    source.entries.push_back(std::move(e));
+    previousDepth = depth;
+  }
+  if (source.entries.empty()) throw SourceError("toc.txt", 0, "the outline has no entries");
+  return source;
+}
+
+NoteSource ParseNoteSource(const std::string& text, const std::string& file) {
+  NoteSource note;
+  const std::vector<std::string> lines = SplitLines(text);
+  if (lines.empty() || trimmed(lines[0]) != "---") {
+    note.body = text;
+    return note;
+  }
+  std::size_t i = 1;
+  for (; i < lines.size() && trimmed(lines[i]) != "---"; ++i) {
+    const int lineNo = static_cast<int>(i) + 1;
+    const std::string line = trimmed(lines[i]);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) throw SourceError(file, lineNo, "expected 'key: value' in the front matter");
+    const std::string key = AsciiLower(trimmed(line.substr(0, colon)));
+    const std::string value = trimmed(line.substr(colon + 1));
+    auto number = [&](const std::string& v) {
+      const auto n = ParseInt(v, false);
+      if (!n || *n < 0) throw SourceError(file, lineNo, key + " must be a whole number, not '" + v + "'");
+      return *n;
+    };
+    if (key == "icon") {
+      note.icon = number(value);
+      if (note.icon != 0 && note.icon != 1 && note.icon != 2 && note.icon != 4)
+        throw SourceError(file, lineNo, "icon must be 1, 2 or 4");
+    } else if (key == "password") {
+      note.password = value;
+    } else if (key == "background") {
+      note.background = value;
+    } else if (key == "popup") {
+      note.popup = value;
+    } else if (key == "popup-caption") {
+      note.popupCaption = value;
+    } else if (key == "popup-size") {
+      const std::size_t x = value.find('x');
+      if (x == std::string::npos) throw SourceError(file, lineNo, "popup-size is WIDTHxHEIGHT, e.g. 300x220");
+      note.popupWidth = number(value.substr(0, x));
+      note.popupHeight = number(value.substr(x + 1));
+    } else if (key == "attachments") {
+      std::stringstream list(value);
+      for (std::string item; std::getline(list, item, ',');)
+        if (!trimmed(item).empty()) note.attachments.push_back(trimmed(item));
+    } else {
+      throw SourceError(file, lineNo, "unknown front-matter key '" + key + "'");
+    }
+  }
+  if (i >= lines.size()) throw SourceError(file, 1, "the front matter has no closing '---'");
+  note.bodyLine = static_cast<int>(i) + 2;
+  for (std::size_t j = i + 1; j < lines.size(); ++j) note.body += lines[j] + "\n";
+  return note;
+}
+
+}  // namespace brenquil::tool
