@@ -166,9 +166,9 @@ QPixmap DrawLogo() {
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
   g.setFont(f);
-  g.setPen(QColor(0, 0, 0, 90));
+  g.setPen(QColor(255, 255, 255, 150));
   g.drawText(QRect(1, 1, 150, 16), Qt::AlignRight | Qt::AlignVCenter, "BRENQUIL BOOK");
-  g.setPen(QColor(255, 255, 255));
+  g.setPen(QColor(40, 64, 100));
   g.drawText(QRect(0, 0, 149, 15), Qt::AlignRight | Qt::AlignVCenter, "BRENQUIL BOOK");
   return p;
 }
