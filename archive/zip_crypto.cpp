@@ -23,8 +23,8 @@ void TZipKey::update(std::uint8_t plain) {
 }
 
 std::uint8_t TZipKey::decryptByte(std::uint8_t cipher) {
-  const std::uint16_t t = static_cast<std::uint16_t>(k2 | 2);
-  const auto plain = static_cast<std::uint8_t>(cipher ^ static_cast<std::uint8_t>((t * (t ^ 1)) >> 8));
+  const std::uint32_t t = (k2 | 2) & 0xFFFF;  // unsigned: the product exceeds an int
+  const auto plain = static_cast<std::uint8_t>(cipher ^ static_cast<std::uint8_t>(((t * (t ^ 1)) >> 8) & 0xFF));
   update(plain);
   return plain;
 }

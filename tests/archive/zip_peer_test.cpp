@@ -23,7 +23,7 @@ class ZipPeer : public ::testing::TestWithParam<Peer> {};
 
 std::string BinaryContent() {
   std::string s;
-  for (int i = 0; i < 300000; ++i) s += static_cast<char>((i * i + i / 7) & 0xFF);
+  for (unsigned i = 0; i < 300000; ++i) s += static_cast<char>((i * i + i / 7) & 0xFF);
   return s;
 }
 
