@@ -112,6 +112,9 @@ void TBrenquilExeBook::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  QRect frame = geometry();
+  frame.moveCenter(services_.windowSystem->primaryWorkArea().center());
+  move(frame.topLeft());  // opens centred on the desktop
   FormShow();
 }
 

@@ -112,7 +112,8 @@ void TBrenquilExeBook::JumpToTarget(const std::string& kind, const std::string& 
       QCoreApplication::processEvents();
       QString path;
       try {
-        path = ExtractAttachment(target, attachmentFolder(), location);
+        // Link texts are Unicode in the view; member names are stored in the book's code page.
+        path = ExtractAttachment(target, attachmentFolder(), ToAnsi(QString::fromStdString(location)));
       } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -125,15 +126,22 @@ void TBrenquilExeBook::JumpToTarget(const std::string& kind, const std::string& 
   }
 
   // A note jump: the first entry with that NoteId, in display order.
+  const std::string noteId = ToAnsi(QString::fromStdString(target));
   int found = -1;
   for (int node = 0; node < tocModel_->nodeCount(); ++node) {
-    if (tocModel_->nodeData(tocModel_->indexOfNode(node))->NoteId == target) {
+    if (tocModel_->nodeData(tocModel_->indexOfNode(node))->NoteId == noteId) {
       found = node;
       break;
     }
   }
   if (found < 0) return;
   const QModelIndex index = tocModel_->indexOfNode(found);
+  // A link into a collapsed branch opens the branch, so the target note can be shown; a
+  // locked parent asks for its password first and stays closed when refused.
+  std::vector<QModelIndex> ancestors;
+  for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ancestors.insert(ancestors.begin(), p);
+  for (const QModelIndex& p : ancestors)
+    if (!ListTree->isExpanded(p)) ListTree->expand(p);
   ListTree->selectionModel()->clearSelection();
   ListTree->setCurrentIndex(index);
   ListTree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
