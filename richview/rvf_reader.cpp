@@ -14,6 +14,8 @@ using rvf::ByteReader;
 // view from laying out absurd geometry.
 constexpr std::int32_t kMaxFontSize = 1000;
 constexpr std::int32_t kMaxMeasure = 100000;
+// A picture is scaled to its shown size when drawn; a side beyond this would be a huge bitmap.
+constexpr std::int32_t kMaxPictureSide = 10000;
 
 struct Failure {
   const char* what;
@@ -137,7 +139,7 @@ void ReadItemBody(ByteReader& r, Item& it) {
     case ItemKind::HotPicture:
       it.width = r.i32();
       it.height = r.i32();
-      Require(r, it.width >= 0 && it.width <= kMaxMeasure && it.height >= 0 && it.height <= kMaxMeasure,
+      Require(r, it.width >= 0 && it.width <= kMaxPictureSide && it.height >= 0 && it.height <= kMaxPictureSide,
               "bad picture size");
       it.picture = r.blob();
       break;

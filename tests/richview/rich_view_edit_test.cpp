@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 
 #include "richview/rich_controls.h"
 #include "richview/rich_view_edit.h"
@@ -344,6 +345,41 @@ class RichViewEditTest : public QObject {
     QCOMPARE(view_->viewport()->cursor().shape(), Qt::PointingHandCursor);
     move(off);
     QCOMPARE(colourAt(), QColor(0, 0, 0x80));
+  }
+
+  void hintsAreToolTips() {
+    QHelpEvent help(QEvent::ToolTip, PointIn(*view_, 2), view_->viewport()->mapToGlobal(PointIn(*view_, 2)));
+    QApplication::sendEvent(view_->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QString("says hi"));
+  }
+
+  // Checkpoints are drawn as dotted lines, page breaks as dashed lines, each in its colour.
+  void marksAreDrawn_data() {
+    QTest::addColumn<bool>("pageBreak");
+    QTest::newRow("checkpoint") << false;
+    QTest::newRow("page break") << true;
+  }
+  void marksAreDrawn() {
+    QFETCH(bool, pageBreak);
+    Document doc;
+    doc.styles = TxtStyle();
+    doc.styles.checkpointColor = Color::rgb(0x00FF00);
+    doc.styles.pageBreakColor = Color::rgb(0xFF00FF);
+    doc.background.color = Color::rgb(0xFFFFFF);
+    for (int i = 0; i < 4; ++i) doc.items.push_back(Text("line", kTextNormal, true));
+    if (pageBreak) doc.items[2].pageBreakBefore = true;
+    else doc.items[2].checkpoint = Checkpoint{"c", "c"};
+    load(doc);
+    view_->setFrameShape(QFrame::NoFrame);
+    const QColor mark = pageBreak ? QColor(0xFF, 0x00, 0xFF) : QColor(0x00, 0xFF, 0x00);
+    const QImage shot = view_->viewport()->grab().toImage();
+    int rows = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      int hits = 0;
+      for (int x = 0; x < shot.width(); ++x) hits += shot.pixelColor(x, y) == mark;
+      rows += hits > shot.width() / 4;  // a line across the view, not a stray pixel
+    }
+    QCOMPARE(rows, 1);
   }
 
   void animatedGifStartsAfterFormat() {

@@ -117,6 +117,7 @@ struct Fixture {
   std::int32_t textStyle = 0;
   std::uint32_t textLength = 2;  // of "Hi"
   Bytes picture = kPng;          // used when kind is a picture
+  std::int32_t pictureWidth = 0;
   std::string end = "END.";
   Bytes trailing;
 
@@ -146,7 +147,7 @@ struct Fixture {
       w.u32(textLength);
       w.raw("Hi", 2);
     } else if (kind == 2 || kind == 3) {
-      w.i32(0), w.i32(0), w.blob(picture);
+      w.i32(pictureWidth), w.i32(0), w.blob(picture);
     }
     w.str("tag"), w.str("");
     w.str("cp"), w.str("Name");
@@ -208,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"PictureNotAPicture",
                   [](Fixture& f) { f.kind = 2, f.picture = {'T', 'I', 'F', 'F', 0, 0, 0, 0}; },
                   "picture in an unknown format"},
+        Malformed{"HugePictureSize", [](Fixture& f) { f.kind = 2, f.pictureWidth = 10001; }, "bad picture size"},
         Malformed{"EmptyHotPicture", [](Fixture& f) { f.kind = 3, f.picture.clear(); },
                   "picture in an unknown format"},
         Malformed{"TextStyleOutOfRange", [](Fixture& f) { f.textStyle = 1; }, "text style out of range"},
