@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "book/core/book_header.h"
+#include "book/core/link_text.h"
+#include "book/core/note_settings.h"
+#include "book/core/toc.h"
+#include "richview/rvf.h"
+#include "tests/support_source_tree.h"
+#include "tools/book/book_builder.h"
+#include "tools/book/scheme_builder.h"
+#include "skin/core/scheme_settings.h"
+#include "brenquil/settings.h"
+
+namespace brenquil::tool {
+namespace {
+
+using test::TempFolder;
+
+const std::map<std::string, std::string> kSmallBook = {
+    {"book.ini", "[Book]\nTitle=小书 Small\nListWidth=250\nWindowWidth=1100\nPassword=open sesame\n"},
+    {"toc.txt", "One = a.md\n  Two = sub/b.md\n  Three = sub/c.md\nFour = a.md\n"},
+    {"a.md", "---\nicon: 2\npopup: tip.md\npopup-caption: Tip\npopup-size: 310x200\nattachments: f.txt\n---\n"
+             "# A\n[to b](sub/b.md#anchor) [file](attachment:f.txt) [web](https://x.org) [c](comment:hi)\n"},
+    {"tip.md", "pop\n"},
+    {"f.txt", "attached"},
+    {"sub/b.md", "---\npassword: pw\n---\n<a name=\"anchor\"></a>B [back](../a.md) [sel](c.md#item=3,0,3,7)\n"},
+    {"sub/c.md", "C [top](#top) [button](button:../a.md)\n"},
+};
+
+struct OpenedBook {
+  TMemoryStream stream;
+  TArchiver archive;
+  BookHeader header;
+  StTxt st;
+};
+
+void Open(const std::string& bytes, OpenedBook& book) {
+  book.stream.WriteString(bytes);
+  book.stream.SetPosition(0);
+  book.archive.OpenArchive(book.stream, false);
+  book.header = ParseBookHeader(book.archive.GetFileComment());
+  book.archive.Password = book.header.archivePassword;
+  std::string text;
+  book.archive.ExtractToString("[st].txt", text);
+  book.st = ParseStTxt(text);
+}
+
+TEST(BookBuilder, WritesWhatTheReaderReads) {
+  TempFolder src;
+  src.writeAll(kSmallBook);
+  const BuiltBook built = BuildBook(ReadBookSource(src.path()));
+  OpenedBook book;
+  Open(built.bytes, book);
+  EXPECT_EQ(book.header.marker, 'A');
+  EXPECT_GE(book.header.version, 310);
+  EXPECT_EQ(book.header.archivePassword.size(), 16u);
+  EXPECT_EQ(book.st.bookPassword(), "open sesame");
+  const BookWindowSettings s = ParseSettingsLine(book.st.settingsLine());
+  EXPECT_EQ(s.title, "\xd0\xa1\xca\xe9 Small");  // the title in code page 936
+  EXPECT_EQ(s.listWidth, 250);
+  EXPECT_EQ(s.windowWidth, 1100);
+
+  const TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
+  ASSERT_FALSE(toc.error);
+  ASSERT_EQ(toc.nodes.size(), 4u);
+  std::vector<int> depths;
+  std::set<std::string> ids;
+  for (const TocNode& n : toc.nodes) {
+    depths.push_back(n.depth);
+    EXPECT_EQ(n.data.NoteId.size(), kNoteIdLength);
+    ids.insert(n.data.NoteId);
+  }
+  EXPECT_EQ(ids.size(), 4u);  // unique identifiers
+  EXPECT_EQ(depths, (std::vector<int>{0, 1, 1, 0}));
+  EXPECT_EQ(toc.nodes[0].data.IconKind, "2 ");
+  EXPECT_TRUE(toc.nodes[1].data.locked());
+  EXPECT_EQ(toc.nodes[1].data.Title, "Two");
+
+  // Every entry has its note archive, with settings, text, and links that name real notes.
+  std::vector<std::string> tags;
+  for (const TocNode& n : toc.nodes) {
+    TMemoryStream noteBytes;
+    book.archive.ExtractToStream(n.data.NoteId + kNoteArchiveSuffix, noteBytes);
+    noteBytes.SetPosition(0);
+    TArchiver note;
+    note.OpenArchive(noteBytes, false);
+    note.Password = NoteArchivePassword(note.GetFileComment());
+    std::string settingsText, rvf;
+    note.ExtractToString(n.data.NoteId + kNoteSettingsSuffix, settingsText);
+    note.ExtractToString(n.data.NoteId + kNoteTextSuffix, rvf);
+    const NoteSettings settings = ParseNoteSettings(settingsText);
+    Document doc;
+    ASSERT_TRUE(ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok);
+    for (const Item& item : doc.items)
+      if (!item.tag.empty()) tags.push_back(item.tag);
+    if (n.data.locked()) {
+      EXPECT_EQ(UnscrambleText(settings.scrambledPassword, 11), "pw");
+    }
+    if (n.data.Title == "One") {
+      EXPECT_TRUE(settings.hasPopup);
+      EXPECT_EQ(settings.popupWidth, 310);
+      std::string attached, popup;
+      note.ExtractToString("f.txt", attached);
+      note.ExtractToString(n.data.NoteId + kNotePopupSuffix, popup);
+      EXPECT_EQ(attached, "attached");
+      EXPECT_FALSE(popup.empty());
+    }
+  }
+  const std::string a = toc.nodes[0].data.NoteId, b = toc.nodes[1].data.NoteId, c = toc.nodes[2].data.NoteId;
+  const std::vector<std::string> expected = {"@02$Manchor|" + b, "@04$f.txt",       "@03$https://x.org",
+                                             "@05$hi",           "@02$M|" + a,      "@02$3|0|3|7|" + c + "|",
+                                             "@01$top",          "@02$M|" + a,      "@02$Manchor|" + b,
+                                             "@04$f.txt",        "@03$https://x.org", "@05$hi"};
+  EXPECT_EQ(tags, expected);
+  for (const std::string& tag : tags) {
+    const ParsedLink link = ParseLinkText(tag);
+    if (link.action == LinkAction::Jump) {
+      EXPECT_TRUE(ids.count(link.jump.target)) << tag;
+    }
+  }
+}
+
+TEST(BookBuilder, ErrorsNameTheFileAndLine) {
+  const struct {
+    std::string file, content, expected;
+  } rows[] = {
+      {"sub/c.md", "line one\n[x](missing.md)\n", "sub/c.md:2: unresolved link 'missing.md'"},
+      {"sub/c.md", "[x](attachment:none.pdf)\n", "sub/c.md:1: unresolved link 'attachment:none.pdf'"},
+      {"toc.txt", "One = a.md\n  Two = sub/b.md\n  Bad \xf0\x9f\x98\x80 = sub/c.md\n", "toc.txt:3: the title"},
+      {"toc.txt", "One = a.md\nTwo = nowhere.md\n", "toc.txt:2: missing note file 'nowhere.md'"},
+      {"toc.txt", "One = a.md\n    Deep = sub/c.md\n", "toc.txt:2: an entry may be at most one level deeper"},
+      {"sub/c.md", "![p](gone.png)\n", "sub/c.md:1: picture cannot be read: gone.png"},
+      {"sub/c.md", "---\ncolour: red\n---\n", "sub/c.md:2: unknown front-matter key 'colour'"},
+  };
+  for (const auto& r : rows) {
+    TempFolder src;
+    src.writeAll(kSmallBook);
+    src.write(r.file, r.content);
+    try {
+      BuildBook(ReadBookSource(src.path()));
+      ADD_FAILURE() << "no error for " << r.expected;
+    } catch (const SourceError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, r.expected.size()), r.expected);
+    }
+  }
+}
+
+TEST(SchemeBuilder, MembersInOrderWithAttributesPasswordAndSizes) {
+  TempFolder dir;
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 not really a picture";
+  dir.write("ExeTL.jpg", jpeg);
+  dir.write("ExeICO.jpg", jpeg);
+  dir.write("sizes.ini", "[Window]\nExeTW=60\n");
+  TMemoryStream out;
+  out.WriteString(BuildSchemeArchive(dir.path(), "Blue"));
+  out.SetPosition(0);
+  TArchiver scheme;
+  scheme.OpenArchive(out, false);
+  EXPECT_EQ(scheme.GetFileComment(), "Blue");
+  ASSERT_EQ(scheme.Count(), 3);
+  EXPECT_EQ(scheme.Item(0).Name, "ExeICO");
+  EXPECT_EQ(scheme.Item(1).Name, "ExeTL");
+  EXPECT_EQ(scheme.Item(2).Name, "[st].txt");
+  EXPECT_EQ(scheme.Item(0).header.externalAttributes, 32u);
+  EXPECT_EQ(scheme.Item(2).header.externalAttributes, 2u);
+  scheme.Password = settings::kSchemePassword;
+  std::string st, tl;
+  scheme.ExtractToString("[st].txt", st);
+  scheme.ExtractToString("ExeTL", tl);
+  EXPECT_EQ(tl, jpeg);
+  const SchemeSettings s = ParseSchemeSettings(st);
+  EXPECT_EQ(s.sizes[2], 60);
+  EXPECT_EQ(s.sizes[0], 137);
+  EXPECT_TRUE(s.pictures[0]);
+  EXPECT_TRUE(s.pictures[1]);
+  EXPECT_FALSE(s.pictures[2]);
+
+  dir.write("ExeTC.jpg", "GIF89a");
+  EXPECT_THROW(BuildSchemeArchive(dir.path(), "Blue"), SourceError);
+}
+
+}  // namespace
+}  // namespace brenquil::tool
