@@ -45,6 +45,7 @@ RichViewEdit::RichViewEdit(QWidget* parent) : QTextEdit(parent), style_(TxtStyle
   // Controls follow the text whenever the layout changes (resizes, hover formats, loading).
   connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { placeControls(); });
+  connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, [this] { placeControls(); });
   doc_.styles = style_;
 }
 
@@ -107,6 +108,10 @@ void RichViewEdit::display(Document doc) {
   QPalette pal = viewport()->palette();
   pal.setColor(QPalette::Base, ToQColor(doc_.background.color, palette(), palette().color(QPalette::Base)));
   viewport()->setPalette(pal);
+  if (!doc_.styles.textStyles.empty()) {  // wheel steps and empty lines follow the first style
+    const TextStyle& normal = doc_.styles.textStyles.front();
+    document()->setDefaultFont(QFont(QString::fromStdString(normal.fontName), normal.size));
+  }
   createControls();  // before building, so the layout can ask their sizes
   spans_.clear();     // stale until built; placeControls waits for them
   spans_ = BuildTextDocument(doc_, palette(), *document());

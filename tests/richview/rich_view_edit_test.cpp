@@ -249,6 +249,11 @@ class RichViewEditTest : public QObject {
     QCOMPARE(view_->GetItemAt(button->geometry().center()), 5);
     view_->ScrollTo(30);
     QCOMPARE(button->pos(), before - QPoint(0, view_->GetVScrollPos()));
+    // Narrower: the text wraps further down and the button follows its item.
+    view_->resize(70, 300);
+    QApplication::processEvents();
+    QVERIFY(button->pos() != before - QPoint(0, view_->GetVScrollPos()));
+    QCOMPARE(view_->GetItemAt(button->geometry().center()), 5);
   }
 
   void malformedDocumentLeavesTheViewEmpty() {
