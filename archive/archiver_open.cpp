@@ -86,7 +86,7 @@ void TBaseArchiver::CloseArchive() noexcept {
 
 std::string TBaseArchiver::GetFileComment() const {
   if (!active_ || !dir_) return {};
-  return const_cast<TArcDirManager&>(*dir_).Comment();
+  return dir_->Comment();
 }
 
 void TBaseArchiver::SetFileComment(const std::string& text) {

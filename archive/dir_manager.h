@@ -49,6 +49,7 @@ class TArcDirManager {
   TArcDirArray& Snapshot() { return snapshot_; }
   TStream& Stream() { return *stream_; }
   std::string& Comment() { return comment_; }
+  const std::string& Comment() const { return comment_; }
   std::int64_t StubSize() const { return stubSize_; }
   // Where the central directory begins (as found by LoadDir or placed by the last SaveDir).
   std::int64_t DirStart() const { return dirStart_; }

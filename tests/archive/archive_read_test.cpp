@@ -233,6 +233,55 @@ TEST(ArchiveRead, CorruptionRows) {
   EXPECT_NO_THROW(a.ExtractToString("m", text));
 }
 
+TEST(ArchiveRead, MembersThisReaderRefuses) {
+  const struct {
+    const char* what;
+    std::size_t fieldInDirectory;  // -1: the algorithm byte of the member data header
+    std::uint8_t value;
+    int nativeError;
+  } rows[] = {
+      {"Deflate64", 10, 9, 55},
+      {"version needed below 11", 6, 10, 8},
+      {"PPM blocks", std::size_t(-1), 2, 8},
+      {"unknown algorithm", std::size_t(-1), 7, 8},
+  };
+  for (const auto& row : rows) {
+    std::string archive = BuildArchive({{"m", "content"}});
+    if (row.fieldInDirectory == std::size_t(-1)) {
+      archive[30 + 1 + 20] = static_cast<char>(row.value);
+    } else {
+      archive[CentralDirOffset(archive) + row.fieldInDirectory] = static_cast<char>(row.value);
+      archive[CentralDirOffset(archive) + row.fieldInDirectory + 1] = 0;
+    }
+    TMemoryStream s(archive);
+    TArchiver a;
+    a.OpenArchive(s, false);
+    try {
+      Extract(a, "m");
+      ADD_FAILURE() << row.what;
+    } catch (const EArcException& e) {
+      EXPECT_EQ(e.NativeError(), row.nativeError) << row.what;
+    }
+  }
+}
+
+TEST(ArchiveRead, OpeningAnotherArchiveCommitsAndClosesTheFirst) {
+  TMemoryStream first, second(BuildArchive({{"x", "y"}}));
+  TArchiver a;
+  a.OpenArchive(first, true);
+  a.BeginUpdate();
+  a.AddFromString("pending", "p", 32);
+  a.OpenArchive(second, false);
+  EXPECT_EQ(a.Count(), 1);
+  TArchiver b;
+  b.OpenArchive(first, false);
+  EXPECT_EQ(Extract(b, "pending"), "p");
+  a.CloseArchive();
+  EXPECT_FALSE(a.GetEncrypted());
+  a.Password = "x";
+  EXPECT_TRUE(a.GetEncrypted());
+}
+
 TEST(ArchivePassword, CancelGivesEmptyResultAndRightPasswordStays) {
   ScriptedDialogs dialogs;
   TMemoryStream s(BuildArchive({{"n.txt", "one", "right"}, {"o.txt", "two", "right"}}));

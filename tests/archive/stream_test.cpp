@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "archive/arc_exception.h"
+#include "archive/stream.h"
+#include "tests/archive/temp_folder.h"
+
+namespace brenquil::test {
+namespace {
+
+static_assert(!std::is_base_of_v<EArcException, EStreamError> && !std::is_base_of_v<EStreamError, EArcException>);
+
+// The same contract on every stream kind that can be written.
+void CheckReadWriteSeekCut(TStream& s) {
+  s.WriteString("0123456789");
+  EXPECT_EQ(s.Size(), 10);
+  EXPECT_EQ(s.Position(), 10);
+  s.SetPosition(8);
+  char buf[8] = {};
+  EXPECT_EQ(s.Read(buf, 8), 2u);  // a short read returns what there was
+  s.SetPosition(8);
+  EXPECT_THROW(s.ReadBuffer(buf, 3), EReadError);
+  s.SetSize(4);  // cut
+  EXPECT_EQ(s.Size(), 4);
+  EXPECT_LE(s.Position(), 4);
+  s.Seek(0, SeekOrigin::End);
+  s.WriteString("xy");
+  s.SetPosition(0);
+  s.ReadBuffer(buf, 6);
+  EXPECT_EQ(std::string(buf, 6), "0123xy");
+  EXPECT_EQ(s.Seek(-2, SeekOrigin::Current), 4);
+}
+
+TEST(Streams, MemoryAndFileShareTheSemantics) {
+  TMemoryStream memory;
+  CheckReadWriteSeekCut(memory);
+  TempFolder dir;
+  TFileStream file(dir.path("f.bin"), fmCreate);
+  CheckReadWriteSeekCut(file);
+}
+
+TEST(Streams, ReadOnlyFileReadsInPlaceAndRefusesChanges) {
+  TempFolder dir;
+  WriteFile(dir.path("r.bin"), "abcdef");
+  TReadOnlyFileStream s(dir.path("r.bin"));
+  EXPECT_EQ(s.Size(), 6);
+  s.SetPosition(2);
+  char buf[4];
+  s.ReadBuffer(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), "cdef");
+  EXPECT_EQ(s.Write("x", 1), 0u);
+  EXPECT_THROW(s.WriteBuffer("x", 1), EWriteError);
+  EXPECT_THROW(s.SetSize(1), EStreamError);
+  EXPECT_THROW(TReadOnlyFileStream(dir.path("missing")), EFOpenError);
+  EXPECT_THROW(TFileStream(dir.path("no/such/dir/f"), fmCreate), EFCreateError);
+}
+
+TEST(ArcException, MessagesAndCodes) {
+  const struct {
+    int native;
+    std::initializer_list<std::string> args;
+    const char* name;
+    const char* message;
+    int code;
+  } rows[] = {
+      {15, {"[st].txt"}, "CKuFN", "CKuFN: File \"[st].txt\" not found - Native error: 00015", 6},
+      {11, {}, "", "File \"%s\" not found - Native error: 00011", 6},
+      {34, {"10", "4"}, "", "Invalid compressed size, rfs.size = 10, count = 4 - Native error: 00034", 17},
+      {55, {}, "X", "X: Deflate64 compression method is not supported - Native error: 00055", 32},
+      {56, {}, "", "MakeSFX error - Native error: 00056", 33},
+      {99, {}, "", "Unknown error - Native error: 00099", 0},
+      {13, {}, "", "Archive is not open - Native error: 00013", 7},
+  };
+  for (const auto& row : rows) {
+    const EArcException e = MakeArcException(row.name, row.native, row.args);
+    EXPECT_STREQ(e.what(), row.message);
+    EXPECT_EQ(e.ErrorCode(), row.code);
+    EXPECT_EQ(e.NativeError(), row.native);
+  }
+}
+
+}  // namespace
+}  // namespace brenquil::test
