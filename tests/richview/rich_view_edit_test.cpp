@@ -265,6 +265,16 @@ class RichViewEditTest : public QObject {
     QCOMPARE(actions.count(), 0);
   }
 
+  void damagedPictureStillLoads() {
+    Document doc = Sample();
+    doc.items[4].picture = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+    load(doc);
+    QCOMPARE(view_->ItemCount(), static_cast<int>(doc.items.size()));
+    QCOMPARE(view_->GetItemStyle(4), kStylePicture);
+    view_->SetSelectionBounds(3, 0, 3, 7);
+    QCOMPARE(view_->GetSelText(), QString("abcdefg"));
+  }
+
   void backgroundTilesAndScrolls_data() {
     QTest::addColumn<BackgroundStyle>("style");
     QTest::addColumn<bool>("scrolls");

@@ -232,6 +232,20 @@ TEST(Rvf, EveryTruncationFails) {
   }
 }
 
+// Any single damaged byte either fails to read or gives a document the view can trust.
+TEST(Rvf, DamagedBytesNeverGiveAnInconsistentDocument) {
+  const Bytes bytes = WriteRvf(EveryKind());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+      Bytes damaged = bytes;
+      damaged[i] ^= flip;
+      Document doc;
+      if (ReadRvf(damaged.data(), damaged.size(), doc).ok) EXPECT_EQ(CheckDocument(doc), "") << "byte " << i;
+      else EXPECT_TRUE(doc.items.empty());
+    }
+  }
+}
+
 TEST(TxtStyleSheet, MatchesTheListedStyles) {
   const StyleSheet s = TxtStyle();
   ASSERT_EQ(s.textStyles.size(), 11u);
