@@ -1,0 +1,88 @@
+#pragma once
+
+// Scripted stand-ins for the desktop: dialogs answer from a queue and record what they showed;
+// the shell and the window manager record their calls.
+#include <QRect>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "app/platform/services.h"
+#include "archive/dialog_hooks.h"
+
+namespace brenquil::test {
+
+class FakeDialogs : public Dialogs {
+ public:
+  std::deque<std::optional<QString>> inputAnswers;  // empty queue: Cancel
+  std::deque<std::optional<QString>> fileAnswers;
+  FailureAnswer failureAnswer = FailureAnswer::Abort;
+  struct Input {
+    QString caption, prompt, initial;
+    bool masked;
+  };
+  std::vector<Input> inputs;
+  QStringList messages, errors, failures, fileTitles, fileFilters;
+
+  std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial, bool masked,
+                                  int) override {
+    inputs.push_back({caption, prompt, initial, masked});
+    if (inputAnswers.empty()) return std::nullopt;
+    auto a = inputAnswers.front();
+    inputAnswers.pop_front();
+    return a;
+  }
+  void messageBox(const QString&, const QString& text) override { messages << text; }
+  std::optional<QString> openFile(const QString& title, const QString& filter, const QString&) override {
+    fileTitles << title;
+    fileFilters << filter;
+    if (fileAnswers.empty()) return std::nullopt;
+    auto a = fileAnswers.front();
+    fileAnswers.pop_front();
+    return a;
+  }
+  FailureAnswer abortRetryIgnore(const QString& text) override {
+    failures << text;
+    return failureAnswer;
+  }
+  void showError(const QString& text) override { errors << text; }
+};
+
+class FakeShell : public Shell {
+ public:
+  int result = kShellOk;
+  QStringList opened, viewed, openedWith;
+  int open(const QString& target) override {
+    opened << target;
+    return result;
+  }
+  int viewPicture(const QString& path) override {
+    viewed << path;
+    return result;
+  }
+  int openWith(const QString& path) override {
+    openedWith << path;
+    return kShellOk;
+  }
+};
+
+class FakeWindowSystem : public WindowSystem {
+ public:
+  QRect workArea{0, 0, 1400, 900};
+  bool supportsSystemMove = true;
+  int moves = 0;
+  std::vector<Qt::Edges> resizes;
+  QPoint cursor{300, 200};
+  QRect primaryWorkArea() override { return workArea; }
+  bool startSystemMove(QWindow*) override {
+    ++moves;
+    return supportsSystemMove;
+  }
+  bool startSystemResize(QWindow*, Qt::Edges edges) override {
+    resizes.push_back(edges);
+    return supportsSystemMove;
+  }
+  QPoint cursorPos() override { return cursor; }
+};
+
+}  // namespace brenquil::test

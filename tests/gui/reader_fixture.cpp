@@ -1,0 +1,70 @@
+#include "tests/gui/reader_fixture.h"
+
+#include <QTest>
+#include <array>
+
+#include "book/core/book_offset.h"
+#include "tools/book/book_builder.h"
+
+namespace brenquil::test {
+
+std::string BuildBookBytes(const std::map<std::string, std::string>& files) {
+  TempFolder src;
+  src.writeAll(files);
+  return tool::BuildBook(tool::ReadBookSource(src.path())).bytes;
+}
+
+const std::map<std::string, std::string>& SampleBookSource() {
+  static const std::map<std::string, std::string> files = {
+      {"book.ini", "[Book]\nTitle=Sample\n"},
+      {"toc.txt", "First = first.md\n  Child = child.md\nLocked = locked.md\nPopup = popup.md\n"},
+      {"first.md",
+       "---\nattachments: a.txt\n---\n<a name=\"one\"></a>First note\n\nline two\n\n"
+       "[child](child.md#deep) [sel](child.md#item=1,0,1,4) [file](attachment:a.txt)\n\n"
+       "[ok](button:message:Hi) [yes](checkbox:1) [no](checkbox:0)\n"},
+      {"a.txt", "attachment text"},
+      {"child.md", "Child text\n\nSecond paragraph\n\n<a name=\"deep\"></a>Deep place\n"},
+      {"locked.md", "---\npassword: secret\n---\nLocked text\n"},
+      {"popup.md", "---\npopup: tip.md\npopup-caption: Cap\n---\nWith a pop-up\n"},
+      {"tip.md", "tip\n"},
+  };
+  return files;
+}
+
+QString Reader::writeFile(const std::string& name, const std::string& bytes) {
+  folder.write(name, bytes);
+  return QString::fromStdString(folder / name);
+}
+
+QString Reader::writeProgram(const std::string& book) {
+  std::string program(200, '\0');  // stands in for a program file: only the offset field counts
+  if (!book.empty()) {
+    const auto field = FormatBookOffsetField(static_cast<std::int64_t>(program.size()));
+    std::copy(field.begin(), field.end(), program.begin() + kBookOffsetFieldPos);
+    program += book;
+  }
+  return writeFile("program", program);
+}
+
+TBrenquilExeBook& Reader::start(const std::string& book, const QStringList& arguments) {
+  StartupInfo startup;
+  startup.programPath = writeProgram(book);
+  startup.arguments = arguments;
+  startup.schemeFolder = QString::fromStdString(folder.path());
+  startup.defaultScheme = startup.schemeFolder + "/Face001.Fce";
+  if (auto* app = dynamic_cast<BrenquilApplication*>(qApp)) app->setErrorDialogs(&dialogs);
+  window = std::make_unique<TBrenquilExeBook>(Services{&dialogs, &shell, &windowSystem}, startup);
+  window->show();
+  QApplication::processEvents();
+  return *window;
+}
+
+void Reader::guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    dialogs.errors << QString::fromLocal8Bit(e.what());
+  }
+}
+
+}  // namespace brenquil::test

@@ -1,0 +1,37 @@
+#pragma once
+
+// Builds books and program files for the widget tests and starts the real window on them.
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "app/Unitmain.h"
+#include "app/application.h"
+#include "tests/gui/fakes.h"
+#include "tests/support_source_tree.h"
+
+namespace brenquil::test {
+
+// A book built from a source given as files.
+std::string BuildBookBytes(const std::map<std::string, std::string>& files);
+
+// A small book with every feature the tests touch.
+const std::map<std::string, std::string>& SampleBookSource();
+
+struct Reader {
+  FakeDialogs dialogs;
+  FakeShell shell;
+  FakeWindowSystem windowSystem;
+  TempFolder folder;
+  std::unique_ptr<TBrenquilExeBook> window;
+
+  // A program file without a book (plain mode), or carrying `book` (book mode).
+  QString writeProgram(const std::string& book = {});
+  // Creates the window on the program, with command-line arguments, and shows it.
+  TBrenquilExeBook& start(const std::string& book = {}, const QStringList& arguments = {});
+  // Runs a handler as events run: its exceptions become error messages.
+  void guarded(const std::function<void()>& handler);
+  QString writeFile(const std::string& name, const std::string& bytes);
+};
+
+}  // namespace brenquil::test
