@@ -9,14 +9,14 @@ namespace {
 constexpr char kAlignProperty[] = "brenquilAlign";
 }
 
-bool MouseHooks::reportMouse(QEvent* event) {
+bool MouseHooks::reportMouse(QWidget* self, QEvent* event) {
   const bool press = event->type() == QEvent::MouseButtonPress;
   const bool dbl = event->type() == QEvent::MouseButtonDblClick;
   if (!press && !dbl) return false;
   auto* me = static_cast<QMouseEvent*>(event);
   // The framework reports a double-click first and then the second press marked as double.
   if (dbl && me->button() == Qt::LeftButton && OnDblClick) OnDblClick();
-  if (OnMouseDown) OnMouseDown({me->button(), me->buttons(), dbl, me->globalPosition().toPoint()});
+  if (OnMouseDown) OnMouseDown({me->button(), me->buttons(), dbl, me->globalPosition().toPoint(), self});
   return true;
 }
 
@@ -83,14 +83,14 @@ void TImage::setPicture(const QPixmap& picture) {
   setPixmap(picture);
 }
 
-bool TImage::event(QEvent* event) { return reportMouse(event) || QLabel::event(event); }
+bool TImage::event(QEvent* event) { return reportMouse(this, event) || QLabel::event(event); }
 
 TLabel::TLabel(QWidget* parent, const char* name) : QLabel(parent) {
   setObjectName(name);
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
-bool TLabel::event(QEvent* event) { return reportMouse(event) || QLabel::event(event); }
+bool TLabel::event(QEvent* event) { return reportMouse(this, event) || QLabel::event(event); }
 
 TSpeedButton::TSpeedButton(QWidget* parent, const char* name) : QToolButton(parent) {
   setObjectName(name);
@@ -101,7 +101,7 @@ TSpeedButton::TSpeedButton(QWidget* parent, const char* name) : QToolButton(pare
 
 bool TSpeedButton::event(QEvent* event) {
   // Speed buttons keep their own click behaviour; the press is only reported.
-  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) reportMouse(event);
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) reportMouse(this, event);
   return QToolButton::event(event);
 }
 

@@ -18,6 +18,7 @@ struct TMouseDown {
   Qt::MouseButtons held;                  // every button held, the pressed one included
   bool doubleClick = false;               // the second press of a double-click
   QPoint globalPos;
+  QWidget* control = nullptr;             // the control that got the press
 };
 
 using MouseDownHandler = std::function<void(const TMouseDown&)>;
@@ -31,7 +32,7 @@ class MouseHooks {
 
  protected:
   // Returns true when the event was a press or double-click and was reported.
-  bool reportMouse(QEvent* event);
+  bool reportMouse(QWidget* self, QEvent* event);
 };
 
 // Sets the control's place in its parent and remembers its alignment for AlignControls.

@@ -43,17 +43,16 @@ void TBrenquilExeBook::SetGripCursors(bool on) {
 
 void TBrenquilExeBook::ImageTopCMouseDown(const TMouseDown& press) {
   if (SpeedButtonMax->Tag != 1 && (press.held & Qt::LeftButton) && !press.doubleClick) {
-    QWidget* source = QApplication::widgetAt(press.globalPos);
-    if (!services_.windowSystem->startSystemMove(windowHandle()) && source) dragger_->begin(source, press.globalPos, {});
+    if (!services_.windowSystem->startSystemMove(windowHandle()) && press.control)
+      dragger_->begin(press.control, press.globalPos, {});
   }
   if (press.held & Qt::RightButton) showPopupMenu(services_.windowSystem->cursorPos());
 }
 
 void TBrenquilExeBook::gripMouseDown(const TMouseDown& press, Qt::Edges edges) {
   if (SpeedButtonMax->Tag == 1 || !(press.held & Qt::LeftButton) || press.doubleClick) return;
-  QWidget* source = QApplication::widgetAt(press.globalPos);
-  if (!services_.windowSystem->startSystemResize(windowHandle(), edges) && source)
-    dragger_->begin(source, press.globalPos, edges);
+  if (!services_.windowSystem->startSystemResize(windowHandle(), edges) && press.control)
+    dragger_->begin(press.control, press.globalPos, edges);
 }
 
 void TBrenquilExeBook::showPopupMenu(const QPoint& globalPos) { PopupMenuExeBookB->popup(globalPos); }

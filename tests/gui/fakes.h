@@ -27,25 +27,29 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial, bool masked,
                                   int) override {
     inputs.push_back({caption, prompt, initial, masked});
-    if (inputAnswers.empty()) return std::nullopt;
-    auto a = inputAnswers.front();
-    inputAnswers.pop_front();
-    return a;
+    return pop(inputAnswers);
   }
   void messageBox(const QString&, const QString& text) override { messages << text; }
   std::optional<QString> openFile(const QString& title, const QString& filter, const QString&) override {
     fileTitles << title;
     fileFilters << filter;
-    if (fileAnswers.empty()) return std::nullopt;
-    auto a = fileAnswers.front();
-    fileAnswers.pop_front();
-    return a;
+    return pop(fileAnswers);
   }
   FailureAnswer abortRetryIgnore(const QString& text) override {
     failures << text;
     return failureAnswer;
   }
   void showError(const QString& text) override { errors << text; }
+
+ private:
+  static std::optional<QString> pop(std::deque<std::optional<QString>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    const bool given = answers.front().has_value();
+    const QString text = given ? *answers.front() : QString();
+    answers.pop_front();
+    if (!given) return std::nullopt;
+    return text;
+  }
 };
 
 class FakeShell : public Shell {
