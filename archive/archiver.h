@@ -191,7 +191,6 @@ class TBaseArchiver {
   TZip64Mode zip64Mode_ = zmAuto;
 
  private:
-  friend class ArchiverTestAccess;
   bool checkPassword(TStream& archive, const TDirItem& item, const std::uint8_t* header);
   bool decodeOwnMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected);
   bool decodeZipMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected,
