@@ -137,6 +137,7 @@ void TBrenquilExeBook::buildControls() {
   SetAlign(TxtEditBLT, TAlign::alClient);
   TxtEditBLT->setFrameShape(QFrame::NoFrame);
   TxtEditBLT->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TxtEditBLT->SetDragOutAllowed(true);  // only the main note view keeps its text in
   ButtonBLTFV = make<TSpeedButton>(PanelMainBLT, "ButtonBLTFV", TAlign::alNone, {273, 1, 19, 19});
   ButtonBLTFV->setText("X");
   QFont verdana("Verdana");

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
   save(icon(40), folder, "ExeICO");
+  icon(64).save(folder + "/brenquil.png", "PNG");  // the desktop icon of the installed reader
   save(topBand(137, 49, true, false), folder, "ExeTL");
   save(topBand(137, 49, false, true), folder, "ExeTR");
   save(topBand(400, 49, false, false), folder, "ExeTC");
