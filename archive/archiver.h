@@ -203,8 +203,8 @@ class TBaseArchiver {
   void addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
                  const std::function<void(TDirItem&)>& attach);
   void commit();
+  bool writeModifiedMember(int& index);
   void writeMember(TDirItem& item);
-  void restoreAfterFailedCommit(std::int64_t start, TStream* saved, const std::string& savedName);
   std::unique_ptr<TStream> openOwnStream(std::uint16_t mode);
 
   bool active_ = false;

@@ -103,6 +103,59 @@ void TBaseArchiver::writeMember(TDirItem& item) {
   dir.FinishLocalHeader(item, headerPosition);
 }
 
+// Writes the modified member at `index`, asking the failure handler on an archive error.
+// Returns true when the member was written or dropped (index then points before the next
+// entry), false when its old record is to be copied instead (Ignore on a replaced member).
+bool TBaseArchiver::writeModifiedMember(int& index) {
+  TArcDirArray& work = dir_->Dir();
+  TStream& archive = dir_->Stream();
+  TDirItem& item = *work.GetItemPtr(index);
+  const std::int64_t memberStart = archive.Position();
+  for (;;) {
+    try {
+      writeMember(item);
+      item.releaseSource();
+      return true;
+    } catch (const EArcException& e) {
+      FailureAnswer action = FailureAnswer::Abort;
+      DoOnProcessFileFailure(item.Name, item.Operation, e.NativeError(), e.ErrorCode(), e.what(), action);
+      archive.SetSize(memberStart);
+      archive.SetPosition(memberStart);
+      if (action == FailureAnswer::Retry) continue;
+      // Abort: the commit restores the archive and the caller still learns the add failed.
+      if (action != FailureAnswer::Ignore) throw;
+      if (item.Operation == poAdd) {
+        work.DeleteItem(index--);
+        return true;
+      }
+      const int old = dir_->Snapshot().FileExists(item.Name);
+      if (old < 0) raise(native::kOldRecordMissing);
+      item = *dir_->Snapshot().GetItemPtr(old);
+      item.Modified = false;
+      return false;
+    }
+  }
+}
+
+namespace {
+
+// Copies an unchanged member's old record from the temporary file (which holds the archive
+// from `start` on) to the archive's current position and points the entry at it.
+void copyOldRecord(TDirItem& item, const TArcDirArray& snapshot, TStream& temp, std::int64_t start,
+                   TStream& archive, const std::string& componentName) {
+  const int old = snapshot.FileExists(item.Name);
+  if (old < 0) throw MakeArcException(componentName, native::kOldRecordMissing);
+  if (item.Operation == poUpdate) item = *snapshot.GetItemPtr(old);
+  const TDirItem& before = *snapshot.GetItemPtr(old);
+  const std::int64_t from = static_cast<std::int64_t>(before.localOffset()) - start;
+  const std::int64_t length = oldRecordLength(temp, from, before);
+  item.setLocalOffset(static_cast<std::uint64_t>(archive.Position()));
+  temp.SetPosition(from);
+  archive.CopyFrom(temp, length);
+}
+
+}  // namespace
+
 void TBaseArchiver::commit() {
   TArcDirManager& manager = *dir_;
   TArcDirArray& work = manager.Dir();
@@ -112,6 +165,7 @@ void TBaseArchiver::commit() {
   int k = 0;
   while (k < common && work.GetItemPtr(k)->Name == snapshot.GetItemPtr(k)->Name && !work.GetItemPtr(k)->Modified) ++k;
 
+  // Members from k on move: keep the old bytes from the first of them to the end aside.
   std::unique_ptr<TempFile> temp;
   std::int64_t start = 0;
   if (k < snapshot.GetCount()) {
@@ -141,49 +195,9 @@ void TBaseArchiver::commit() {
     archive.SetSize(start);
     archive.SetPosition(start);
     for (int i = k; i < work.GetCount(); ++i) {
-      TDirItem& item = *work.GetItemPtr(i);
-      if (item.Modified) {
-        const std::int64_t memberStart = archive.Position();
-        bool dropped = false;
-        for (;;) {
-          try {
-            writeMember(item);
-            break;
-          } catch (const EArcException& e) {
-            FailureAnswer action = FailureAnswer::Abort;
-            DoOnProcessFileFailure(item.Name, item.Operation, e.NativeError(), e.ErrorCode(), e.what(), action);
-            archive.SetSize(memberStart);
-            archive.SetPosition(memberStart);
-            if (action == FailureAnswer::Retry) continue;
-            // Abort: the archive is restored below and the caller still learns the add failed.
-            if (action != FailureAnswer::Ignore) throw;
-            if (item.Operation == poAdd) {
-              work.DeleteItem(i--);
-              dropped = true;
-            } else {
-              const int old = snapshot.FileExists(item.Name);
-              if (old < 0) raise(native::kOldRecordMissing);
-              item = *snapshot.GetItemPtr(old);
-              item.Modified = false;
-            }
-            break;
-          }
-        }
-        if (dropped || item.Modified) {
-          if (!dropped) item.releaseSource();
-          continue;
-        }
-      }
-      // An unchanged member: copy its old record from the temporary file.
-      const int old = snapshot.FileExists(item.Name);
-      if (old < 0 || !temp) raise(native::kOldRecordMissing);
-      if (item.Operation == poUpdate) item = *snapshot.GetItemPtr(old);
-      const TDirItem& before = *snapshot.GetItemPtr(old);
-      const std::int64_t from = static_cast<std::int64_t>(before.localOffset()) - start;
-      const std::int64_t length = oldRecordLength(temp->stream(), from, before);
-      item.setLocalOffset(static_cast<std::uint64_t>(archive.Position()));
-      temp->stream().SetPosition(from);
-      archive.CopyFrom(temp->stream(), length);
+      if (work.GetItemPtr(i)->Modified && writeModifiedMember(i)) continue;
+      if (!temp) raise(native::kOldRecordMissing);
+      copyOldRecord(*work.GetItemPtr(i), snapshot, temp->stream(), start, archive, Name);
     }
     manager.SaveDir(true);
   } catch (const CommitAbandoned&) {
@@ -193,10 +207,7 @@ void TBaseArchiver::commit() {
     restore();
     throw;
   }
-  for (int i = 0; i < work.GetCount(); ++i) {
-    work.GetItemPtr(i)->Modified = false;
-    work.GetItemPtr(i)->releaseSource();
-  }
+  for (int i = 0; i < work.GetCount(); ++i) work.GetItemPtr(i)->Modified = false;
   if (Options.FlushBuffers && !customStream_) archive.Flush();
 }
 
