@@ -190,8 +190,15 @@ TEST(ArchiveWrite, ReplacingKeepsThePositionAndRemovesTheTemporaryFile) {
   a.AddFromString("SECOND", "ignored", 32);
   EXPECT_EQ(Extract(a, "second"), Content(70000));
   a.Options.OverwriteMode = omAlways;
+  std::vector<std::string> seenDuringCommit;
+  a.OnFileProgress = [&](TBaseArchiver&, double, bool&) {
+    for (const auto& e : std::filesystem::directory_iterator(temp.path()))
+      seenDuringCommit.push_back(e.path().filename().string());
+  };
   a.AddFromString("second", "replaced", 32);
   a.CloseArchive();
+  ASSERT_FALSE(seenDuringCommit.empty());
+  EXPECT_EQ(seenDuringCommit[0].substr(0, 2), "FC");
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
   TArchiver b;
   b.FileName = dir.path("a.bbg");
@@ -380,19 +387,23 @@ TEST(ArchiveWrite, EveryFailedWriteOfAnAddRestoresTheArchive) {
   }
 }
 
-TEST(ArchiveWrite, IgnoreDropsAFailingNewMember) {
-  FailingStream s(BuildArchive({{"a", "a"}}));
-  ScriptedDialogs dialogs;
-  dialogs.failures = {FailureAnswer::Ignore};
-  TArchiver a;
-  a.OpenArchive(s, false);
-  s.failAt = 3;  // the first block of the new member
-  a.AddFromString("new", "content", 32);
-  EXPECT_EQ(a.Count(), 1);
-  EXPECT_EQ(dialogs.failureTexts.size(), 1u);
-  TArchiver b;
-  b.OpenArchive(s, false);
-  EXPECT_EQ(b.Count(), 1);
+TEST(ArchiveWrite, IgnoreDropsAFailingNewMemberAndRetryWritesItAgain) {
+  for (const FailureAnswer answer : {FailureAnswer::Ignore, FailureAnswer::Retry}) {
+    FailingStream s(BuildArchive({{"a", "a"}}));
+    ScriptedDialogs dialogs;
+    dialogs.failures = {answer};
+    TArchiver a;
+    a.OpenArchive(s, false);
+    s.failAt = 3;  // the first block of the new member
+    a.AddFromString("new", "content", 32);
+    EXPECT_EQ(dialogs.failureTexts.size(), 1u);
+    TArchiver b;
+    b.OpenArchive(s, false);
+    ASSERT_EQ(b.Count(), answer == FailureAnswer::Retry ? 2 : 1);
+    if (answer == FailureAnswer::Retry) {
+      EXPECT_EQ(Extract(b, "new"), "content");
+    }
+  }
 }
 
 TEST(ArchiveWrite, MemberAddedToAZipArchiveKeepsTheZipFamily) {
