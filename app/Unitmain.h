@@ -186,7 +186,8 @@ class TBrenquilExeBook : public QWidget {
   FrameDragger* dragger_ = nullptr;
   QImage listBackground_;
   int listWidth_ = 228;
-  QString lastPictureFolder_;  // the open dialog starts where it was last used
+  QString lastPictureFolder_;
+  QRect normalGeometry_;  // where a maximised window returns to  // the open dialog starts where it was last used
 };
 
 }  // namespace brenquil

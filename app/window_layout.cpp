@@ -37,7 +37,10 @@ TLabel* grip(QWidget* parent, const char* name, QRect geometry, Qt::CursorShape 
 
 TMenuItem::TMenuItem(QObject* parent, const char* name, const QString& caption) : QAction(caption, parent) {
   setObjectName(name);
-  if (caption == "-") setSeparator(true);
+  if (caption == "-") {
+    setSeparator(true);
+    setText(QString());  // a separator is drawn as a line, without its "-" caption
+  }
 }
 
 void TBrenquilExeBook::buildControls() {

@@ -17,11 +17,14 @@ void TBrenquilExeBook::SpeedButtonMaxClick() {
   SpeedButtonMax->setIcon(QIcon());
   if (SpeedButtonMax->Tag != 0) {
     showNormal();
+    if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
     SpeedButtonMax->Tag = 0;
     SpeedButtonMax->setIcon(ImageList1[3]);
     SetGripCursors(true);
   } else {
-    // The work area is the limit, so a maximised window leaves the taskbar visible.
+    // The work area is the limit, so a maximised window leaves the taskbar visible. The window
+    // takes it itself, so maximising works with any window manager and with none.
+    normalGeometry_ = geometry();
     setGeometry(services_.windowSystem->primaryWorkArea());
     showMaximized();
     SpeedButtonMax->Tag = 1;
