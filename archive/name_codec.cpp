@@ -14,7 +14,9 @@ namespace {
 
 std::string codePageName(int codePage) { return "CP" + std::to_string(codePage); }
 
-std::string convert(const std::string& text, int from, int to) {
+}  // namespace
+
+std::string ConvertCodePage(const std::string& text, int from, int to) {
   if (from == to || text.empty()) return text;
   iconv_t cd = iconv_open(codePageName(to).c_str(), codePageName(from).c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return text;
@@ -30,16 +32,14 @@ std::string convert(const std::string& text, int from, int to) {
   return out;
 }
 
-}  // namespace
-
 std::string NameKey() { return std::to_string(settings::kNameKeyConstant); }
 
 std::string OemToAnsi(const std::string& name) {
-  return convert(name, settings::kOemCodePage, settings::kAnsiCodePage);
+  return ConvertCodePage(name, settings::kOemCodePage, settings::kAnsiCodePage);
 }
 
 std::string AnsiToOem(const std::string& name) {
-  return convert(name, settings::kAnsiCodePage, settings::kOemCodePage);
+  return ConvertCodePage(name, settings::kAnsiCodePage, settings::kOemCodePage);
 }
 
 void EncipherName(std::string& name) {

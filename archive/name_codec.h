@@ -11,6 +11,8 @@ std::string NameKey();
 // build settings. Identity when the two code pages are equal; bytes that cannot be
 // converted leave the name unchanged.
 std::string OemToAnsi(const std::string& name);
+// The conversion itself, between any two Windows code pages.
+std::string ConvertCodePage(const std::string& text, int fromCodePage, int toCodePage);
 std::string AnsiToOem(const std::string& name);
 
 // Member names of encrypted native entries are enciphered with algorithm 1 under NameKey().

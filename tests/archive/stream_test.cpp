@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "archive/arc_exception.h"
+#include "archive/name_codec.h"
 #include "archive/stream.h"
 #include "tests/archive/temp_folder.h"
 
@@ -78,6 +79,20 @@ TEST(ArcException, MessagesAndCodes) {
     EXPECT_EQ(e.ErrorCode(), row.code);
     EXPECT_EQ(e.NativeError(), row.native);
   }
+}
+
+TEST(NameCodec, CodePagesAndTheNameKey) {
+  const std::string gb = "\xD6\xD0\xCE\xC4.txt";  // two GBK characters
+  EXPECT_EQ(ConvertCodePage(gb, 936, 936), gb);
+  EXPECT_EQ(ConvertCodePage("caf\xE9", 1252, 437), "caf\x82");
+  EXPECT_EQ(ConvertCodePage("caf\x82", 437, 1252), "caf\xE9");
+  EXPECT_EQ(ConvertCodePage("\x81", 936, 437), "\x81");  // not convertible: left as it is
+  EXPECT_EQ(NameKey().size(), 9u);
+  std::string name = gb;
+  EncipherName(name);
+  EXPECT_NE(name, gb);
+  DecipherName(name);
+  EXPECT_EQ(name, gb);
 }
 
 }  // namespace
