@@ -222,6 +222,8 @@ class TBaseArchiver {
 class TArchiver : public TBaseArchiver {
  public:
   TArchiver();
+  // Closes (and commits) while this class's algorithm settings still apply.
+  ~TArchiver() override { CloseArchive(); }
   TArcCompressionAlgorithm CompressionAlgorithm() const { return compressionAlgorithm_; }
   // Stores the algorithm only; the method code follows at the next mode or level change.
   void SetCompressionAlgorithm(TArcCompressionAlgorithm algorithm) { compressionAlgorithm_ = algorithm; }
