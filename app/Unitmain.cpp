@@ -55,8 +55,6 @@ class ArchiveDialogsAdapter final : public ArchiveDialogs {
   Dialogs* dialogs_;
 };
 
-std::unique_ptr<ArchiveDialogsAdapter> gArchiveDialogs;
-
 }  // namespace
 
 TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& startup, QWidget* parent)
@@ -68,8 +66,8 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
   connectHandlers();
   setUpArchiver(CKuFN, "CKuFN");
   setUpArchiver(CKuFNTem, "CKuFNTem");
-  gArchiveDialogs = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
-  SetArchiveDialogs(gArchiveDialogs.get());
+  archiveDialogs_ = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
+  SetArchiveDialogs(archiveDialogs_.get());
 
   CurrentNoteId.clear();
   const FrameSize size = StartupWindowSize(services_.windowSystem->primaryWorkArea().width());
@@ -84,7 +82,7 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
 
 TBrenquilExeBook::~TBrenquilExeBook() {
   FormDestroy();
-  SetArchiveDialogs(nullptr);
+  if (GetArchiveDialogs() == archiveDialogs_.get()) SetArchiveDialogs(nullptr);
 }
 
 void TBrenquilExeBook::FormCreate() {

@@ -187,7 +187,10 @@ class TBrenquilExeBook : public QWidget {
   QImage listBackground_;
   int listWidth_ = 228;
   QString lastPictureFolder_;
-  QRect normalGeometry_;  // where a maximised window returns to  // the open dialog starts where it was last used
+  QRect normalGeometry_;  // where a maximised window returns to
+  // The archive layer's password prompt and failure question, installed process-wide while
+  // the window lives.
+  std::unique_ptr<ArchiveDialogs> archiveDialogs_;  // the open dialog starts where it was last used
 };
 
 }  // namespace brenquil
