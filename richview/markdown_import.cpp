@@ -365,6 +365,8 @@ class Builder {
 
 Builder& Self(void* userdata) { return *static_cast<Builder*>(userdata); }
 
+constexpr std::size_t kParserTailPadding = 16;
+
 }  // namespace
 
 bool IsPathBesideNote(std::string_view path) {
@@ -399,7 +401,12 @@ MarkdownImport ImportMarkdown(std::string_view markdown, const MarkdownOptions& 
     Self(u).text(t, std::string_view(s, n));
     return 0;
   };
-  md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &builder);
+  // The parser looks at the byte after the text in places (after a lone "1", after "[]("), so
+  // it gets a copy followed by zero bytes instead of the caller's view, whose end may be the end
+  // of readable memory.
+  std::string padded(markdown);
+  padded.append(kParserTailPadding, '\0');
+  md_parse(padded.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &builder);
   return builder.finish();
 }
 

@@ -1,6 +1,10 @@
 // Markdown notes to item lists: small inputs and the items they give.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -116,6 +120,46 @@ TEST(MarkdownImport, PicturesComeOnlyFromBesideTheNote) {
   ASSERT_FALSE(result.doc.items.empty());
   EXPECT_EQ(result.doc.items[0].kind, ItemKind::Picture);
   EXPECT_EQ(result.doc.items[0].picture, kPng);
+}
+
+// The text placed so its last byte is the last readable byte: a parser that looks one byte
+// further faults here instead of reading a neighbour's memory unseen.
+class TextAtEndOfMemory {
+ public:
+  explicit TextAtEndOfMemory(std::string_view text) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (text.size() / page + 2) * page;
+    base_ = static_cast<char*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + size_ - page, page, PROT_NONE);
+    char* start = base_ + size_ - page - text.size();
+    std::memcpy(start, text.data(), text.size());
+    view_ = std::string_view(start, text.size());
+  }
+  ~TextAtEndOfMemory() { munmap(base_, size_); }
+  TextAtEndOfMemory(const TextAtEndOfMemory&) = delete;
+  TextAtEndOfMemory& operator=(const TextAtEndOfMemory&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t size_ = 0;
+  std::string_view view_;
+};
+
+TEST(MarkdownImport, NeverReadsPastTheEndOfTheText) {
+  // Texts whose parse looks at the byte after the end.
+  const struct {
+    const char* text;
+    const char* items;
+  } rows[] = {
+      {"1", "¶0 Normal'1'"},
+      {"[](", "¶0 Normal'[]('"},
+      {"![pic](p", "¶0 Normal'![pic](p'"},
+  };
+  for (const auto& row : rows) {
+    const TextAtEndOfMemory text(row.text);
+    EXPECT_EQ(Describe(ImportMarkdown(text.view(), Options({})).doc), row.items) << row.text;
+  }
 }
 
 TEST(MarkdownHtml, EntitiesAndAnchors) {
