@@ -1,0 +1,139 @@
+// Archives whose fields lie: counts, sizes, offsets and lengths that disagree with the bytes
+// there are. Each fails cleanly — the archive layer's error, or the stream's read error for a
+// directory that runs past the end — or reads what is really there; none allocates by the lie
+// or hands out wrong bytes as a member.
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+
+#include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/scripted_dialogs.h"
+
+namespace brenquil::test {
+namespace {
+
+void Set16(std::string& s, std::size_t at, std::uint32_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void Set32(std::string& s, std::size_t at, std::uint32_t v) {
+  Set16(s, at, v & 0xFFFF);
+  Set16(s, at + 2, v >> 16);
+}
+
+// Offsets in an archive of BuildArchive without an archive comment.
+std::size_t EndRecord(const std::string& a) { return a.size() - 22; }
+std::size_t FirstCentral(const std::string& a) { return CentralDirOffset(a); }
+constexpr std::size_t kFirstMemberHeader = 30 + 1;  // local header, name "a"
+
+struct Lie {
+  const char* what;
+  std::function<void(std::string&)> apply;
+};
+
+const std::string kContentA(70000, 'q');
+const std::string kContentB = "second";
+
+// What a reader does with a lying archive: open, list, extract every member. Returns how it
+// ended; anything but these errors, or success with the true bytes, is a fault.
+std::string ReadAll(const std::string& bytes, const char* what) {
+  ScriptedDialogs dialogs;  // every password question is cancelled
+  TMemoryStream s(bytes);
+  TArchiver a;
+  try {
+    a.OpenArchive(s, false);
+  } catch (const EArcException&) {
+    return "refused";
+  } catch (const EStreamError&) {
+    return "refused";
+  }
+  int failed = 0;
+  for (int i = 0; i < a.Count(); ++i) {
+    TMemoryStream out;
+    try {
+      const std::size_t asked = dialogs.captions.size();
+      a.ExtractItem(i, out);
+      // Garbage that reads as an encrypted member asks for a password; cancelled, the member
+      // reads as empty, as any cancelled member does.
+      if (dialogs.captions.size() > asked && out.Size() == 0) continue;
+      const std::string& name = a.Item(i).Name;
+      EXPECT_TRUE(name == "a" || name == "b") << what << ": " << name;
+      EXPECT_TRUE(out.DataString() == (name == "a" ? kContentA : kContentB))
+          << what << ": " << name << " gave " << out.Size() << " bytes";
+    } catch (const EArcException&) {
+      ++failed;
+    } catch (const EStreamError&) {
+      ++failed;
+    }
+  }
+  return failed ? "member failed" : "read";
+}
+
+TEST(HostileArchive, LyingCountsSizesAndOffsetsFailCleanly) {
+  const Lie rows[] = {
+      {"entry count beyond the directory", [](std::string& a) { Set16(a, EndRecord(a) + 8, 0xFFF0); Set16(a, EndRecord(a) + 10, 0xFFF0); }},
+      {"entry count below the directory", [](std::string& a) { Set16(a, EndRecord(a) + 8, 1); Set16(a, EndRecord(a) + 10, 1); }},
+      {"directory size past the file", [](std::string& a) { Set32(a, EndRecord(a) + 12, 0x7FFFFFF0); }},
+      {"directory size zero", [](std::string& a) { Set32(a, EndRecord(a) + 12, 0); }},
+      {"directory offset past the file", [](std::string& a) { Set32(a, EndRecord(a) + 16, 0x7FFFFFF0); }},
+      {"end comment length past the file", [](std::string& a) { Set16(a, EndRecord(a) + 20, 0xFFFF); }},
+      {"name length past the directory", [](std::string& a) { Set16(a, FirstCentral(a) + 28, 0xFFFF); }},
+      {"extra length past the directory", [](std::string& a) { Set16(a, FirstCentral(a) + 30, 0xFFFF); }},
+      {"entry comment length past the directory", [](std::string& a) { Set16(a, FirstCentral(a) + 32, 0xFFFF); }},
+      {"compressed size of 4 GiB", [](std::string& a) { Set32(a, FirstCentral(a) + 20, 0xFFFFFFF0); }},
+      {"uncompressed size of 4 GiB", [](std::string& a) { Set32(a, FirstCentral(a) + 24, 0xFFFFFFF0); }},
+      {"local header offset past the file", [](std::string& a) { Set32(a, FirstCentral(a) + 42, 0x7FFFFFF0); }},
+      {"local header offset inside the directory", [](std::string& a) { Set32(a, FirstCentral(a) + 42, static_cast<std::uint32_t>(FirstCentral(a))); }},
+      {"block size of 4 GiB", [](std::string& a) { Set32(a, kFirstMemberHeader, 0xFFFFFFFF); }},
+      {"block size zero", [](std::string& a) { Set32(a, kFirstMemberHeader, 0); }},
+      {"member data size of 4 GiB", [](std::string& a) { Set32(a, kFirstMemberHeader + 4, 0xFFFFFFFF); }},
+      {"block count of 4 G", [](std::string& a) { Set32(a, kFirstMemberHeader + 16, 0xFFFFFFFF); }},
+      {"first block length of 4 GiB", [](std::string& a) { Set32(a, kFirstMemberHeader + 50, 0xFFFFFFFF); }},
+  };
+  for (const Lie& row : rows) {
+    std::string archive = BuildArchive({{"a", kContentA}, {"b", kContentB}});
+    row.apply(archive);
+    std::string outcome;
+    try {
+      outcome = ReadAll(archive, row.what);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << row.what << ": " << typeid(e).name() << " " << e.what();
+    }
+    EXPECT_FALSE(outcome.empty()) << row.what;
+  }
+}
+
+// Names and entry comments longer than 256 bytes are read in full to stay in step and kept to
+// their first 256 bytes; the member after them still reads.
+TEST(HostileArchive, OverlongNamesAndCommentsAreCutAndTheDirectoryStaysInStep) {
+  const std::string longName(1000, 'n');
+  std::string archive = BuildArchive({{longName, "first"}, {"b", "second"}});
+  // Give the first directory entry a 700-byte comment: insert it after the name and fix up the
+  // directory size and the entry's comment length.
+  const std::size_t central = FirstCentral(archive);
+  archive.insert(central + 46 + longName.size(), std::string(700, 'c'));
+  Set16(archive, central + 32, 700);
+  const std::size_t end = EndRecord(archive);
+  Set32(archive, end + 12, static_cast<std::uint32_t>(end - central));
+
+  TMemoryStream s(archive);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  ASSERT_EQ(a.Count(), 2);
+  EXPECT_EQ(a.Item(0).Name, std::string(256, 'n'));
+  EXPECT_EQ(a.Item(0).Comment, std::string(256, 'c'));
+  EXPECT_EQ(a.Item(1).Name, "b");
+  std::string text;
+  a.ExtractToString("b", text);
+  EXPECT_EQ(text, "second");
+  TMemoryStream first;
+  a.ExtractItem(0, first);
+  EXPECT_EQ(first.DataString(), "first");
+}
+
+}  // namespace
+}  // namespace brenquil::test
