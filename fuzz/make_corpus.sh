@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Remakes the committed seed corpora in fuzz/corpus/ from our own writers (make_corpus, built by
+# fuzz/run into build-fuzz/) plus two standard ZIP files written by Python's zipfile.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -x build-fuzz/make_corpus ] || { echo "run fuzz/run first to build build-fuzz/make_corpus" >&2; exit 1; }
+rm -rf fuzz/corpus
+build-fuzz/make_corpus fuzz/corpus
+python3 - <<'PY'
+import io, zipfile
+for name, method in (("standard_deflate", zipfile.ZIP_DEFLATED), ("standard_stored", zipfile.ZIP_STORED)):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", method) as z:
+        z.writestr("a.txt", "alpha " * 20)
+        z.writestr("dir/b.txt", "beta")
+        z.comment = b"zip comment"
+    # The first byte is the fuzz target's option byte: no password.
+    with open(f"fuzz/corpus/archive/{name}", "wb") as f:
+        f.write(b"\0" + buf.getvalue())
+PY
