@@ -360,28 +360,47 @@ class FailingStream : public TMemoryStream {
 
 TEST(ArchiveWrite, EveryFailedWriteOfAnAddRestoresTheArchive) {
   const std::string before = BuildArchive({{"a", Content(3000)}, {"b", "bee"}}, {false, "comment"});
-  for (const char* member : {"new", "a"}) {  // a new member, and a replaced one (through the temporary file)
+  const struct {
+    const char* what;
+    void (*update)(TArchiver&);
+  } rows[] = {
+      {"a new member", [](TArchiver& a) { a.AddFromString("new", Content(600000), 32); }},
+      // through the temporary file
+      {"a replaced member", [](TArchiver& a) { a.AddFromString("a", Content(600000), 32); }},
+      {"a batch: a new member, a replaced one and the comment",
+       [](TArchiver& a) {
+         a.BeginUpdate();
+         a.AddFromString("new", Content(600000), 32);
+         a.AddFromString("b", "replaced", 32);
+         a.SetFileComment("another comment");
+         a.EndUpdate();
+       }},
+  };
+  for (const auto& row : rows) {
     for (int n = 1;; ++n) {
       FailingStream s(before);
-      TArchiver a;
-      a.OpenArchive(s, false);
-      s.failAt = n;
-      s.writes = 0;
       bool failed = false;
-      try {
-        a.AddFromString(member, Content(600000), 32);
-      } catch (const std::exception&) {
-        failed = true;
-      }
+      {
+        TArchiver a;
+        a.OpenArchive(s, false);
+        s.failAt = n;
+        s.writes = 0;
+        try {
+          row.update(a);
+        } catch (const std::exception&) {
+          failed = true;
+        }
+      }  // closing after the failure must not write a half update either
       if (!failed) {
         EXPECT_GT(n, 1);
         break;
       }
-      EXPECT_EQ(s.DataString(), before) << member << " write " << n;
+      EXPECT_EQ(s.DataString(), before) << row.what << ", write " << n;
       TArchiver b;
       b.OpenArchive(s, false);
       EXPECT_EQ(b.Count(), 2);
       EXPECT_EQ(Extract(b, "b"), "bee");
+      EXPECT_EQ(b.GetFileComment(), "comment");
       ASSERT_LT(n, 100);
     }
   }
