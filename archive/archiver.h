@@ -17,6 +17,7 @@ namespace brenquil {
 
 class TStream;
 class TArcDirManager;
+class MemberNameIndex;
 
 enum TArcCompressionAlgorithm : std::uint8_t { caZLIB = 0, caBZIP = 1, caPPM = 2 };
 enum TArcCompressionLevel : std::uint8_t { clNone = 0, clFastest = 1, clNormal = 2, clMax = 3 };
@@ -196,6 +197,9 @@ class TBaseArchiver {
   bool decodeZipMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected,
                        std::uint16_t localFlags, std::uint16_t localTime, std::uint32_t localCrc);
   int findFrom(int start, const std::string& mask, std::uint32_t attributes) const;
+  bool entryMatches(int index, const std::string& mask, const std::string& maskFolder, std::uint32_t attributes,
+                    bool nameMatched) const;
+  const MemberNameIndex* nameIndex() const;
   void fillArchiveItem(int index, TArcArchiveItem& item) const;
   void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);
   int addFileInit(const std::string& name);
@@ -213,6 +217,7 @@ class TBaseArchiver {
   TStream* stream_ = nullptr;
   std::unique_ptr<TStream> ownStream_;
   std::unique_ptr<TArcDirManager> dir_;
+  mutable std::shared_ptr<const MemberNameIndex> nameIndex_;  // built by the first lookup by name
   int updateCount_ = 0;
   bool cancel_ = false;
   bool skip_ = false;

@@ -1,9 +1,11 @@
 // Member lookup by name or mask. Every lookup of the component goes through findFrom.
 #include <algorithm>
+#include <memory>
 
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
 #include "archive/mask_match.h"
+#include "archive/member_name_index.h"
 
 namespace brenquil {
 namespace {
@@ -29,19 +31,41 @@ std::string prepareMask(const std::string& mask, bool keepDrive) {
 
 }  // namespace
 
+// Whether entry `i` passes the lookup; `nameMatched` skips the name test the index has done.
+bool TBaseArchiver::entryMatches(int i, const std::string& mask, const std::string& maskFolder,
+                                 std::uint32_t attributes, bool nameMatched) const {
+  const TDirItem& item = *dir_->Dir().GetItemPtr(i);
+  std::string name = item.Name;
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  if (!Options.Recurse && folderPart(name) != maskFolder) return false;
+  if (!nameMatched && !MatchesMask(name, mask) && !MatchesMask(fileNamePart(name), mask)) return false;
+  return (item.header.externalAttributes & kFilteredAttributes & ~attributes) == 0;
+}
+
+// The index is built from a committed directory only: while an update is pending, names
+// come and go without the directory being saved, so lookups walk it.
+const MemberNameIndex* TBaseArchiver::nameIndex() const {
+  if (updateCount_ > 0) return nullptr;
+  const MemberNameIndex::Identity identity{dir_.get(), dir_->Dir().GetCount(), dir_->DirStart()};
+  if (!nameIndex_ || !(nameIndex_->identity() == identity))
+    nameIndex_ = std::make_shared<const MemberNameIndex>(dir_->Dir(), identity);
+  return nameIndex_.get();
+}
+
 int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t attributes) const {
   const std::string mask = prepareMask(rawMask, Options.StorePath == spFullPathWithDrive);
   const std::string maskFolder = folderPart(mask);
-  const TArcDirArray& dir = dir_->Dir();
-  for (int i = std::max(start, 0); i < dir.GetCount(); ++i) {
-    const TDirItem& item = *dir.GetItemPtr(i);
-    std::string name = item.Name;
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-    if (!Options.Recurse && folderPart(name) != maskFolder) continue;
-    if (!MatchesMask(name, mask) && !MatchesMask(fileNamePart(name), mask)) continue;
-    if ((item.header.externalAttributes & kFilteredAttributes & ~attributes) != 0) continue;
-    return i;
+  start = std::max(start, 0);
+  if (MemberNameIndex::Answers(mask)) {
+    if (const MemberNameIndex* index = nameIndex()) {
+      const std::vector<int>& hits = index->Candidates(mask);
+      for (auto at = std::lower_bound(hits.begin(), hits.end(), start); at != hits.end(); ++at)
+        if (entryMatches(*at, mask, maskFolder, attributes, true)) return *at;
+      return -1;
+    }
   }
+  for (int i = start; i < dir_->Dir().GetCount(); ++i)
+    if (entryMatches(i, mask, maskFolder, attributes, false)) return i;
   return -1;
 }
 

@@ -80,6 +80,7 @@ void TBaseArchiver::CloseArchive() noexcept {
   active_ = false;
   updateCount_ = 0;
   dir_.reset();
+  nameIndex_.reset();
   stream_ = nullptr;
   ownStream_.reset();
 }

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "archive/arc_exception.h"
+#include "archive/block_pipeline.h"
 #include "archive/archiver.h"
 #include "archive/crc32.h"
 #include "archive/member_block.h"
+#include "archive/member_blocks_parallel.h"
 #include "archive/member_data_header.h"
 #include "archive/records.h"
 #include "archive/stream.h"
@@ -56,6 +58,17 @@ bool TBaseArchiver::decodeOwnMember(TStream& archive, TStream& destination, cons
   const std::uint64_t lastTotal = item.header.uncompressedSize == kNoValue32 ? expected : header.PlainSize;
   const BlockCoding coding{header.CompressionAlgorithm, header.CompressionMode,
                            header.encrypted() ? (header.CryptoAlgorithm & 0xFF) : -1, Password};
+  if (const unsigned threads = BlockThreadCount(); threads > 1 && header.BlockCount > 1) {
+    BlockProgress progress;
+    if (progress_)
+      progress = [this, expected](std::uint64_t produced) {
+        DoOnFileProgress(expected ? static_cast<double>(produced) / static_cast<double>(expected) : 1.0);
+        return !cancel_;
+      };
+    const BlockDecodeResult r =
+        DecodeBlocksInParallel(archive, remaining, header, lastTotal, coding, destination, progress, threads);
+    return r.ok && r.produced == expected && r.crc == item.header.crc32;
+  }
   std::uint64_t produced = 0;
   std::uint32_t crc = 0;
   for (std::uint32_t i = 0; i < header.BlockCount; ++i) {

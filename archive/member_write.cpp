@@ -2,10 +2,12 @@
 #include <algorithm>
 
 #include "archive/arc_exception.h"
+#include "archive/block_pipeline.h"
 #include "archive/archiver.h"
 #include "archive/crc32.h"
 #include "archive/crypto/password_check.h"
 #include "archive/member_block.h"
+#include "archive/member_blocks_parallel.h"
 #include "archive/member_data_header.h"
 #include "archive/records.h"
 #include "archive/stream.h"
@@ -39,7 +41,23 @@ bool TBaseArchiver::InternalCompressFile(TStream& source, TStream& archive, TDir
   std::uint64_t read = 0;
   std::uint32_t crc = 0;
   std::string plain;
-  while (read < size) {
+  const unsigned threads = BlockThreadCount();
+  const bool parallel = threads > 1 && size > header.BlockSize;
+  if (parallel) {
+    BlockProgress progress;
+    if (progress_)
+      progress = [this, size](std::uint64_t done) {
+        DoOnFileProgress(static_cast<double>(done) / static_cast<double>(size));
+        return !cancel_;
+      };
+    const BlockEncodeResult r =
+        EncodeBlocksInParallel(source, size, header.BlockSize, coding, archive, progress, threads);
+    written += r.written;
+    read = r.read;
+    crc = r.crc;
+    header.BlockCount = r.blockCount;
+  }
+  while (!parallel && read < size) {
     if (progress_) {
       DoOnFileProgress(static_cast<double>(read) / static_cast<double>(size));
       if (cancel_) break;

@@ -157,15 +157,28 @@ TReadOnlyFileStream::TReadOnlyFileStream(const std::string& fileName) {
   size_ = st.st_size;
 }
 
+TReadOnlyFileStream::TReadOnlyFileStream(const std::string& fileName, std::int64_t offset, std::int64_t length)
+    : TReadOnlyFileStream(fileName) {
+  if (offset < 0 || length < 0) {
+    ::close(fd_);
+    fd_ = -1;
+    throw EStreamError("Invalid stream window");
+  }
+  offset_ = std::min(offset, size_);
+  size_ = std::min(length, size_ - offset_);
+}
+
 TReadOnlyFileStream::~TReadOnlyFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t TReadOnlyFileStream::Read(void* buffer, std::size_t count) {
+  if (position_ >= size_) return 0;
+  count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - position_));
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
-                              static_cast<off_t>(position_ + static_cast<std::int64_t>(done)));
+                              static_cast<off_t>(offset_ + position_ + static_cast<std::int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);

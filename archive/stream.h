@@ -107,10 +107,13 @@ class TFileStream : public TStream {
 };
 
 // Read-only view of a file that reads with pread at its own position and never holds the
-// file in memory, so books of hundreds of megabytes open without a copy.
+// file in memory, so books of hundreds of megabytes open without a copy. A window shows
+// only `length` bytes from `offset` (cut at the file's end) as a stream of its own, as a
+// book appended to a program file must look to the archive.
 class TReadOnlyFileStream : public TStream {
  public:
   explicit TReadOnlyFileStream(const std::string& fileName);
+  TReadOnlyFileStream(const std::string& fileName, std::int64_t offset, std::int64_t length);
   ~TReadOnlyFileStream() override;
   TReadOnlyFileStream(const TReadOnlyFileStream&) = delete;
   TReadOnlyFileStream& operator=(const TReadOnlyFileStream&) = delete;
@@ -122,6 +125,7 @@ class TReadOnlyFileStream : public TStream {
 
  private:
   int fd_ = -1;
+  std::int64_t offset_ = 0;  // of the window in the file
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
 };

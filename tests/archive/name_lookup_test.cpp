@@ -1,0 +1,105 @@
+// Lookups by plain name go through an index; every answer must be the one the walk over the
+// directory gives, in the same order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "archive/archiver.h"
+#include "archive/mask_match.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+
+namespace brenquil::test {
+namespace {
+
+// The lookup rule written out as a walk: whole name or file-name part against the mask,
+// one trailing separator ignored, backslashes of the mask read as slashes.
+std::vector<int> WalkAll(const TArchiver& a, std::string mask, std::uint32_t attributes, bool recurse) {
+  std::replace(mask.begin(), mask.end(), '\\', '/');
+  const auto folder = [](const std::string& n) {
+    const auto s = n.find_last_of('/');
+    return s == std::string::npos ? std::string() : n.substr(0, s);
+  };
+  std::vector<int> hits;
+  for (int i = 0; i < a.Count(); ++i) {
+    std::string name = a.Item(i).Name;
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+    const auto slash = name.find_last_of("/\\");
+    const std::string part = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!recurse && folder(name) != folder(mask)) continue;
+    if (!MatchesMask(name, mask) && !MatchesMask(part, mask)) continue;
+    if ((a.Item(i).header.externalAttributes & 0x1E & ~attributes) != 0) continue;
+    hits.push_back(i);
+  }
+  return hits;
+}
+
+std::vector<int> FindAll(TArchiver& a, const std::string& mask, std::uint32_t attributes) {
+  std::vector<int> hits;
+  TArcArchiveItem item;
+  for (bool found = a.FindFirst(mask, item, attributes); found; found = a.FindNext(item)) hits.push_back(item.Index);
+  return hits;
+}
+
+MemberSpec Entry(const std::string& name, std::uint32_t attributes = 0x20) {
+  MemberSpec m(name, "x");
+  m.attributes = attributes;
+  return m;
+}
+
+const std::vector<MemberSpec> kEntries = {
+    Entry("notes/1.rvf"),      Entry("sub/[st].txt"), Entry("[st].txt"),       Entry("SUB/[ST].TXT"),
+    Entry("a\\b.txt"),         Entry("b.txt"),        Entry("dir/"),           Entry("x."),
+    Entry("deep/er/[st].txt"), Entry("hidden.txt", 0x22), Entry("notes/2.rvf"), Entry("[sT].TxT"),
+    Entry("st.txt"),           Entry("dir/b.txt"),
+};
+
+const char* const kMasks[] = {
+    "[st].txt", "[ST].TXT", "sub/[st].txt", "SUB\\[st].txt", "sub\\[ST].txt", "b.txt", "a\\b.txt", "a/b.txt",
+    "dir",      "dir/b.txt", "x",           "x.",            "hidden.txt",   "notes/2.rvf", "2.rvf", "missing",
+    "",         "*.txt",     "sub/*",       "?st?.txt",      "st.txt",       "er/[st].txt", "deep/er/[st].txt",
+};
+
+TEST(NameLookup, IndexAnswersAsTheWalkInOrder) {
+  TMemoryStream s(BuildArchive(kEntries));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  for (const bool recurse : {true, false}) {
+    a.Options.Recurse = recurse;
+    for (const std::uint32_t attributes : {kAllAttributes, 0x20u}) {
+      for (const char* mask : kMasks)
+        EXPECT_EQ(FindAll(a, mask, attributes), WalkAll(a, mask, attributes, recurse))
+            << "mask \"" << mask << "\" recurse " << recurse << " attributes " << attributes;
+    }
+  }
+  a.Options.Recurse = true;
+  EXPECT_EQ(FindAll(a, "[st].txt", kAllAttributes), (std::vector<int>{1, 2, 3, 8, 11}));
+}
+
+// The index never answers for a directory it was not built from: another archive of the
+// same size, members added and dropped while an update is pending, a commit.
+TEST(NameLookup, IndexFollowsTheDirectory) {
+  TMemoryStream first(BuildArchive({Entry("one"), Entry("two")}));
+  TMemoryStream second(BuildArchive({Entry("three"), Entry("one")}));
+  TArchiver a;
+  a.OpenArchive(first, false);
+  EXPECT_EQ(FindAll(a, "one", kAllAttributes), std::vector<int>{0});
+  a.OpenArchive(second, false);
+  EXPECT_EQ(FindAll(a, "one", kAllAttributes), std::vector<int>{1});
+  EXPECT_EQ(FindAll(a, "two", kAllAttributes), std::vector<int>{});
+
+  a.BeginUpdate();
+  a.AddFromString("added", "a", 32);
+  EXPECT_EQ(FindAll(a, "added", kAllAttributes), std::vector<int>{2});
+  a.CancelUpdate();
+  EXPECT_EQ(FindAll(a, "added", kAllAttributes), std::vector<int>{});
+  a.BeginUpdate();
+  a.AddFromString("other", "o", 32);
+  a.CancelUpdate();
+  a.AddFromString("third", "t", 32);  // same count as during the first update
+  EXPECT_EQ(FindAll(a, "added", kAllAttributes), std::vector<int>{});
+  EXPECT_EQ(FindAll(a, "third", kAllAttributes), std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace brenquil::test
