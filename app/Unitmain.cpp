@@ -89,14 +89,9 @@ void TBrenquilExeBook::FormCreate() {
   const AppendedBook book = LocateAppendedBook(startup_.programPath.toStdString());
   if (book.offset != 0) {
     bookMode_ = true;
-    auto stream = std::make_unique<TMemoryStream>();
-    if (book.size > 0) {
-      TFileStream program(startup_.programPath.toStdString(), fmOpenRead);
-      program.SetPosition(book.offset);
-      stream->CopyFrom(program, book.size);
-    }
-    stream->SetPosition(0);
-    BookStream = std::move(stream);
+    // Read in place: the archive sees only the book's bytes, whatever its size.
+    BookStream = std::make_unique<TReadOnlyFileStream>(startup_.programPath.toStdString(), book.offset,
+                                                       book.size);
     setApplicationTitle(QFileInfo(startup_.programPath).completeBaseName());
     ExeOpenFN->Tag = 9;
     OPBBG->Tag = 9;

@@ -29,13 +29,7 @@ void TBrenquilExeBook::OpenLibraryFile(const QString& path) {
   setApplicationTitle(QFileInfo(path).completeBaseName());
   if (CKuFN.Active()) CKuFN.CloseArchive();
   BookStream.reset();
-  auto stream = std::make_unique<TMemoryStream>();
-  {
-    TFileStream file(path.toStdString(), fmOpenRead);
-    stream->CopyFrom(file, 0);
-  }
-  stream->SetPosition(0);
-  BookStream = std::move(stream);
+  BookStream = std::make_unique<TReadOnlyFileStream>(path.toStdString());  // read in place, never copied
   LoadBook();
 }
 
