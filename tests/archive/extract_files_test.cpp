@@ -39,7 +39,7 @@ TEST(ExtractFiles, HostileNamesAreRefusedPerMember) {
   const std::string base = outer.path("base");
   std::filesystem::create_directory(base);
   const char* hostile[] = {"../escape.txt", "/tmp/abs.txt", "a/../../up.txt", "C:/drive.txt", "x:y.txt",
-                           "//server/share.txt", "\\\\server\\s.txt"};
+                           "//server/share.txt", "\\\\server\\s.txt", "C:\\back.txt", "a\\..\\..\\back.txt"};
   std::vector<MemberSpec> members;
   for (const char* name : hostile) members.push_back({name, "bad"});
   members.push_back({"good.txt", "good"});
