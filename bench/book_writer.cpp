@@ -1,0 +1,130 @@
+#include "bench/book_writer.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "archive/crc32.h"
+#include "archive/crypto/password_check.h"
+#include "archive/member_block.h"
+#include "archive/member_data_header.h"
+#include "archive/name_codec.h"
+#include "archive/records.h"
+#include "archive/stream.h"
+
+namespace brenquil::bench {
+namespace {
+
+constexpr int kMode = 1;
+constexpr int kCrypto = 0;  // AES-128
+constexpr std::uint16_t kTime = 0x6000, kDate = 0x5A21;
+
+struct Encoded {
+  std::string data;  // member data: header and blocks
+  std::uint32_t crc = 0;
+  std::uint64_t plainSize = 0;
+};
+
+Encoded encodeMember(const std::string& content, const std::string& password) {
+  const BlockCoding coding{0, kMode, kCrypto, password};
+  MemberDataHeader header;
+  header.BlockSize = BlockSizeForMode(kMode);
+  header.CompressionMode = kMode;
+  const PasswordCheck check = MakePasswordCheck(kCrypto, password);
+  header.CryptoAlgorithm = kCrypto;
+  header.CheckCrc = check.checkCrc;
+  header.CheckBytes = check.checkBytes;
+  std::string blocks;
+  for (std::size_t at = 0; at < content.size(); at += header.BlockSize) {
+    const std::string block =
+        EncodeDataBlock(coding, std::string_view(content).substr(at, header.BlockSize));
+    const auto n = static_cast<std::uint32_t>(block.size());
+    for (int i = 0; i < 4; ++i) blocks += static_cast<char>(n >> (8 * i));
+    blocks += block;
+    ++header.BlockCount;
+  }
+  Encoded e;
+  e.crc = Crc32Of(content);
+  e.plainSize = content.size();
+  header.StoredSize = static_cast<std::uint32_t>(MemberDataHeader::kSize + blocks.size());
+  header.PlainSize = static_cast<std::uint32_t>(content.size());
+  header.ContentCrc = e.crc;
+  e.data = SerializeMemberDataHeader(header) + blocks;
+  return e;
+}
+
+}  // namespace
+
+void WriteBookArchive(TStream& out, const std::string& comment, const std::string& password,
+                      const std::vector<BenchMember>& members) {
+  std::map<const std::string*, Encoded> encoded;
+  std::string directory;
+  const std::int64_t base = out.Position();
+  for (const BenchMember& m : members) {
+    auto found = encoded.find(m.content);
+    if (found == encoded.end()) found = encoded.emplace(m.content, encodeMember(*m.content, password)).first;
+    const Encoded& e = found->second;
+    if (e.plainSize >= 0xFFFFFFFFu || e.data.size() >= 0xFFFFFFFFu) throw std::runtime_error("member too large");
+    std::string name = AnsiToOem(m.name);
+    EncipherName(name);
+    const std::int64_t offset = out.Position() - base;
+    if (offset >= 0xFFFFFFFF) throw std::runtime_error("archive too large");
+
+    TArcZipFileHeader local;
+    local.signature = sig::kNativeLocal;
+    local.versionNeeded = version::kNative;
+    local.flags = kFlagEncrypted;
+    local.method = method::kZlibBlocks;
+    local.time = kTime;
+    local.date = kDate;
+    local.crc32 = e.crc;
+    local.compressedSize = static_cast<std::uint32_t>(e.data.size());
+    local.uncompressedSize = static_cast<std::uint32_t>(e.plainSize);
+    local.nameLength = static_cast<std::uint16_t>(name.size());
+    std::string head;
+    AppendFileHeader(head, local);
+    head += name;
+    out.WriteString(head);
+    out.WriteString(e.data);
+
+    TArcZipCentralDir central;
+    central.signature = sig::kNativeCentral;
+    central.versionMadeBy = central.versionNeeded = version::kNative;
+    central.flags = kFlagEncrypted;
+    central.method = method::kZlibBlocks;
+    central.time = kTime;
+    central.date = kDate;
+    central.crc32 = e.crc;
+    central.compressedSize = local.compressedSize;
+    central.uncompressedSize = local.uncompressedSize;
+    central.nameLength = local.nameLength;
+    central.externalAttributes = 32;
+    central.localHeaderOffset = static_cast<std::uint32_t>(offset);
+    AppendCentralDir(directory, central);
+    directory += name;
+  }
+  const std::int64_t dirStart = out.Position() - base;
+  out.WriteString(directory);
+  const std::int64_t dirEnd = out.Position() - base;
+  const auto count = static_cast<std::uint64_t>(members.size());
+  std::string tail;
+  if (count > 0xFFFE) {
+    TArcZip64CentralDirEnd end64;
+    end64.entriesOnDisk = end64.entriesTotal = count;
+    end64.dirSize = directory.size();
+    end64.dirOffset = static_cast<std::uint64_t>(dirStart);
+    AppendZip64End(tail, end64);
+    TArcZip64CentralDirEndLocator locator;
+    locator.endRecordOffset = static_cast<std::uint64_t>(dirEnd);
+    AppendZip64Locator(tail, locator);
+  }
+  TArcZipCentralDirEnd end;
+  end.entriesOnDisk = end.entriesTotal = count > 0xFFFE ? kNoValue16 : static_cast<std::uint16_t>(count);
+  end.dirSize = static_cast<std::uint32_t>(directory.size());
+  end.dirOffset = static_cast<std::uint32_t>(dirStart);
+  end.commentLength = static_cast<std::uint16_t>(comment.size());
+  AppendCentralDirEnd(tail, end);
+  tail += comment;
+  out.WriteString(tail);
+}
+
+}  // namespace brenquil::bench

@@ -1,0 +1,28 @@
+#pragma once
+
+// Writes large books for the benchmarks straight into the container layout, member after
+// member into a stream. The archive component's own adding keeps every name unique by
+// comparing it with every earlier one, which is fine for real books and far too slow for
+// 100,000 entries built in a benchmark run.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenquil {
+class TStream;
+}
+
+namespace brenquil::bench {
+
+struct BenchMember {
+  std::string name;            // ANSI
+  const std::string* content;  // members sharing content are encoded once
+};
+
+// Every member encrypted with `password` (AES-128, zlib mode 1), names enciphered, Zip64 end
+// records when the count needs them; `comment` is the archive comment. The archive starts
+// at `out`'s current position, which its offsets count from (a book behind a program).
+void WriteBookArchive(TStream& out, const std::string& comment, const std::string& password,
+                      const std::vector<BenchMember>& members);
+
+}  // namespace brenquil::bench

@@ -1,0 +1,28 @@
+#pragma once
+
+// The files the performance table measures, made once per run in a work folder.
+#include <string>
+
+namespace brenquil::bench {
+
+inline constexpr char kPassword[] = "bench password";
+
+struct PerfFiles {
+  std::string content;        // the mixed content, as a file
+  std::string ours;           // that content as one member: mode 1, AES-128
+  std::string zipCrypto;      // the same content, deflate level 1, traditional ZIP encryption
+  std::string zipAes;         // the same content, deflate level 1, AES-256 (made by the 7z command)
+  std::string smallProgram;   // a program file carrying a two-entry book
+  std::string program100k;    // a program file carrying a book of 100,000 entries
+  std::string book100k;       // the same book as a .bbg file
+  std::string zip100k;        // a ZIP archive with as many entries
+  std::string program1g;      // a program file carrying a book of 1 GiB
+};
+
+// Makes every file below `folder`; progress goes to stderr.
+PerfFiles MakePerfFiles(const std::string& folder, const std::string& content);
+
+// Runs a command line through the shell with output discarded; its exit status.
+int RunQuiet(const std::string& command);
+
+}  // namespace brenquil::bench

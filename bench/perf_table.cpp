@@ -1,0 +1,356 @@
+// The performance table: every figure measured in one run against its baseline in the same
+// run, printed as one table. Run through bench/run, which builds the Release programs and
+// passes their folder and a work folder:
+//   perf_table --bin DIR --work DIR [--size MiB] [Google Benchmark flags]
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+#include <zlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/archiver.h"
+#include "archive/block_pipeline.h"
+#include "archive/crypto/buffer_cipher.h"
+#include "archive/crypto/digest.h"
+#include "archive/le.h"
+#include "archive/member_data_header.h"
+#include "archive/stream.h"
+#include "bench/bench_content.h"
+#include "bench/perf_data.h"
+
+namespace {
+
+using namespace brenquil;
+using namespace brenquil::bench;
+
+constexpr std::size_t kBlock = 512u << 10;  // mode 1
+
+std::string gContent;
+std::string gArchive;  // the content as one member, in memory
+PerfFiles gFiles;
+std::string gBin, gWork;
+
+// Swallows what is written to it.
+class Sink : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t n) override { return n; }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+  std::int64_t Size() override { return 0; }
+  void SetSize(std::int64_t) override {}
+};
+
+// The stored blocks of the member, as they lie in the archive.
+std::vector<std::string> StoredBlocks() {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(gArchive.data());
+  std::size_t at = 30 + le::getU16(p + 26) + le::getU16(p + 28);
+  const MemberDataHeader h = ParseMemberDataHeader(p + at);
+  at += MemberDataHeader::kSize;
+  std::vector<std::string> blocks;
+  for (std::uint32_t i = 0; i < h.BlockCount; ++i) {
+    const std::uint32_t n = le::getU32(p + at);
+    blocks.push_back(gArchive.substr(at + 4, n));
+    at += 4 + n;
+  }
+  return blocks;
+}
+
+void Extract(benchmark::State& state, unsigned threads) {
+  SetBlockThreadCount(threads);
+  TMemoryStream archive(gArchive);
+  TArchiver a;
+  a.OpenArchive(archive, false);
+  a.Password = kPassword;
+  for (auto _ : state) {
+    Sink sink;
+    a.ExtractToStream("content.bin", sink);
+  }
+  SetBlockThreadCount(0);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
+}
+
+// The limit of one thread: the same blocks deciphered with the library's multi-block AES
+// decryption (plus the feedback XOR the chaining needs), inflated one block at a time.
+void RawInflateAes(benchmark::State& state) {
+  const std::vector<std::string> blocks = StoredBlocks();
+  const auto key = RipeMD128(kPassword);
+  CryptoPP::AES::Decryption aes(key.data(), key.size());
+  CryptoPP::AES::Encryption tailCipher(key.data(), key.size());
+  std::string work, out(kBlock, '\0');
+  std::uint32_t crc = 0;
+  for (auto _ : state) {
+    crc = 0;
+    for (const std::string& b : blocks) {
+      work = b;
+      auto* w = reinterpret_cast<std::uint8_t*>(work.data());
+      const std::size_t whole = work.size() / 16 * 16;
+      aes.AdvancedProcessBlocks(w, nullptr, w, whole, 0);
+      std::uint8_t f[16];
+      std::fill(f, f + 16, 0xFF);
+      const auto* c = reinterpret_cast<const std::uint8_t*>(b.data());
+      for (std::size_t at = 0; at < whole; at += 16)
+        for (int i = 0; i < 16; ++i) {
+          w[at + i] ^= f[i];
+          f[i] ^= c[at + i];
+        }
+      std::uint8_t e[16];
+      tailCipher.ProcessBlock(f, e);
+      for (std::size_t i = whole; i < work.size(); ++i) w[i] ^= e[i - whole];
+      uLongf n = static_cast<uLongf>(out.size());
+      uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
+      crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(out.data()), n));
+    }
+    benchmark::DoNotOptimize(crc);
+  }
+  if (crc != crc32_z(0, reinterpret_cast<const Bytef*>(gContent.data()), gContent.size()))
+    state.SkipWithError("baseline output differs");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
+}
+
+void Add(benchmark::State& state) {
+  SetBlockThreadCount(0);
+  TMemoryStream archive;
+  archive.DataString().reserve(gContent.size());
+  for (auto _ : state) {
+    archive.SetSize(0);
+    TArchiver a;
+    a.OpenArchive(archive, true);
+    a.Password = kPassword;
+    a.AddFromString("content.bin", gContent, 32);
+    benchmark::DoNotOptimize(archive.DataString().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
+}
+
+// The limit of one thread: deflate level 1 per block and AES-128 CBC over its whole blocks.
+void RawDeflateAes(benchmark::State& state) {
+  const auto key = RipeMD128(kPassword);
+  std::uint8_t iv[16];
+  std::fill(iv, iv + 16, 0xFF);
+  std::string out(compressBound(kBlock), '\0');
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < gContent.size(); at += kBlock) {
+      uLongf n = static_cast<uLongf>(out.size());
+      compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(gContent.data() + at),
+                static_cast<uLong>(std::min(kBlock, gContent.size() - at)), 1);
+      CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key.data(), key.size(), iv);
+      auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+      cbc.ProcessData(o, o, n / 16 * 16);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
+}
+
+void DecipherBlock(benchmark::State& state) {
+  std::string data = gContent.substr(0, kBlock);
+  for (auto _ : state) {
+    DecipherBuffer(0, reinterpret_cast<std::uint8_t*>(data.data()), data.size(), kPassword);
+    benchmark::DoNotOptimize(data.data());
+  }
+}
+
+// The chaining done literally: one AES decryption after another.
+void DecipherOneBlockAtATime(benchmark::State& state) {
+  std::string data = gContent.substr(0, kBlock);
+  auto* d = reinterpret_cast<std::uint8_t*>(data.data());
+  for (auto _ : state) {
+    const auto key = RipeMD128(kPassword);  // the buffer cipher derives its key per call too
+    CryptoPP::AES::Decryption aes(key.data(), key.size());
+    std::uint8_t f[16];
+    std::fill(f, f + 16, 0xFF);
+    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
+      std::uint8_t c[16];
+      std::copy(d + pos, d + pos + 16, c);
+      aes.ProcessAndXorBlock(c, f, d + pos);
+      for (int i = 0; i < 16; ++i) f[i] ^= c[i];
+    }
+    benchmark::DoNotOptimize(d);
+  }
+}
+
+// A program run to its end, its output discarded.
+void Command(benchmark::State& state, const std::string& command) {
+  for (auto _ : state)
+    if (RunQuiet(command) != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+}
+
+std::string Q(const std::string& s) { return "'" + s + "'"; }
+
+void Register() {
+  const auto ms = benchmark::kMillisecond;
+  benchmark::RegisterBenchmark("extract/one-thread", Extract, 1u)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("extract/raw-inflate-aes", RawInflateAes)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("extract/all-cores", Extract, 0u)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("add/all-cores", Add)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("add/raw-deflate1-aes", RawDeflateAes)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("decipher/multi-block", DecipherBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("decipher/one-block-at-a-time", DecipherOneBlockAtATime)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
+
+  const std::string out = gWork + "/out";
+  const std::string book = gBin + "/brenquil-book", reader = gBin + "/reader_bench";
+  const std::map<std::string, std::string> commands = {
+      {"files/ours-extract", book + " extract " + Q(gFiles.ours) + " content.bin -o " + Q(out + "/ours.bin") +
+                                 " --password " + Q(kPassword)},
+      {"files/unzip-zipcrypto", "unzip -o -qq -P " + Q(kPassword) + " " + Q(gFiles.zipCrypto) + " -d " + Q(out)},
+      {"files/7z-aes256", "7z x -y " + Q(std::string("-p") + kPassword) + " " + Q("-o" + out) + " " +
+                              Q(gFiles.zipAes)},
+      {"book100k/reader-first-note", reader + " " + Q(gFiles.program100k)},
+      {"book100k/unzip-l", "unzip -l " + Q(gFiles.zip100k)},
+      {"book100k/brenquil-book-list", book + " list " + Q(gFiles.book100k)},
+      {"start/reader-first-note", reader + " " + Q(gFiles.smallProgram)},
+      {"start/minimal-qt-widget", reader + " --minimal"},
+  };
+  for (const auto& [name, command] : commands)
+    benchmark::RegisterBenchmark(name.c_str(), Command, command)->Iterations(name.starts_with("files/") ? 3 : 5)
+        ->UseRealTime()
+        ->Unit(ms);
+}
+
+// Peak resident memory of the reader showing the first note of the 1 GiB book, in KiB.
+long ReaderPeakKiB() {
+  const std::string log = gWork + "/time.log";
+  const std::string command = "/usr/bin/time -v " + gBin + "/reader_bench " + Q(gFiles.program1g) + " 2> " + Q(log);
+  if (std::system((command + " >/dev/null").c_str()) != 0) return -1;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (const auto at = line.find("Maximum resident set size (kbytes):"); at != std::string::npos)
+      return std::atol(line.c_str() + line.find(':', at) + 1);
+  return -1;
+}
+
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+        seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double seconds(const std::string& name) const {
+    const auto f = seconds_.find(name);
+    return f == seconds_.end() ? 0 : f->second;
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+struct Row {
+  const char* figure;
+  const char* baseline;
+  double value;      // the ratio or amount shown
+  const char* unit;  // "x" for ratios
+  const char* target;
+  bool met;
+};
+
+void PrintTable(const TableReporter& t, long peakKiB) {
+  // Speed ratio: how many times faster the figure is than its baseline.
+  const auto speed = [&](const char* f, const char* b) {
+    const double sf = t.seconds(f), sb = t.seconds(b);
+    return sf > 0 && sb > 0 ? sb / sf : 0.0;
+  };
+  // Time ratio: the figure's time over the baseline's.
+  const auto time = [&](const char* f, const char* b) {
+    const double sf = t.seconds(f), sb = t.seconds(b);
+    return sf > 0 && sb > 0 ? sf / sb : 0.0;
+  };
+  const double mib = static_cast<double>(gContent.size()) / (1 << 20);
+  char extractLabel[96], addLabel[96];
+  std::snprintf(extractLabel, sizeof extractLabel, "extract %.0f MiB (mode 1 + AES-128), one thread", mib);
+  std::snprintf(addLabel, sizeof addLabel, "add the same member, all cores");
+  const double oneThread = speed("extract/one-thread", "extract/raw-inflate-aes");
+  const double allCores = speed("extract/all-cores", "extract/one-thread");
+  const double vsUnzip = speed("files/ours-extract", "files/unzip-zipcrypto");
+  const double vs7z = speed("files/ours-extract", "files/7z-aes256");
+  const double add = speed("add/all-cores", "add/raw-deflate1-aes");
+  const double decipher = speed("decipher/multi-block", "decipher/one-block-at-a-time");
+  const double open = time("book100k/reader-first-note", "book100k/unzip-l");
+  const double openVsList = time("book100k/reader-first-note", "book100k/brenquil-book-list");
+  const double start = time("start/reader-first-note", "start/minimal-qt-widget");
+  const double peakMiB = peakKiB < 0 ? -1 : static_cast<double>(peakKiB) / 1024;
+  const Row rows[] = {
+      {extractLabel, "raw inflate + raw AES, same blocks, one thread", oneThread, "x", ">= 0.9", oneThread >= 0.9},
+      {"same, all cores", "our one-thread figure", allCores, "x", ">= 1.7", allCores >= 1.7},
+      {"same content from a file (brenquil-book extract)", "unzip -P, ZipCrypto deflate zip", vsUnzip, "x", "> 1",
+       vsUnzip > 1},
+      {"same content from a file (brenquil-book extract)", "7z x, AES-256 deflate zip", vs7z, "x", "> 1", vs7z > 1},
+      {addLabel, "raw deflate level 1 + raw AES, one thread", add, "x", ">= 1.6", add >= 1.6},
+      {"decipher a 512 KiB block, multi-block path", "one block at a time", decipher, "x", "> 1", decipher > 1},
+      {"open a 100,000-entry book to its first note", "unzip -l, zip of as many entries (time)", open, "x",
+       "<= 1.0", open > 0 && open <= 1.0},
+      {"open a 100,000-entry book to its first note", "brenquil-book list, same book (time)", openVsList, "x", "-",
+       true},
+      {"reader holding a 1 GiB book: peak resident memory", "-", peakMiB, "MiB", "< 100",
+       peakMiB > 0 && peakMiB < 100},
+      {"reader start to first note painted (offscreen)", "minimal Qt widget program (time)", start, "x", "<= 2.0",
+       start > 0 && start <= 2.0},
+  };
+  std::printf("\n%-52s | %-46s | %9s | %-7s | %s\n", "figure", "baseline (same run)", "value", "target", "met");
+  std::printf("%s\n", std::string(132, '-').c_str());
+  for (const Row& r : rows)
+    std::printf("%-52s | %-46s | %7.2f %-3s | %-7s | %s\n", r.figure, r.baseline, r.value, r.unit, r.target,
+                std::strcmp(r.target, "-") == 0 ? "-" : r.met ? "met" : "NOT met");
+  std::printf("\ncores: %u   content: %.0f MiB mixed text and JPEG pictures   speed ratios: baseline time / "
+              "figure time; (time) rows: figure time / baseline time\n",
+              std::thread::hardware_concurrency(), mib);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t sizeMiB = 256;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--bin" && i + 1 < argc) gBin = argv[++i];
+    else if (a == "--work" && i + 1 < argc) gWork = argv[++i];
+    else if (a == "--size" && i + 1 < argc) sizeMiB = std::strtoul(argv[++i], nullptr, 10);
+    else rest.push_back(argv[i]);
+  }
+  if (gBin.empty() || gWork.empty()) {
+    std::fprintf(stderr, "usage: perf_table --bin DIR --work DIR [--size MiB]\n");
+    return 2;
+  }
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::filesystem::create_directories(gWork + "/out");
+
+  std::fprintf(stderr, "making %zu MiB of content...\n", sizeMiB);
+  gContent = MixedContent(sizeMiB << 20, 1);
+  {
+    TMemoryStream s;
+    TArchiver a;
+    a.OpenArchive(s, true);
+    a.Password = kPassword;
+    a.AddFromString("content.bin", gContent, 32);
+    a.CloseArchive();
+    gArchive = std::move(s.DataString());
+  }
+  gFiles = MakePerfFiles(gWork, gContent);
+  const long peakKiB = ReaderPeakKiB();
+  Register();
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable(reporter, peakKiB);
+  benchmark::Shutdown();
+  return 0;
+}
