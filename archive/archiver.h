@@ -197,8 +197,7 @@ class TBaseArchiver {
   bool decodeZipMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected,
                        std::uint16_t localFlags, std::uint16_t localTime, std::uint32_t localCrc);
   int findFrom(int start, const std::string& mask, std::uint32_t attributes) const;
-  bool entryMatches(int index, const std::string& mask, const std::string& maskFolder, std::uint32_t attributes,
-                    bool nameMatched) const;
+  bool entryMatches(int index, const std::string& mask, const std::string& maskFolder, std::uint32_t attributes) const;
   const MemberNameIndex* nameIndex() const;
   void fillArchiveItem(int index, TArcArchiveItem& item) const;
   void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);

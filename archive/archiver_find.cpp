@@ -31,14 +31,14 @@ std::string prepareMask(const std::string& mask, bool keepDrive) {
 
 }  // namespace
 
-// Whether entry `i` passes the lookup; `nameMatched` skips the name test the index has done.
+// Whether entry `i` passes the lookup: its name or file-name part, its folder and its attributes.
 bool TBaseArchiver::entryMatches(int i, const std::string& mask, const std::string& maskFolder,
-                                 std::uint32_t attributes, bool nameMatched) const {
+                                 std::uint32_t attributes) const {
   const TDirItem& item = *dir_->Dir().GetItemPtr(i);
   std::string name = item.Name;
   if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
   if (!Options.Recurse && folderPart(name) != maskFolder) return false;
-  if (!nameMatched && !MatchesMask(name, mask) && !MatchesMask(fileNamePart(name), mask)) return false;
+  if (!MatchesMask(name, mask) && !MatchesMask(fileNamePart(name), mask)) return false;
   return (item.header.externalAttributes & kFilteredAttributes & ~attributes) == 0;
 }
 
@@ -58,14 +58,14 @@ int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t
   start = std::max(start, 0);
   if (MemberNameIndex::Answers(mask)) {
     if (const MemberNameIndex* index = nameIndex()) {
-      const std::vector<int>& hits = index->Candidates(mask);
+      const std::vector<int> hits = index->Candidates(mask);
       for (auto at = std::lower_bound(hits.begin(), hits.end(), start); at != hits.end(); ++at)
-        if (entryMatches(*at, mask, maskFolder, attributes, true)) return *at;
+        if (entryMatches(*at, mask, maskFolder, attributes)) return *at;
       return -1;
     }
   }
   for (int i = start; i < dir_->Dir().GetCount(); ++i)
-    if (entryMatches(i, mask, maskFolder, attributes, false)) return i;
+    if (entryMatches(i, mask, maskFolder, attributes)) return i;
   return -1;
 }
 

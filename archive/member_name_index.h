@@ -3,11 +3,12 @@
 // Positions of directory entries by name, so a lookup by a plain name (no wildcard) does
 // not walk the whole directory. Keys follow the mask rules: compared without case (ASCII
 // letters), one trailing separator and one trailing dot ignored, and every entry is found
-// both by its whole name and by its file-name part.
+// both by its whole name and by its file-name part. Keys are kept as hashes: a candidate
+// is a position whose key hashes alike, and the caller still matches its name.
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace brenquil {
@@ -16,8 +17,8 @@ class TArcDirArray;
 
 class MemberNameIndex {
  public:
-  // `identity` tells apart the directory states the index may be asked about; an index
-  // built for another identity must not be used.
+  // What tells apart the directory states the index may be asked about; an index built
+  // for another identity must not be used.
   struct Identity {
     const void* directory = nullptr;
     int count = 0;
@@ -30,12 +31,13 @@ class MemberNameIndex {
 
   // Whether a (prepared) mask is a plain name the index can answer.
   static bool Answers(std::string_view mask);
-  // Entries whose name matches the plain-name mask, in directory order.
-  const std::vector<int>& Candidates(std::string_view mask) const;
+  // Positions that may match the plain-name mask, in directory order; every entry that
+  // does match is among them.
+  std::vector<int> Candidates(std::string_view mask) const;
 
  private:
   Identity identity_;
-  std::unordered_map<std::string, std::vector<int>> positions_;
+  std::vector<std::pair<std::uint64_t, int>> keys_;  // (hash of key, position), sorted
 };
 
 }  // namespace brenquil
