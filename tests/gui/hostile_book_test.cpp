@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "book/core/private_folder.h"
@@ -53,8 +54,7 @@ void ClickEverything(Reader& r) {
   }
 }
 
-// The sample book with one more attachment, named so no other test touches the same file in the
-// shared attachment folder.
+// The sample book whose first note carries one attachment.
 std::string PlantedAttachmentBook() {
   auto source = SampleBookSource();
   source["first.md"] = "---\nattachments: hostile-planted.txt\n---\n[file](attachment:hostile-planted.txt)\n";
@@ -72,7 +72,20 @@ QString AttachmentFolder() {
 class HostileBookTest : public QObject {
   Q_OBJECT
 
+  std::string tempRoot_;
+
  private slots:
+  // A temporary folder of this test's own, so the attachments the damaged books extract never
+  // meet those of the other widget tests running beside it.
+  void initTestCase() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brenquil-hostile-XXXXXX").string();
+    QVERIFY(mkdtemp(pattern.data()));
+    tempRoot_ = pattern;
+    qputenv("TMPDIR", QByteArray::fromStdString(tempRoot_));
+    QCOMPARE(QDir::tempPath(), QString::fromStdString(tempRoot_));
+  }
+  void cleanupTestCase() { std::filesystem::remove_all(tempRoot_); }
+
   void damagedBooks_data() {
     QTest::addColumn<int>("kind");  // 0: truncated, 1: one byte flipped
     QTest::addColumn<int>("step");
@@ -102,7 +115,7 @@ class HostileBookTest : public QObject {
     r.window.reset();
   }
 
-  // A link planted at the attachment's place in the shared folder is replaced, not written
+  // A link planted at the attachment's place in the attachment folder is replaced, not written
   // through: the file it points to keeps its bytes.
   void plantedLinkIsNotWrittenThrough() {
     Reader r;
