@@ -180,6 +180,25 @@ void DecipherOneBlockAtATime(benchmark::State& state) {
   }
 }
 
+// Pure arithmetic on `threads` threads, the same amount on each: how many cores this
+// process actually gets at the moment, which bounds every all-cores figure.
+void Spin(benchmark::State& state, unsigned threads) {
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i)
+      workers.emplace_back([] {
+        std::uint64_t x = 88172645463325252ull;
+        for (int k = 0; k < 100000000; ++k) {
+          x ^= x << 13;
+          x ^= x >> 7;
+          x ^= x << 17;
+        }
+        benchmark::DoNotOptimize(x);
+      });
+    for (auto& w : workers) w.join();
+  }
+}
+
 // A program run to its end, its output discarded.
 void Command(benchmark::State& state, const std::string& command) {
   for (auto _ : state)
@@ -193,6 +212,9 @@ std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 void Register() {
   const auto ms = benchmark::kMillisecond;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  benchmark::RegisterBenchmark("machine/spin-one-thread", Spin, 1u)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("machine/spin-all-cores", Spin, cores)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("extract/one-thread", Extract, 1u)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("extract/raw-inflate-aes", RawInflateAes)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("extract/all-cores", Extract, 0u)->Iterations(3)->UseRealTime()->Unit(ms);
@@ -235,6 +257,14 @@ long ReaderPeakKiB() {
   return -1;
 }
 
+// The machine's load averages: the cores other programs take are not ours to measure with.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -261,7 +291,7 @@ struct Row {
   bool met;
 };
 
-void PrintTable(const TableReporter& t, long peakKiB) {
+void PrintTable(const TableReporter& t, long peakKiB, const std::string& loadBefore) {
   // Speed ratio: how many times faster the figure is than its baseline.
   const auto speed = [&](const char* f, const char* b) {
     const double sf = t.seconds(f), sb = t.seconds(b);
@@ -286,7 +316,12 @@ void PrintTable(const TableReporter& t, long peakKiB) {
   const double openVsList = time("book100k/reader-first-note", "book100k/brenquil-book-list");
   const double start = time("start/reader-first-note", "start/minimal-qt-widget");
   const double peakMiB = peakKiB < 0 ? -1 : static_cast<double>(peakKiB) / 1024;
+  // Each thread of the all-cores run does the one-thread run's work.
+  const double coresGot =
+      speed("machine/spin-all-cores", "machine/spin-one-thread") * std::max(1u, std::thread::hardware_concurrency());
   const Row rows[] = {
+      {"cores this process gets (arithmetic on every core)", "one thread of the same arithmetic", coresGot,
+       "x", "-", true},
       {extractLabel, "raw inflate + raw AES, same blocks, one thread", oneThread, "x", ">= 0.9", oneThread >= 0.9},
       {"same, all cores", "our one-thread figure", allCores, "x", ">= 1.7", allCores >= 1.7},
       {"same content from a file (brenquil-book extract)", "unzip -P, ZipCrypto deflate zip", vsUnzip, "x", "> 1",
@@ -308,9 +343,11 @@ void PrintTable(const TableReporter& t, long peakKiB) {
   for (const Row& r : rows)
     std::printf("%-52s | %-46s | %7.2f %-3s | %-7s | %s\n", r.figure, r.baseline, r.value, r.unit, r.target,
                 std::strcmp(r.target, "-") == 0 ? "-" : r.met ? "met" : "NOT met");
-  std::printf("\ncores: %u   content: %.0f MiB mixed text and JPEG pictures   speed ratios: baseline time / "
-              "figure time; (time) rows: figure time / baseline time\n",
-              std::thread::hardware_concurrency(), mib);
+  std::printf("\ncores: %u   load average (1, 5, 15 min) before: %s, after: %s\n", std::thread::hardware_concurrency(),
+              loadBefore.c_str(), LoadAverage().c_str());
+  std::printf("content: %.0f MiB of mixed text and JPEG pictures   speed ratios: baseline time / figure time;"
+              " (time) rows: figure time / baseline time\n",
+              mib);
 }
 
 }  // namespace
@@ -346,11 +383,12 @@ int main(int argc, char** argv) {
     gArchive = std::move(s.DataString());
   }
   gFiles = MakePerfFiles(gWork, gContent);
+  const std::string loadBefore = LoadAverage();
   const long peakKiB = ReaderPeakKiB();
   Register();
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter, peakKiB);
+  PrintTable(reporter, peakKiB, loadBefore);
   benchmark::Shutdown();
   return 0;
 }
