@@ -1,10 +1,31 @@
 #include "archive/block_pipeline.h"
 
 #include <atomic>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace brenquil {
 namespace {
+
 std::atomic<unsigned> gBlockThreads{0};
+
+// Block buffers (up to a few MiB) are made on one thread and freed on another. With the
+// allocator's adaptive settings each free hands the pages back and the next block faults
+// them in again, which costs more than the second core gains. Keeping buffers below 4 MiB
+// in the arenas, and letting up to 16 MiB stay free there, holds the pages of the blocks in
+// flight. Set once, when blocks are first coded on several threads.
+void keepBlockBuffersInArenas() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  });
+#endif
+}
+
 }  // namespace
 
 unsigned BlockThreadCount() {
@@ -17,6 +38,7 @@ unsigned BlockThreadCount() {
 void SetBlockThreadCount(unsigned threads) { gBlockThreads.store(threads); }
 
 BlockWorkers::BlockWorkers(unsigned threads) {
+  keepBlockBuffersInArenas();
   threads_.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }

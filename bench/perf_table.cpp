@@ -120,6 +120,7 @@ void RawInflateAes(benchmark::State& state) {
 
 void Add(benchmark::State& state) {
   SetBlockThreadCount(0);
+  TMemoryStream source(gContent);  // read in place, as the baseline reads gContent
   TMemoryStream archive;
   archive.DataString().reserve(gContent.size());
   for (auto _ : state) {
@@ -127,7 +128,7 @@ void Add(benchmark::State& state) {
     TArchiver a;
     a.OpenArchive(archive, true);
     a.Password = kPassword;
-    a.AddFromString("content.bin", gContent, 32);
+    a.AddFromStream("content.bin", source, 0, 0, 32);
     benchmark::DoNotOptimize(archive.DataString().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
