@@ -41,6 +41,14 @@ RgbImage DecodeJpeg(std::span<const std::uint8_t> bytes, std::size_t maxPixels) 
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  // Refused before decoding starts: a progressive picture allocates its whole coefficient
+  // buffer and reads every scan inside jpeg_start_decompress, so a header claiming 65500 x 65500
+  // pixels would cost gigabytes and seconds before the size could be checked afterwards.
+  if (static_cast<std::size_t>(info.image_width) * info.image_height > maxPixels) {
+    jpeg_destroy_decompress(&info);
+    delete image;
+    throw EJpegError("JPEG error: the picture is too large");
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   const std::size_t w = info.output_width, h = info.output_height;
