@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the committed seed corpora in fuzz/corpus/ from our own writers (make_corpus, built by
-# fuzz/run into build-fuzz/) plus two standard ZIP files written by Python's zipfile.
+# fuzz/run into build-fuzz/), two standard ZIP files written by Python's zipfile and three small
+# JPEG pictures (baseline, progressive, grey) drawn by ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build-fuzz/make_corpus ] || { echo "run fuzz/run first to build build-fuzz/make_corpus" >&2; exit 1; }
@@ -18,3 +19,7 @@ for name, method in (("standard_deflate", zipfile.ZIP_DEFLATED), ("standard_stor
     with open(f"fuzz/corpus/archive/{name}", "wb") as f:
         f.write(b"\0" + buf.getvalue())
 PY
+mkdir -p fuzz/corpus/jpeg
+convert -size 8x8 gradient:red-blue fuzz/corpus/jpeg/baseline.jpg
+convert -size 16x8 gradient:red-blue -interlace Plane fuzz/corpus/jpeg/progressive.jpg
+convert -size 8x8 xc:gray -colorspace Gray fuzz/corpus/jpeg/grey.jpg
