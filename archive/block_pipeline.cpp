@@ -40,17 +40,25 @@ void SetBlockThreadCount(unsigned threads) { gBlockThreads.store(threads); }
 BlockWorkers::BlockWorkers(unsigned threads) {
   keepBlockBuffersInArenas();
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  } catch (...) {
+    stop();  // the threads already started must not outlive a half-made pool
+    throw;
+  }
 }
 
-BlockWorkers::~BlockWorkers() {
+BlockWorkers::~BlockWorkers() { stop(); }
+
+void BlockWorkers::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     jobs_.clear();
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
 }
 
 void BlockWorkers::post(std::function<void()> job) {

@@ -31,6 +31,7 @@ class BlockWorkers {
 
  private:
   void run();
+  void stop();
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;

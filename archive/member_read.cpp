@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "archive/arc_exception.h"
-#include "archive/block_pipeline.h"
 #include "archive/archiver.h"
+#include "archive/block_pipeline.h"
 #include "archive/crc32.h"
 #include "archive/member_block.h"
 #include "archive/member_blocks_parallel.h"

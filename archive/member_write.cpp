@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "archive/arc_exception.h"
-#include "archive/block_pipeline.h"
 #include "archive/archiver.h"
+#include "archive/block_pipeline.h"
 #include "archive/crc32.h"
 #include "archive/crypto/password_check.h"
 #include "archive/member_block.h"
