@@ -70,7 +70,10 @@ std::string encode(std::string_view text, int mode, const PumpCallback& pump) {
     key.shift();
     if (pump) pump();
   }
-  if (mode == 1) out += "S" + encode(randomKey, 0, pump);
+  if (mode == 1) {
+    out += 'S';
+    out += encode(randomKey, 0, pump);
+  }
   return out;
 }
 
