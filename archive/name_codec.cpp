@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <memory>
+
 #include "archive/crypto/algorithms.h"
+#include "archive/crypto/block_cipher.h"
 #include "archive/crypto/buffer_cipher.h"
 #include "brenquil/settings.h"
 
@@ -42,12 +45,22 @@ std::string AnsiToOem(const std::string& name) {
   return ConvertCodePage(name, settings::kAnsiCodePage, settings::kOemCodePage);
 }
 
+namespace {
+// The name key never changes, so its cipher is keyed once; a directory of 100,000 encrypted
+// names would otherwise hash the key and run the key schedule 100,000 times.
+const BlockCipher& nameCipher() {
+  static const std::unique_ptr<BlockCipher> cipher =
+      MakeBlockCipher(caRijndael_256, CipherKeyFromPassword(caRijndael_256, NameKey()));
+  return *cipher;
+}
+}  // namespace
+
 void EncipherName(std::string& name) {
-  EncipherBuffer(caRijndael_256, reinterpret_cast<std::uint8_t*>(name.data()), name.size(), NameKey());
+  CtsEncipher(nameCipher(), reinterpret_cast<std::uint8_t*>(name.data()), name.size());
 }
 
 void DecipherName(std::string& name) {
-  DecipherBuffer(caRijndael_256, reinterpret_cast<std::uint8_t*>(name.data()), name.size(), NameKey());
+  CtsDecipher(nameCipher(), reinterpret_cast<std::uint8_t*>(name.data()), name.size());
 }
 
 }  // namespace brenquil
