@@ -35,6 +35,7 @@ void TDirItem::releaseSource() {
 
 void TArcDirArray::SetCount(int count) {
   if (count < 0) throw MakeArcException({}, native::kDirIndex);
+  dropIndex();
   const auto n = static_cast<std::size_t>(count);
   if (n > items_.capacity()) {
     // Growth step doubles before each growth, from 1000 up to 10000.
@@ -59,21 +60,40 @@ const TDirItem* TArcDirArray::GetItemPtr(int index) const {
 void TArcDirArray::SetItem(int index, const TDirItem& item) {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, 3);
   items_[static_cast<std::size_t>(index)] = item;
+  dropIndex();
 }
 
 void TArcDirArray::DeleteItem(int index) {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, native::kDirIndex);
   items_.erase(items_.begin() + index);
+  dropIndex();
 }
 
 void TArcDirArray::ClearTags() {
   for (TDirItem& item : items_) item.Tagged = false;
 }
 
+namespace {
+std::string lowerAnsi(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = LowerAnsi(c);
+  return out;
+}
+}  // namespace
+
+void TArcDirArray::Append(TDirItem item) {
+  if (indexed_) byName_.emplace(lowerAnsi(item.Name), static_cast<int>(items_.size()));
+  items_.push_back(std::move(item));
+}
+
 int TArcDirArray::FileExists(const std::string& name) const {
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (SameTextAnsi(items_[i].Name, name)) return static_cast<int>(i);
-  return -1;
+  if (!indexed_) {
+    byName_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) byName_.emplace(lowerAnsi(items_[i].Name), static_cast<int>(i));
+    indexed_ = true;
+  }
+  const auto hit = byName_.find(lowerAnsi(name));
+  return hit == byName_.end() ? -1 : hit->second;
 }
 
 char LowerAnsi(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

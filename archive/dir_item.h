@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/records.h"
@@ -62,16 +63,31 @@ class TArcDirArray {
   TDirItem* GetItemPtr(int index);
   const TDirItem* GetItemPtr(int index) const;
   void SetItem(int index, const TDirItem& item);
-  void Assign(const TArcDirArray& other) { items_ = other.items_; }
+  void Assign(const TArcDirArray& other) {
+    items_ = other.items_;
+    dropIndex();
+  }
   void DeleteItem(int index);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    dropIndex();
+  }
   void ClearTags();
   // Index of the first entry named `name` (ASCII letters compared without case), or -1.
   int FileExists(const std::string& name) const;
-  void Append(TDirItem item) { items_.push_back(std::move(item)); }
+  void Append(TDirItem item);
 
  private:
+  void dropIndex() {
+    indexed_ = false;
+    byName_.clear();
+  }
   std::vector<TDirItem> items_;
+  // Lower-cased names to their first index, built at the first lookup, so adding many members
+  // is not quadratic. Names are set before Append, and in-place edits through GetItemPtr keep
+  // the name (up to case); every structural change drops the index.
+  mutable std::unordered_map<std::string, int> byName_;
+  mutable bool indexed_ = false;
   std::size_t growthStep_ = 500;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "archive/archiver.h"
+#include "archive/dir_item.h"
 #include "archive/mask_match.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
@@ -99,6 +100,36 @@ TEST(NameLookup, IndexFollowsTheDirectory) {
   a.AddFromString("third", "t", 32);  // same count as during the first update
   EXPECT_EQ(FindAll(a, "added", kAllAttributes), std::vector<int>{});
   EXPECT_EQ(FindAll(a, "third", kAllAttributes), std::vector<int>{2});
+}
+
+// The exact-name index of the directory array (used when a member is added) answers like a
+// walk: the first entry whose name equals without regard to ASCII case, kept in step by
+// appends and dropped by structural changes.
+TEST(DirArrayNames, FirstMatchAcrossAppendsAndChanges) {
+  TArcDirArray dir;
+  auto append = [&](const char* name) {
+    TDirItem item;
+    item.Name = name;
+    dir.Append(item);
+  };
+  append("Dir/File.txt");
+  append("[st].txt");
+  EXPECT_EQ(dir.FileExists("dir/FILE.TXT"), 0);
+  append("DIR/file.txt");  // a second entry of the same name: the first still answers
+  append("new.txt");       // appended after the index was built
+  EXPECT_EQ(dir.FileExists("dir/file.txt"), 0);
+  EXPECT_EQ(dir.FileExists("NEW.TXT"), 3);
+  EXPECT_EQ(dir.FileExists("s.txt"), -1);
+  dir.DeleteItem(0);
+  EXPECT_EQ(dir.FileExists("dir/file.txt"), 1);
+  EXPECT_EQ(dir.FileExists("[ST].txt"), 0);
+  TArcDirArray other;
+  other.Assign(dir);
+  other.SetCount(1);
+  EXPECT_EQ(other.FileExists("new.txt"), -1);
+  EXPECT_EQ(other.FileExists("[st].txt"), 0);
+  dir.Clear();
+  EXPECT_EQ(dir.FileExists("[st].txt"), -1);
 }
 
 }  // namespace
