@@ -171,6 +171,9 @@ class TBrenquilExeBook : public QWidget {
   void showPopupMenu(const QPoint& globalPos);
   void applyBookSettingsLine(const std::string& line);
   void clearNoteViews();
+  // Extracts a note's archive from the book into `note` and opens it with CKuFNTem; false
+  // (and CKuFNTem closed) when it is not an archive. Errors of the book archive propagate.
+  bool openNoteArchive(const std::string& noteId, TMemoryStream& note);
   void applyTextBackground(const QImage& picture);
   void scrollToCheckpoint(int checkpoint, bool selectLine);
   SizeSlot sizeSlot(std::size_t key) const;  // the size behind scheme key `key`

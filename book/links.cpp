@@ -177,15 +177,7 @@ QString TBrenquilExeBook::ExtractAttachment(const std::string& target, const QSt
   const std::string relative = ContainedRelativePath(memberName);
   if (relative.empty()) return {};
   TMemoryStream note;
-  CKuFN.ExtractToStream(CurrentNoteId + kNoteArchiveSuffix, note);
-  note.SetPosition(0);
-  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
-  try {
-    CKuFNTem.OpenArchive(note, false);
-  } catch (const std::exception&) {
-    CKuFNTem.CloseArchive();
-    return {};
-  }
+  if (!openNoteArchive(CurrentNoteId, note)) return {};
   CKuFNTem.Password = NoteArchivePassword(CKuFNTem.GetFileComment());
   const QString path = tempFolder + "/" + FromAnsi(relative);
   CKuFNTem.BaseDir = tempFolder.toStdString();

@@ -53,6 +53,19 @@ void TBrenquilExeBook::ListTreeClick() {
   ShowNote(entry);
 }
 
+bool TBrenquilExeBook::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
+  CKuFN.ExtractToStream(noteId + kNoteArchiveSuffix, note);
+  note.SetPosition(0);
+  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
+  try {
+    CKuFNTem.OpenArchive(note, false);
+    return true;
+  } catch (const std::exception&) {
+    CKuFNTem.CloseArchive();
+    return false;
+  }
+}
+
 void TBrenquilExeBook::clearNoteViews() {
   TxtEdit->Clear();
   TxtEdit->Format();
@@ -66,15 +79,7 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
   clearNoteViews();
 
   TMemoryStream note;
-  CKuFN.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, note);
-  note.SetPosition(0);
-  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
-  try {
-    CKuFNTem.OpenArchive(note, false);
-  } catch (const std::exception&) {
-    CKuFNTem.CloseArchive();
-    return;  // not an archive: both views stay empty, without a word
-  }
+  if (!openNoteArchive(entry.NoteId, note)) return;  // not an archive: both views stay empty
   struct CloseNote {
     TArchiver& archive;
     ~CloseNote() { archive.CloseArchive(); }
