@@ -28,6 +28,7 @@
 #include "archive/stream.h"
 #include "bench/bench_content.h"
 #include "bench/perf_data.h"
+#include "raw_baseline.h"
 
 namespace {
 
@@ -92,23 +93,7 @@ void RawInflateAes(benchmark::State& state) {
   for (auto _ : state) {
     crc = 0;
     for (const std::string& b : blocks) {
-      work = b;
-      auto* w = reinterpret_cast<std::uint8_t*>(work.data());
-      const std::size_t whole = work.size() / 16 * 16;
-      aes.AdvancedProcessBlocks(w, nullptr, w, whole, 0);
-      std::uint8_t f[16];
-      std::fill(f, f + 16, 0xFF);
-      const auto* c = reinterpret_cast<const std::uint8_t*>(b.data());
-      for (std::size_t at = 0; at < whole; at += 16)
-        for (int i = 0; i < 16; ++i) {
-          w[at + i] ^= f[i];
-          f[i] ^= c[at + i];
-        }
-      std::uint8_t e[16];
-      tailCipher.ProcessBlock(f, e);
-      for (std::size_t i = whole; i < work.size(); ++i) w[i] ^= e[i - whole];
-      uLongf n = static_cast<uLongf>(out.size());
-      uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
+      const std::size_t n = RawDecipherInflate(b, work, out, aes, tailCipher);
       crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(out.data()), n));
     }
     benchmark::DoNotOptimize(crc);

@@ -1,0 +1,32 @@
+#include "raw_baseline.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace brenquil::bench {
+
+std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std::string& out,
+                               const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher) {
+  work = stored;
+  auto* w = reinterpret_cast<std::uint8_t*>(work.data());
+  const std::size_t whole = work.size() / 16 * 16;
+  aes.AdvancedProcessBlocks(w, nullptr, w, whole, 0);
+  std::uint8_t f[16];
+  std::fill(f, f + 16, 0xFF);
+  const auto* c = reinterpret_cast<const std::uint8_t*>(stored.data());
+  for (std::size_t at = 0; at < whole; at += 16)
+    for (int i = 0; i < 16; ++i) {
+      w[at + i] ^= f[i];
+      f[i] ^= c[at + i];
+    }
+  std::uint8_t e[16];
+  tailCipher.ProcessBlock(f, e);
+  for (std::size_t i = whole; i < work.size(); ++i) w[i] ^= e[i - whole];
+  uLongf n = static_cast<uLongf>(out.size());
+  uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
+  return n;
+}
+
+}  // namespace brenquil::bench
