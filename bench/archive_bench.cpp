@@ -1,7 +1,6 @@
 // Member extraction and creation against the raw codec and cipher work on the same blocks,
 // measured in the same run; and the peak memory of extracting a large member.
 #include <cryptopp/aes.h>
-#include <cryptopp/modes.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,19 +134,10 @@ BENCHMARK(BM_CreateMember)->Unit(benchmark::kMillisecond)->Iterations(4);
 void BM_RawDeflateAndEncrypt(benchmark::State& state) {
   const std::string& content = Content();
   const auto key = RipeMD128(kPassword);
-  std::uint8_t iv[16];
-  std::fill(iv, iv + 16, 0xFF);
-  std::string out(compressBound(kBlock), '\0');
+  std::string out;
   for (auto _ : state) {
-    for (std::size_t at = 0; at < content.size(); at += kBlock) {
-      uLongf n = static_cast<uLongf>(out.size());
-      compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(content.data() + at),
-                static_cast<uLong>(std::min(kBlock, content.size() - at)), 1);
-      CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key.data(), key.size(), iv);
-      auto* o = reinterpret_cast<std::uint8_t*>(out.data());
-      cbc.ProcessData(o, o, n / 16 * 16);
-      benchmark::DoNotOptimize(out.data());
-    }
+    bench::RawDeflateEncrypt(content, kBlock, key.data(), out);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
 }

@@ -3,7 +3,6 @@
 // passes their folder and a work folder:
 //   perf_table --bin DIR --work DIR [--size MiB] [Google Benchmark flags]
 #include <cryptopp/aes.h>
-#include <cryptopp/modes.h>
 #include <zlib.h>
 
 #include <benchmark/benchmark.h>
@@ -122,19 +121,10 @@ void Add(benchmark::State& state) {
 // The limit of one thread: deflate level 1 per block and AES-128 CBC over its whole blocks.
 void RawDeflateAes(benchmark::State& state) {
   const auto key = RipeMD128(kPassword);
-  std::uint8_t iv[16];
-  std::fill(iv, iv + 16, 0xFF);
-  std::string out(compressBound(kBlock), '\0');
+  std::string out;
   for (auto _ : state) {
-    for (std::size_t at = 0; at < gContent.size(); at += kBlock) {
-      uLongf n = static_cast<uLongf>(out.size());
-      compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(gContent.data() + at),
-                static_cast<uLong>(std::min(kBlock, gContent.size() - at)), 1);
-      CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key.data(), key.size(), iv);
-      auto* o = reinterpret_cast<std::uint8_t*>(out.data());
-      cbc.ProcessData(o, o, n / 16 * 16);
-      benchmark::DoNotOptimize(out.data());
-    }
+    RawDeflateEncrypt(gContent, kBlock, key.data(), out);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
 }

@@ -1,5 +1,6 @@
 #include "raw_baseline.h"
 
+#include <cryptopp/modes.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -27,6 +28,20 @@ std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std
   uLongf n = static_cast<uLongf>(out.size());
   uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
   return n;
+}
+
+void RawDeflateEncrypt(const std::string& content, std::size_t block, const std::uint8_t* key, std::string& out) {
+  std::uint8_t iv[16];
+  std::fill(iv, iv + 16, 0xFF);
+  out.resize(compressBound(static_cast<uLong>(block)));
+  for (std::size_t at = 0; at < content.size(); at += block) {
+    uLongf n = static_cast<uLongf>(out.size());
+    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(content.data() + at),
+              static_cast<uLong>(std::min(block, content.size() - at)), 1);
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key, 16, iv);
+    auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+    cbc.ProcessData(o, o, n / 16 * 16);
+  }
 }
 
 }  // namespace brenquil::bench

@@ -5,6 +5,7 @@
 #include <cryptopp/aes.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace brenquil::bench {
@@ -13,5 +14,9 @@ namespace brenquil::bench {
 // the number of plain bytes.
 std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std::string& out,
                                const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher);
+
+// The baseline of the adding figures: `content` cut into blocks of `block` bytes, each deflated
+// at level 1 and its whole 16-byte blocks encrypted with AES-128 CBC under `key`.
+void RawDeflateEncrypt(const std::string& content, std::size_t block, const std::uint8_t* key, std::string& out);
 
 }  // namespace brenquil::bench
