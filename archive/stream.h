@@ -83,6 +83,16 @@ enum FileMode : std::uint16_t {
   fmCreate = 0xFFFF,
 };
 
+// Swallows what is written to it: a destination for testing members without keeping them.
+class TNullStream : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t count) override { return count; }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+  std::int64_t Size() override { return 0; }
+  void SetSize(std::int64_t) override {}
+};
+
 // A file opened by name with a file mode; fmCreate creates or truncates.
 class TFileStream : public TStream {
  public:

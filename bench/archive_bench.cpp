@@ -143,16 +143,6 @@ void BM_RawDeflateAndEncrypt(benchmark::State& state) {
 }
 BENCHMARK(BM_RawDeflateAndEncrypt)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// Swallows what is written to it.
-class Sink : public TStream {
- public:
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void*, std::size_t n) override { return n; }
-  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-  std::int64_t Size() override { return 0; }
-  void SetSize(std::int64_t) override {}
-};
-
 // Content of any length made block by block, never held whole.
 class GeneratedStream : public TStream {
  public:
@@ -224,7 +214,7 @@ void PrintPeakMemory() {
     a.FileName = p;
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
     a.Password = kPassword;
-    Sink sink;
+    TNullStream sink;
     a.ExtractToStream("large", sink);
   }, path);
   std::printf("%-58s %8ld KiB (archive open, idle: %ld KiB; extra %ld KiB = %.1f blocks of 512 KiB)\n",

@@ -41,16 +41,6 @@ std::string gArchive;  // the content as one member, in memory
 PerfFiles gFiles;
 std::string gBin, gWork;
 
-// Swallows what is written to it.
-class Sink : public TStream {
- public:
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void*, std::size_t n) override { return n; }
-  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-  std::int64_t Size() override { return 0; }
-  void SetSize(std::int64_t) override {}
-};
-
 // The stored blocks of the member, as they lie in the archive.
 std::vector<std::string> StoredBlocks() {
   const auto* p = reinterpret_cast<const std::uint8_t*>(gArchive.data());
@@ -73,7 +63,7 @@ void Extract(benchmark::State& state, unsigned threads) {
   a.OpenArchive(archive, false);
   a.Password = kPassword;
   for (auto _ : state) {
-    Sink sink;
+    TNullStream sink;
     a.ExtractToStream("content.bin", sink);
   }
   SetBlockThreadCount(0);

@@ -7,19 +7,6 @@
 #include "tools/book/archive_session.h"
 
 namespace brenquil::tool {
-namespace {
-
-// Swallows bytes.
-class NullStream : public TStream {
- public:
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void*, std::size_t count) override { return count; }
-  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-  std::int64_t Size() override { return 0; }
-  void SetSize(std::int64_t) override {}
-};
-
-}  // namespace
 
 int RunTest(Args args) {
   const Command& self = FindCommand("test");
@@ -36,7 +23,7 @@ int RunTest(Args args) {
     for (int i = 0; i < a.Count(); ++i) {
       const std::string name = a.Item(i).Name;
       if (a.Item(i).isFolder()) continue;
-      NullStream sink;
+      TNullStream sink;
       passwords.reset();
       try {
         a.ExtractItem(i, sink);
