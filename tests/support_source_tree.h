@@ -1,6 +1,7 @@
 #pragma once
 
-// A book source folder written for one test and removed afterwards.
+// A private folder for one test, removed with everything in it afterwards; book sources and
+// archives are written into it.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,8 +15,8 @@ namespace brenquil::test {
 class TempFolder {
  public:
   TempFolder() {
-    char name[] = "/tmp/brenquil-testXXXXXX";
-    path_ = mkdtemp(name);
+    std::string pattern = (std::filesystem::temp_directory_path() / "brenquil-testXXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
   }
   ~TempFolder() {
     std::error_code ec;
@@ -23,7 +24,7 @@ class TempFolder {
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
+  std::string path(const std::string& name = {}) const { return name.empty() ? path_ : path_ + "/" + name; }
   std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
 
   void write(const std::string& rel, const std::string& content) const {
