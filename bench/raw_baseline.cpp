@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace brenquil::bench {
 
@@ -14,16 +15,22 @@ std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std
   auto* w = reinterpret_cast<std::uint8_t*>(work.data());
   const std::size_t whole = work.size() / 16 * 16;
   aes.AdvancedProcessBlocks(w, nullptr, w, whole, 0);
-  std::uint8_t f[16];
-  std::fill(f, f + 16, 0xFF);
+  // The feedback XOR a whole register at a time, as fast as it goes, so the baseline is not
+  // held back by byte-wise arithmetic.
+  typedef std::uint8_t V16 __attribute__((vector_size(16)));
+  V16 f;
+  std::memset(&f, 0xFF, 16);
   const auto* c = reinterpret_cast<const std::uint8_t*>(stored.data());
-  for (std::size_t at = 0; at < whole; at += 16)
-    for (int i = 0; i < 16; ++i) {
-      w[at + i] ^= f[i];
-      f[i] ^= c[at + i];
-    }
+  for (std::size_t at = 0; at < whole; at += 16) {
+    V16 p, x;
+    std::memcpy(&p, w + at, 16);
+    std::memcpy(&x, c + at, 16);
+    p ^= f;
+    f ^= x;
+    std::memcpy(w + at, &p, 16);
+  }
   std::uint8_t e[16];
-  tailCipher.ProcessBlock(f, e);
+  tailCipher.ProcessBlock(reinterpret_cast<const std::uint8_t*>(&f), e);
   for (std::size_t i = whole; i < work.size(); ++i) w[i] ^= e[i - whole];
   uLongf n = static_cast<uLongf>(out.size());
   uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
