@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QGlyphRun>
 #include <QSplitter>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeView>
 #include <sys/stat.h>
 
@@ -58,6 +60,21 @@ std::string Entry(const std::string& id, int level, const std::string& title) {
   return FormatTocEntry(d, level);
 }
 
+// Whether `font` draws every character of `text` with a real glyph, not the missing-glyph box.
+bool DrawsEveryCharacter(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  int glyphs = 0;
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (const quint32 glyph : run.glyphIndexes()) {
+      if (glyph == 0) return false;
+      ++glyphs;
+    }
+  return glyphs == text.size();
+}
+
 }  // namespace
 
 class ReaderTest : public QObject {
@@ -79,6 +96,21 @@ class ReaderTest : public QObject {
     QCOMPARE(w.windowTitle(), QString("Sample"));
     QCOMPARE(w.LabelTiT->text(), QString("Sample"));
     QCOMPARE(NoteText(w).left(10), QString("First note"));
+  }
+
+  // The title and the list draw Latin letters from a Latin face and fall back to a CJK face for
+  // Chinese ones, which must then really be drawn.
+  void chineseAndLatinTitlesAreDrawn() {
+    Reader r;
+    const QString chinese = QString::fromUtf8("第一章 目录");
+    auto& w = r.start(BuildBookBytes({{"book.ini", "[Book]\nTitle=书 Book\n"},
+                                      {"toc.txt", chinese.toStdString() + " = a.md\nLatin = a.md\n"},
+                                      {"a.md", "A\n"}}));
+    QCOMPARE(w.tocModel()->data(w.tocModel()->indexOfNode(0), Qt::DisplayRole).toString(), chinese);
+    for (const QString& text : {chinese, QString("Latin"), QString::fromUtf8("书 Book")}) {
+      QVERIFY2(DrawsEveryCharacter(w.ListTree->font(), text), qPrintable(text));
+      QVERIFY2(DrawsEveryCharacter(w.LabelTiT->font(), text), qPrintable(text));
+    }
   }
 
   void startupSizing() {
