@@ -1,26 +1,63 @@
 // Starts the reader window on a book and exits once its first note is painted, or, as the
-// baseline, shows the smallest widget program there is. Desktop services are the scripted
+// baseline, shows the smallest widget program there is and exits once its label is painted.
+// "Painted" is the widget's own paint event having run, the same test for both programs. Desktop services are the scripted
 // stand-ins of the widget tests, so nothing waits for a person.
 //   reader_bench PROGRAM             a program file carrying its book
 //   reader_bench PROGRAM FILE.bbg    a note library opened from the command line
 //   reader_bench --minimal           a label in a window
 // Prints the milliseconds from entering main to the painted window.
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "app/Unitmain.h"
 #include "app/application.h"
+#include "richview/rich_view_edit.h"
 #include "tests/gui/fakes.h"
 
 namespace {
 
 double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Notes that a widget has been sent its paint event.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+  bool painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+
+ private:
+  bool painted_ = false;
+};
+
+// The figure ends at the paint: both programs leave at once, without tearing down their
+// windows and application, whose cost is not part of starting.
+[[noreturn]] void finish(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+// Runs the event loop until `watch` has seen its paint event (the paint itself runs after the
+// filter returns, within the same processEvents call), or gives up after `limit` rounds.
+bool waitForPaint(const PaintWatch& watch, int limit = 100) {
+  for (int i = 0; i < limit; ++i) {
+    QApplication::processEvents();
+    if (watch.painted()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -37,11 +74,11 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     QLabel label("First note");
     label.resize(400, 300);
+    const PaintWatch watch(&label);
     label.show();
-    QApplication::processEvents();
-    const QPixmap painted = label.grab();
+    const bool painted = waitForPaint(watch);
     std::printf("%.1f\n", msSince(start));
-    return painted.isNull() ? 1 : 0;
+    finish(painted ? 0 : 1);
   }
   brenquil::BrenquilApplication app(qtArgc, argv);
   brenquil::test::FakeDialogs dialogs;
@@ -53,13 +90,13 @@ int main(int argc, char** argv) {
   if (argc > 2) startup.arguments << QString::fromLocal8Bit(argv[2]);
   auto window = std::make_unique<brenquil::TBrenquilExeBook>(
       brenquil::Services{&dialogs, &shell, &windowSystem}, startup);
+  const PaintWatch watch(window->TxtEdit->viewport());
   window->show();
-  QApplication::processEvents();
-  const QPixmap painted = window->grab();
+  const bool painted = waitForPaint(watch);
   std::printf("%.1f\n", msSince(start));
-  if (window->CurrentNoteId.empty() || painted.isNull() || !dialogs.errors.isEmpty()) {
+  if (window->CurrentNoteId.empty() || !painted || !dialogs.errors.isEmpty()) {
     std::fprintf(stderr, "no note shown%s\n", dialogs.errors.isEmpty() ? "" : ": error message");
-    return 1;
+    finish(1);
   }
-  return 0;
+  finish(0);
 }
