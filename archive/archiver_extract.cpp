@@ -1,4 +1,6 @@
 // Extracting single members to streams, strings and buffers.
+#include <algorithm>
+
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
@@ -22,7 +24,15 @@ template <typename Extract>
 void extractByName(TBaseArchiver& self, const std::string& name, Extract&& extract) {
   TArcArchiveItem found;
   if (!self.FindFirst(name, found, kAllAttributes)) throw MakeArcException(self.Name, native::kMemberNotFound, {name});
-  extract(found.Index);
+  extract(found);
+}
+
+// Room for a member extracted into memory, made once instead of by repeated growth (which
+// copies a large member over and over). The size is the directory's word, so a lying entry
+// gets no more than a bounded amount in advance.
+void reserveFor(const TArcArchiveItem& item, TMemoryStream& bytes) {
+  constexpr std::int64_t kMostInAdvance = 64 << 20;
+  bytes.DataString().reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(item.UncompressedSize, 0, kMostInAdvance)));
 }
 
 }  // namespace
@@ -31,7 +41,7 @@ void TBaseArchiver::ExtractToStream(const std::string& name, TStream& stream) {
   requireOpen();
   requireNoUpdate();
   progress_ = false;
-  extractByName(*this, name, [&](int index) { ExtractItem(index, stream); });
+  extractByName(*this, name, [&](const TArcArchiveItem& item) { ExtractItem(item.Index, stream); });
 }
 
 void TBaseArchiver::ExtractToString(const std::string& name, std::string& text) {
@@ -39,7 +49,10 @@ void TBaseArchiver::ExtractToString(const std::string& name, std::string& text) 
   requireNoUpdate();
   progress_ = false;
   TMemoryStream bytes;
-  extractByName(*this, name, [&](int index) { ExtractItem(index, bytes); });
+  extractByName(*this, name, [&](const TArcArchiveItem& item) {
+    reserveFor(item, bytes);
+    ExtractItem(item.Index, bytes);
+  });
   text = std::move(bytes.DataString());
 }
 
@@ -48,7 +61,10 @@ void TBaseArchiver::ExtractToBuffer(const std::string& name, void* buffer, std::
   requireNoUpdate();
   progress_ = false;
   TMemoryStream bytes;
-  extractByName(*this, name, [&](int index) { ExtractItem(index, bytes); });
+  extractByName(*this, name, [&](const TArcArchiveItem& item) {
+    reserveFor(item, bytes);
+    ExtractItem(item.Index, bytes);
+  });
   bytes.SetPosition(0);
   bytes.ReadBuffer(buffer, count);
 }

@@ -67,6 +67,11 @@ class TArcDirArray {
     items_ = other.items_;
     dropIndex();
   }
+  // Takes a whole directory at once (a directory just read), without copying its entries.
+  void Assign(std::vector<TDirItem> items) {
+    items_ = std::move(items);
+    dropIndex();
+  }
   void DeleteItem(int index);
   void Clear() {
     items_.clear();

@@ -178,7 +178,7 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
     item.CompressionMode = 0;
     items.push_back(std::move(item));
   }
-  for (TDirItem& item : items) dir_.Append(std::move(item));
+  dir_.Assign(std::move(items));
 }
 
 std::string TArcDirManager::readableName(std::string stored, const TArcZipCentralDir& header, bool nativeFamily) const {

@@ -53,8 +53,12 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
-  if (position_ + count > data_.size()) data_.resize(position_ + count);
-  std::memcpy(data_.data() + position_, buffer, count);
+  if (position_ == data_.size()) {
+    data_.append(static_cast<const char*>(buffer), count);  // the usual case: no zero fill first
+  } else {
+    if (position_ + count > data_.size()) data_.resize(position_ + count);
+    std::memcpy(data_.data() + position_, buffer, count);
+  }
   position_ += count;
   return count;
 }

@@ -11,23 +11,21 @@ void TocModel::clear() { setNodes({}); }
 
 void TocModel::setNodes(std::vector<TocNode> entries) {
   beginResetModel();
-  nodes_.clear();
+  nodes_ = std::move(entries);
+  links_.assign(nodes_.size(), {});
   roots_.clear();
-  nodes_.reserve(entries.size());
-  for (auto& e : entries) {
-    const int self = static_cast<int>(nodes_.size());
-    const int parent = e.parent;
-    nodes_.push_back({std::move(e), 0, {}});
-    std::vector<int>& siblings = parent < 0 ? roots_ : nodes_[static_cast<std::size_t>(parent)].children;
-    nodes_.back().row = static_cast<int>(siblings.size());
-    siblings.push_back(self);
+  for (std::size_t self = 0; self < nodes_.size(); ++self) {
+    const int parent = nodes_[self].parent;
+    std::vector<int>& siblings = parent < 0 ? roots_ : links_[static_cast<std::size_t>(parent)].children;
+    links_[self].row = static_cast<int>(siblings.size());
+    siblings.push_back(static_cast<int>(self));
   }
   endResetModel();
 }
 
 const NoteNodeData* TocModel::nodeData(const QModelIndex& index) const {
   const int node = nodeOf(index);
-  return node < 0 ? nullptr : &nodes_[static_cast<std::size_t>(node)].entry.data;
+  return node < 0 ? nullptr : &nodes_[static_cast<std::size_t>(node)].data;
 }
 
 int TocModel::nodeOf(const QModelIndex& index) const {
@@ -37,7 +35,7 @@ int TocModel::nodeOf(const QModelIndex& index) const {
 
 QModelIndex TocModel::indexOfNode(int node) const {
   if (node < 0 || node >= nodeCount()) return {};
-  return createIndex(nodes_[static_cast<std::size_t>(node)].row, 0, static_cast<quintptr>(node));
+  return createIndex(links_[static_cast<std::size_t>(node)].row, 0, static_cast<quintptr>(node));
 }
 
 void TocModel::refreshDecoration(const QModelIndex& index) {
@@ -54,7 +52,7 @@ QModelIndex TocModel::index(int row, int column, const QModelIndex& parent) cons
 QModelIndex TocModel::parent(const QModelIndex& child) const {
   const int node = nodeOf(child);
   if (node < 0) return {};
-  return indexOfNode(nodes_[static_cast<std::size_t>(node)].entry.parent);
+  return indexOfNode(nodes_[static_cast<std::size_t>(node)].parent);
 }
 
 int TocModel::rowCount(const QModelIndex& parent) const {
@@ -69,13 +67,13 @@ bool TocModel::hasChildren(const QModelIndex& parent) const { return rowCount(pa
 QVariant TocModel::data(const QModelIndex& index, int role) const {
   const int node = nodeOf(index);
   if (node < 0) return {};
-  const NoteNodeData& d = nodes_[static_cast<std::size_t>(node)].entry.data;
+  const NoteNodeData& d = nodes_[static_cast<std::size_t>(node)].data;
   if (role == Qt::DisplayRole) {
     const auto utf8 = AnsiToUtf8(d.Title);
     return utf8 ? QString::fromUtf8(*utf8) : QString::fromLatin1(d.Title);
   }
   if (role == Qt::DecorationRole) {
-    const bool children = !nodes_[static_cast<std::size_t>(node)].children.empty();
+    const bool children = !links_[static_cast<std::size_t>(node)].children.empty();
     const int image = TocImageIndex(d, children, isExpanded && isExpanded(index), isSelected && isSelected(index));
     return imageList_[static_cast<std::size_t>(image)];
   }

@@ -37,13 +37,16 @@ class TocModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  struct Node {
-    TocNode entry;
+  // The tree beside the entries, which are kept as handed over: no second copy of them.
+  struct Links {
     int row = 0;
     std::vector<int> children;
   };
-  const std::vector<int>& childrenOf(int node) const { return node < 0 ? roots_ : nodes_[static_cast<std::size_t>(node)].children; }
-  std::vector<Node> nodes_;
+  const std::vector<int>& childrenOf(int node) const {
+    return node < 0 ? roots_ : links_[static_cast<std::size_t>(node)].children;
+  }
+  std::vector<TocNode> nodes_;
+  std::vector<Links> links_;
   std::vector<int> roots_;
   const std::array<QPixmap, 15>& imageList_;
 };

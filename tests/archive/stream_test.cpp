@@ -31,6 +31,14 @@ void CheckReadWriteSeekCut(TStream& s) {
   s.ReadBuffer(buf, 6);
   EXPECT_EQ(std::string(buf, 6), "0123xy");
   EXPECT_EQ(s.Seek(-2, SeekOrigin::Current), 4);
+  s.WriteString("XYZ");  // overwrites the end and grows past it
+  s.Seek(2, SeekOrigin::End);
+  s.WriteString("!");  // a gap before it reads as zeros
+  EXPECT_EQ(s.Size(), 10);
+  char all[10];
+  s.SetPosition(0);
+  s.ReadBuffer(all, 10);
+  EXPECT_EQ(std::string(all, 10), std::string("0123XYZ\0\0!", 10));
 }
 
 TEST(Streams, MemoryAndFileShareTheSemantics) {
