@@ -62,7 +62,7 @@ TocBuild BuildToc(const std::vector<std::string>& lines, std::size_t first) {
   if (base > 0) base = -base;
 
   TocBuild build;
-  build.nodes.reserve(lines.size() - first);  // grown by copying, 100,000 entries cost twice
+  build.nodes.reserve(lines.size() - first);  // one allocation: growing moves every entry again
   int previousLevel = 0;
   int previousNode = -1;
   int parent = -1;
