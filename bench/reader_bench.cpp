@@ -1,7 +1,8 @@
 // Starts the reader window on a book and exits once its first note is painted, or, as the
 // baseline, shows the smallest widget program there is and exits once its label is painted.
-// "Painted" is the widget's own paint event having run, the same test for both programs. Desktop services are the scripted
-// stand-ins of the widget tests, so nothing waits for a person.
+// "Painted" is the widget's own paint event having run, the same test for both programs.
+// Desktop services are the scripted stand-ins of the widget tests, so nothing waits for a
+// person.
 //   reader_bench PROGRAM             a program file carrying its book
 //   reader_bench PROGRAM FILE.bbg    a note library opened from the command line
 //   reader_bench --minimal           a label in a window
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     QLabel label("First note");
     label.resize(400, 300);
-    const PaintWatch watch(&label);
+    PaintWatch watch(&label);
     label.show();
     const bool painted = waitForPaint(watch);
     std::printf("%.1f\n", msSince(start));
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   if (argc > 2) startup.arguments << QString::fromLocal8Bit(argv[2]);
   auto window = std::make_unique<brenquil::TBrenquilExeBook>(
       brenquil::Services{&dialogs, &shell, &windowSystem}, startup);
-  const PaintWatch watch(window->TxtEdit->viewport());
+  PaintWatch watch(window->TxtEdit->viewport());
   window->show();
   const bool painted = waitForPaint(watch);
   std::printf("%.1f\n", msSince(start));
