@@ -15,8 +15,6 @@
 
 #include "archive/archiver.h"
 #include "archive/crypto/digest.h"
-#include "archive/le.h"
-#include "archive/member_data_header.h"
 #include "archive/stream.h"
 #include "ratio_reporter.h"
 #include "raw_baseline.h"
@@ -60,22 +58,6 @@ const std::string& Archive() {
   return archive;
 }
 
-// The stored blocks of that member, as they lie in the archive.
-std::vector<std::string> StoredBlocks() {
-  const std::string& a = Archive();
-  const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
-  std::size_t at = 30 + le::getU16(p + 26) + le::getU16(p + 28);
-  const MemberDataHeader h = ParseMemberDataHeader(p + at);
-  at += MemberDataHeader::kSize;
-  std::vector<std::string> blocks;
-  for (std::uint32_t i = 0; i < h.BlockCount; ++i) {
-    const std::uint32_t n = le::getU32(p + at);
-    blocks.push_back(a.substr(at + 4, n));
-    at += 4 + n;
-  }
-  return blocks;
-}
-
 void BM_ExtractMember(benchmark::State& state) {
   TMemoryStream archive(Archive());
   TArchiver a;
@@ -96,7 +78,7 @@ BENCHMARK(BM_ExtractMember)->Unit(benchmark::kMillisecond)->Iterations(4);
 // The limit: the same blocks deciphered with the library's multi-block AES decryption (plus
 // the feedback XOR the chaining needs) and inflated, one inflate per block.
 void BM_RawDecryptAndInflate(benchmark::State& state) {
-  const std::vector<std::string> blocks = StoredBlocks();
+  const std::vector<std::string> blocks = bench::StoredBlocks(Archive());
   const auto key = RipeMD128(kPassword);
   CryptoPP::AES::Decryption aes(key.data(), key.size());
   CryptoPP::AES::Encryption tailCipher(key.data(), key.size());

@@ -22,8 +22,6 @@
 #include "archive/block_pipeline.h"
 #include "archive/crypto/buffer_cipher.h"
 #include "archive/crypto/digest.h"
-#include "archive/le.h"
-#include "archive/member_data_header.h"
 #include "archive/stream.h"
 #include "bench/bench_content.h"
 #include "bench/perf_data.h"
@@ -40,21 +38,6 @@ std::string gContent;
 std::string gArchive;  // the content as one member, in memory
 PerfFiles gFiles;
 std::string gBin, gWork;
-
-// The stored blocks of the member, as they lie in the archive.
-std::vector<std::string> StoredBlocks() {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(gArchive.data());
-  std::size_t at = 30 + le::getU16(p + 26) + le::getU16(p + 28);
-  const MemberDataHeader h = ParseMemberDataHeader(p + at);
-  at += MemberDataHeader::kSize;
-  std::vector<std::string> blocks;
-  for (std::uint32_t i = 0; i < h.BlockCount; ++i) {
-    const std::uint32_t n = le::getU32(p + at);
-    blocks.push_back(gArchive.substr(at + 4, n));
-    at += 4 + n;
-  }
-  return blocks;
-}
 
 void Extract(benchmark::State& state, unsigned threads) {
   SetBlockThreadCount(threads);
@@ -73,7 +56,7 @@ void Extract(benchmark::State& state, unsigned threads) {
 // The limit of one thread: the same blocks deciphered with the library's multi-block AES
 // decryption (plus the feedback XOR the chaining needs), inflated one block at a time.
 void RawInflateAes(benchmark::State& state) {
-  const std::vector<std::string> blocks = StoredBlocks();
+  const std::vector<std::string> blocks = StoredBlocks(gArchive);
   const auto key = RipeMD128(kPassword);
   CryptoPP::AES::Decryption aes(key.data(), key.size());
   CryptoPP::AES::Encryption tailCipher(key.data(), key.size());

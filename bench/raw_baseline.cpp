@@ -7,7 +7,24 @@
 #include <cstdint>
 #include <cstring>
 
+#include "archive/le.h"
+#include "archive/member_data_header.h"
+
 namespace brenquil::bench {
+
+std::vector<std::string> StoredBlocks(const std::string& archive) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(archive.data());
+  std::size_t at = 30 + le::getU16(p + 26) + le::getU16(p + 28);
+  const MemberDataHeader h = ParseMemberDataHeader(p + at);
+  at += MemberDataHeader::kSize;
+  std::vector<std::string> blocks;
+  for (std::uint32_t i = 0; i < h.BlockCount; ++i) {
+    const std::uint32_t n = le::getU32(p + at);
+    blocks.push_back(archive.substr(at + 4, n));
+    at += 4 + n;
+  }
+  return blocks;
+}
 
 std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std::string& out,
                                const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher) {

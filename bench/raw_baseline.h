@@ -7,8 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace brenquil::bench {
+
+// The stored blocks of the first member of `archive` (a single-member archive starting with
+// its local header), as they lie in it: what the raw baselines work on.
+std::vector<std::string> StoredBlocks(const std::string& archive);
 
 // Deciphers `stored` into `work` and inflates it into `out` (sized to hold a block); returns
 // the number of plain bytes.
