@@ -57,15 +57,9 @@ void TBaseArchiver::ExtractToString(const std::string& name, std::string& text) 
 }
 
 void TBaseArchiver::ExtractToBuffer(const std::string& name, void* buffer, std::size_t count) {
-  requireOpen();
-  requireNoUpdate();
-  progress_ = false;
-  TMemoryStream bytes;
-  extractByName(*this, name, [&](const TArcArchiveItem& item) {
-    reserveFor(item, bytes);
-    ExtractItem(item.Index, bytes);
-  });
-  bytes.SetPosition(0);
+  std::string text;
+  ExtractToString(name, text);
+  TMemoryStream bytes(std::move(text));
   bytes.ReadBuffer(buffer, count);
 }
 

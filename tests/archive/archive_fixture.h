@@ -14,6 +14,19 @@
 
 namespace brenquil::test {
 
+// Compressible but not periodic (periodic input is the slow case of bzip2's sort).
+inline std::string Content(std::size_t n, int seed = 0) {
+  std::string s(n, '\0');
+  std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed);
+  for (std::size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s[i] = "abcdefgh  etaoin\n"[x & 15];
+  }
+  return s;
+}
+
 inline void Put16(std::string& s, std::uint32_t v) {
   s += static_cast<char>(v & 0xFF);
   s += static_cast<char>((v >> 8) & 0xFF);

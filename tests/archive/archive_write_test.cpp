@@ -26,19 +26,6 @@ std::uint16_t U16(const std::string& s, std::size_t at) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-// Compressible but not periodic (periodic input is the slow case of bzip2's sort).
-std::string Content(std::size_t n, int seed = 0) {
-  std::string s(n, '\0');
-  std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed);
-  for (std::size_t i = 0; i < n; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    s[i] = "abcdefgh  etaoin\n"[x & 15];
-  }
-  return s;
-}
-
 std::string Extract(TArchiver& a, const std::string& name) {
   std::string text;
   a.ExtractToString(name, text);

@@ -26,18 +26,6 @@ struct ThreadSetting {
   ~ThreadSetting() { SetBlockThreadCount(0); }
 };
 
-std::string Content(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 2463534242u;
-  for (std::size_t i = 0; i < n; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    s[i] = "abcdefgh  etaoin\n"[x & 15];
-  }
-  return s;
-}
-
 std::uint32_t U32(const std::string& s, std::size_t at) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(s.data() + at);
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

@@ -1,6 +1,5 @@
 // add ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...: one commit for the whole call.
 #include <charconv>
-#include <iostream>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
@@ -27,13 +26,7 @@ int RunAdd(Args args) {
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
     a.Password = p.value("--password").value_or("");
     a.SetCompressionMode(static_cast<unsigned>(mode));
-    const std::string failure = AddAndCommit(a, sources);
-    a.CloseArchive();
-    if (!failure.empty()) {
-      std::cerr << "brenquil-book: " << failure << '\n';
-      return kExitError;
-    }
-    return kExitOk;
+    return AddCommitAndClose(a, sources);
   });
 }
 

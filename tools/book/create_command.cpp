@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <iostream>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
@@ -41,13 +40,7 @@ int RunCreate(Args args) {
     a.SetCompressionMode(static_cast<unsigned>(mode));
     a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(crypto));
     if (const auto comment = p.value("--comment")) a.SetFileComment(*comment);
-    const std::string failure = AddAndCommit(a, sources);
-    a.CloseArchive();
-    if (!failure.empty()) {
-      std::cerr << "brenquil-book: " << failure << '\n';
-      return kExitError;
-    }
-    return kExitOk;
+    return AddCommitAndClose(a, sources);
   });
   if (code != kExitOk) ::unlink(path.c_str());
   return code;

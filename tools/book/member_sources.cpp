@@ -1,6 +1,9 @@
 #include "tools/book/member_sources.h"
 
+#include <iostream>
+
 #include "tools/book/archive_session.h"
+#include "tools/book/command.h"
 
 namespace brenquil::tool {
 
@@ -13,7 +16,9 @@ bool ParseMemberSources(const std::vector<std::string>& args, std::vector<Member
   return !out.empty();
 }
 
-std::string AddAndCommit(TArchiver& archiver, const std::vector<MemberSource>& sources) {
+namespace {
+
+std::string addAndCommit(TArchiver& archiver, const std::vector<MemberSource>& sources) {
   FailurePolicy failures(archiver);
   std::vector<std::unique_ptr<TStream>> files;
   archiver.BeginUpdate();
@@ -28,6 +33,18 @@ std::string AddAndCommit(TArchiver& archiver, const std::vector<MemberSource>& s
   }
   archiver.EndUpdate();
   return failures.message();
+}
+
+}  // namespace
+
+int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources) {
+  const std::string failure = addAndCommit(archiver, sources);
+  archiver.CloseArchive();
+  if (!failure.empty()) {
+    std::cerr << "brenquil-book: " << failure << '\n';
+    return kExitError;
+  }
+  return kExitOk;
 }
 
 }  // namespace brenquil::tool

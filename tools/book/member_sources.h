@@ -17,8 +17,9 @@ struct MemberSource {
 // Splits NAME=FILE arguments; false when one has no "=" or an empty side.
 bool ParseMemberSources(const std::vector<std::string>& args, std::vector<MemberSource>& out);
 
-// Adds every source inside one update, the files read at the commit. Returns the failure
-// message of a member the commit gave up on (empty when all went in).
-std::string AddAndCommit(TArchiver& archiver, const std::vector<MemberSource>& sources);
+// Adds every source inside one update, the files read at the commit, and closes the archive.
+// Returns the exit code: an error, with its message on stderr, when the commit gave up on a
+// member.
+int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources);
 
 }  // namespace brenquil::tool
