@@ -34,6 +34,8 @@ void TArchiver::SetCompMethod() {
 
 TArchiver::TArchiver() { TArchiver::SetCompMethod(); }
 
+bool TArchiver::DirectoryRebuilt() const { return Active() && DirManager() && DirManager()->Rebuilt(); }
+
 void TBaseArchiver::raise(int nativeError, std::initializer_list<std::string> args) const {
   throw MakeArcException(Name, nativeError, args);
 }

@@ -233,6 +233,10 @@ class TArchiver : public TBaseArchiver {
   void SetCompressionAlgorithm(TArcCompressionAlgorithm algorithm) { compressionAlgorithm_ = algorithm; }
   TArcCryptoAlgorithm CryptoAlgorithm() const { return cryptoAlgorithm_; }
   void SetCryptoAlgorithm(TArcCryptoAlgorithm algorithm) { cryptoAlgorithm_ = algorithm; }
+  // True while the open archive is one whose end record was missing, so that its directory
+  // was rebuilt from local headers (Count() is the number of members found); a damaged or
+  // cut archive reads this way and must not be reported as sound.
+  bool DirectoryRebuilt() const;
 
  protected:
   void SetCompMethod() override;

@@ -70,6 +70,7 @@ void TArcDirManager::LoadDir() {
   InitCentralDirEnd();
   stubSize_ = 0;
   zip64_ = false;
+  rebuilt_ = false;
   TArcZipCentralDirEnd end;
   std::int64_t position = -1;
   if (!GetCentralDirEnd(sig::kNativeEnd, end, position) && !GetCentralDirEnd(sig::kZipEnd, end, position)) {

@@ -54,6 +54,8 @@ class TArcDirManager {
   // Where the central directory begins (as found by LoadDir or placed by the last SaveDir).
   std::int64_t DirStart() const { return dirStart_; }
   bool OemFileNames() const { return oemFileNames_; }
+  // Whether LoadDir found no end record and rebuilt the directory from local headers.
+  bool Rebuilt() const { return rebuilt_; }
 
  private:
   std::int64_t directoryStart(std::int64_t endPosition, const TArcZipCentralDirEnd& end, bool& zip64,
@@ -74,6 +76,7 @@ class TArcDirManager {
   bool zip64_ = false;
   std::int64_t stubSize_ = 0;
   std::int64_t dirStart_ = 0;
+  bool rebuilt_ = false;
 };
 
 // Whether an entry's stored name is enciphered: encrypted, and native (by the archive's

@@ -33,6 +33,7 @@ void TArcDirManager::recoveryScan() {
   }
   comment_.clear();
   dirStart_ = size;
+  rebuilt_ = true;
 }
 
 void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize) {

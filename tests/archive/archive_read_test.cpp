@@ -72,6 +72,33 @@ TEST(ArchiveRead, TrailingByteMakesTheRecoveryScanRebuildTheDirectory) {
   EXPECT_EQ(Extract(a, "two"), Pattern(3000));
 }
 
+// Whether the directory was rebuilt from local headers: a reader must not call a cut or
+// damaged archive sound just because the recovery scan found some members.
+TEST(ArchiveRead, DirectoryRebuiltTellsARecoveredArchiveFromASoundOne) {
+  const std::string sound = BuildArchive({{"one", "first"}, {"two", Pattern(3000)}, {"three", "3"}}, {false, "c"});
+  const std::size_t third = sound.find("\x61\x5C\x04\x05", sound.find("\x61\x5C\x04\x05", 1) + 1);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool rebuilt;
+    int count;
+  } rows[] = {
+      {"sound", sound, false, 3},
+      {"a byte after the comment", sound + "!", true, 3},
+      {"cut before the third record", sound.substr(0, third), true, 2},
+  };
+  for (const auto& row : rows) {
+    TMemoryStream s(row.bytes);
+    TArchiver a;
+    a.OpenArchive(s, false);
+    EXPECT_EQ(a.DirectoryRebuilt(), row.rebuilt) << row.what;
+    EXPECT_EQ(a.Count(), row.count) << row.what;
+    EXPECT_EQ(Extract(a, "one"), "first") << row.what;
+    a.CloseArchive();
+    EXPECT_FALSE(a.DirectoryRebuilt()) << row.what;
+  }
+}
+
 TEST(ArchiveRead, NoArchiveGivesNative35AndStaysClosed) {
   TMemoryStream s(std::string(10, '\0'));
   TArchiver a;
