@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 
 namespace brenquil {
@@ -73,36 +74,19 @@ void TArcDirArray::ClearTags() {
   for (TDirItem& item : items_) item.Tagged = false;
 }
 
-namespace {
-std::string lowerAnsi(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAnsi(c);
-  return out;
-}
-}  // namespace
-
 void TArcDirArray::Append(TDirItem item) {
-  if (indexed_) byName_.emplace(lowerAnsi(item.Name), static_cast<int>(items_.size()));
+  if (indexed_) byName_.emplace(FoldAnsiCase(item.Name), static_cast<int>(items_.size()));
   items_.push_back(std::move(item));
 }
 
 int TArcDirArray::FileExists(const std::string& name) const {
   if (!indexed_) {
     byName_.clear();
-    for (std::size_t i = 0; i < items_.size(); ++i) byName_.emplace(lowerAnsi(items_[i].Name), static_cast<int>(i));
+    for (std::size_t i = 0; i < items_.size(); ++i) byName_.emplace(FoldAnsiCase(items_[i].Name), static_cast<int>(i));
     indexed_ = true;
   }
-  const auto hit = byName_.find(lowerAnsi(name));
+  const auto hit = byName_.find(FoldAnsiCase(name));
   return hit == byName_.end() ? -1 : hit->second;
-}
-
-char LowerAnsi(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextAnsi(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAnsi(a[i]) != LowerAnsi(b[i])) return false;
-  return true;
 }
 
 }  // namespace brenquil

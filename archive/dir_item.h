@@ -78,7 +78,7 @@ class TArcDirArray {
     dropIndex();
   }
   void ClearTags();
-  // Index of the first entry named `name` (ASCII letters compared without case), or -1.
+  // Index of the first entry named `name` (compared as SameTextAnsi does), or -1.
   int FileExists(const std::string& name) const;
   void Append(TDirItem item);
 
@@ -88,17 +88,12 @@ class TArcDirArray {
     byName_.clear();
   }
   std::vector<TDirItem> items_;
-  // Lower-cased names to their first index, built at the first lookup, so adding many members
+  // Folded names to their first index, built at the first lookup, so adding many members
   // is not quadratic. Names are set before Append, and in-place edits through GetItemPtr keep
   // the name (up to case); every structural change drops the index.
   mutable std::unordered_map<std::string, int> byName_;
   mutable bool indexed_ = false;
   std::size_t growthStep_ = 500;
 };
-
-// ASCII case-insensitive equality; other bytes (including both bytes of double-byte
-// characters) compare exactly.
-bool SameTextAnsi(const std::string& a, const std::string& b);
-char LowerAnsi(char c);
 
 }  // namespace brenquil

@@ -2,11 +2,12 @@
 
 #include <string_view>
 
-#include "archive/dir_item.h"
+#include "archive/ansi_case.h"
 
 namespace brenquil {
 namespace {
 
+// Name and pattern arrive folded (FoldAnsiCase), so bytes compare exactly.
 bool walk(std::string_view n, std::string_view p) {
   for (;;) {
     if (p == "*") return true;
@@ -17,7 +18,7 @@ bool walk(std::string_view n, std::string_view p) {
         if (walk(n.substr(k), p.substr(1))) return true;
       return false;
     }
-    if (p[0] != '?' && LowerAnsi(p[0]) != LowerAnsi(n[0])) return false;
+    if (p[0] != '?' && p[0] != n[0]) return false;
     n.remove_prefix(1);
     p.remove_prefix(1);
   }
@@ -33,7 +34,7 @@ bool hasExtension(const std::string& name) {
 
 bool PatternMatch(const std::string& name, const std::string& pattern) {
   if (pattern == "*.*") return true;
-  return walk(name, pattern);
+  return walk(FoldAnsiCase(name), FoldAnsiCase(pattern));
 }
 
 bool MatchesMask(const std::string& name, const std::string& mask) {

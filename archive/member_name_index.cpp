@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/ansi_case.h"
 #include "archive/dir_item.h"
 
 namespace brenquil {
@@ -11,8 +12,8 @@ namespace {
 std::uint64_t keyHash(std::string_view name) {
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   std::uint64_t h = 14695981039346656037ull;
-  for (const char c : name) {
-    h ^= static_cast<unsigned char>(LowerAnsi(c));
+  for (const char c : FoldAnsiCase(name)) {
+    h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ull;
   }
   return h;

@@ -1,10 +1,10 @@
 #pragma once
 
 // Positions of directory entries by name, so a lookup by a plain name (no wildcard) does
-// not walk the whole directory. Keys follow the mask rules: compared without case (ASCII
-// letters), one trailing separator and one trailing dot ignored, and every entry is found
-// both by its whole name and by its file-name part. Keys are kept as hashes: a candidate
-// is a position whose key hashes alike, and the caller still matches its name.
+// not walk the whole directory. Keys follow the mask rules: compared without case (as
+// SameTextAnsi does), one trailing separator and one trailing dot ignored, and every entry
+// is found both by its whole name and by its file-name part. Keys are kept as hashes: a
+// candidate is a position whose key hashes alike, and the caller still matches its name.
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "archive/ansi_case.h"
 #include "archive/archiver.h"
 #include "archive/mask_match.h"
 #include "archive/stream.h"
@@ -20,8 +21,31 @@ TEST(MaskMatch, Rules) {
       {"readme.txt", "readme.", false}, {"readme", "*.", true},          {"a.b", "*.", false},
       {"x.skk", "*.SKK", true},        {"abc", "a*", true},             {"a", "a*", true},
       {"abc", "*c", true},             {"abc", "*d", false},            {"a.txt.bak", "*.txt", false},
+      // code page 936: the trail bytes 41 and 61 belong to two different characters
+      {"\xB0\x41.txt", "\xB0\x61.txt", false}, {"\xB0\x61.txt", "\xB0\x41.txt", false},
+      {"\xB0\x41.TXT", "\xB0\x41.txt", true},  {"\xB0\x41.txt", "*\x41.TXT", false},
   };
   for (const auto& r : rows) EXPECT_EQ(MatchesMask(r.name, r.mask), r.matches) << r.name << " ~ " << r.mask;
+}
+
+// Only ASCII letters of single-byte characters fold; a two-byte character stays whole, so a
+// trail byte in the letter range is never lowered.
+TEST(AnsiCase, TwoByteCharactersKeepTheirTrailBytes) {
+  const struct {
+    int codePage;
+    const char* text;
+    const char* folded;
+  } rows[] = {
+      {936, "\xB0\x41.TXT", "\xB0\x41.txt"},   {936, "A\xB0\x61" "B", "a\xB0\x61" "b"},
+      {936, "\x81\x40Z", "\x81\x40z"},         {936, "\xFF" "A", "\xFF" "a"},  // FF starts no character
+      {936, "end\xB0", "end\xB0"},             {932, "\x83\x41Q", "\x83\x41q"},
+      {932, "\xA0" "A", "\xA0" "a"},            {932, "\xE0\x5A" "A", "\xE0\x5A" "a"},  // A0: half-width kana, one byte
+      {949, "\x81\x41X", "\x81\x41x"},         {950, "\xA4\x41Y", "\xA4\x41y"},
+      {1252, "\xC0\x41", "\xC0\x61"},          {437, "\xB0\x41", "\xB0\x61"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(FoldAnsiCase(r.text, r.codePage), r.folded) << r.codePage << " " << r.text;
+  EXPECT_FALSE(SameTextAnsi("\xB0\x41.txt", "\xB0\x61.txt"));
+  EXPECT_TRUE(SameTextAnsi("\xB0\x41.txt", "\xB0\x41.TXT"));
 }
 
 TEST(MaskMatch, LookupOrderAndSeparators) {

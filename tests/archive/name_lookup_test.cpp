@@ -53,12 +53,15 @@ const std::vector<MemberSpec> kEntries = {
     Entry("a\\b.txt"),         Entry("b.txt"),        Entry("dir/"),           Entry("x."),
     Entry("deep/er/[st].txt"), Entry("hidden.txt", 0x22), Entry("notes/2.rvf"), Entry("[sT].TxT"),
     Entry("st.txt"),           Entry("dir/b.txt"),
+    // Code page 936: B0 41 and B0 61 are two characters whose trail bytes look like "A" and "a".
+    Entry("\xB0\x41.txt"),      Entry("sub/\xB0\x61.txt"),
 };
 
 const char* const kMasks[] = {
     "[st].txt", "[ST].TXT", "sub/[st].txt", "SUB\\[st].txt", "sub\\[ST].txt", "b.txt", "a\\b.txt", "a/b.txt",
     "dir",      "dir/b.txt", "x",           "x.",            "hidden.txt",   "notes/2.rvf", "2.rvf", "missing",
     "",         "*.txt",     "sub/*",       "?st?.txt",      "st.txt",       "er/[st].txt", "deep/er/[st].txt",
+    "\xB0\x41.txt", "\xB0\x61.TXT", "sub/\xB0\x41.txt", "\xB0?.txt",
 };
 
 TEST(NameLookup, IndexAnswersAsTheWalkInOrder) {
@@ -75,6 +78,9 @@ TEST(NameLookup, IndexAnswersAsTheWalkInOrder) {
   }
   a.Options.Recurse = true;
   EXPECT_EQ(FindAll(a, "[st].txt", kAllAttributes), (std::vector<int>{1, 2, 3, 8, 11}));
+  EXPECT_EQ(FindAll(a, "\xB0\x41.TXT", kAllAttributes), std::vector<int>{14});
+  EXPECT_EQ(FindAll(a, "\xB0\x61.txt", kAllAttributes), std::vector<int>{15});
+  EXPECT_EQ(FindAll(a, "\xB0?.txt", kAllAttributes), (std::vector<int>{14, 15}));
 }
 
 // The index never answers for a directory it was not built from: another archive of the
@@ -103,8 +109,8 @@ TEST(NameLookup, IndexFollowsTheDirectory) {
 }
 
 // The exact-name index of the directory array (used when a member is added) answers like a
-// walk: the first entry whose name equals without regard to ASCII case, kept in step by
-// appends and dropped by structural changes.
+// walk: the first entry whose name equals without regard to ASCII case (trail bytes of
+// two-byte characters excepted), kept in step by appends and dropped by structural changes.
 TEST(DirArrayNames, FirstMatchAcrossAppendsAndChanges) {
   TArcDirArray dir;
   auto append = [&](const char* name) {
@@ -120,6 +126,9 @@ TEST(DirArrayNames, FirstMatchAcrossAppendsAndChanges) {
   EXPECT_EQ(dir.FileExists("dir/file.txt"), 0);
   EXPECT_EQ(dir.FileExists("NEW.TXT"), 3);
   EXPECT_EQ(dir.FileExists("s.txt"), -1);
+  append("\xB0\x41.TXT");
+  EXPECT_EQ(dir.FileExists("\xB0\x61.txt"), -1);
+  EXPECT_EQ(dir.FileExists("\xB0\x41.txt"), 4);
   dir.DeleteItem(0);
   EXPECT_EQ(dir.FileExists("dir/file.txt"), 1);
   EXPECT_EQ(dir.FileExists("[ST].txt"), 0);
