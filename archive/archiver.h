@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ enum TArcOverwriteMode : std::uint8_t { omPrompt, omAlways, omNever, omIfNewer, 
 enum TZip64Mode : std::uint8_t { zmDisabled, zmAuto, zmAlways };
 
 inline constexpr std::uint32_t kAllAttributes = 10431;  // 0x28BF
+
+// An add refused because its stored name is longer than a directory keeps (kMaxNameLength
+// bytes); nothing was added.
+class ENameTooLong : public std::length_error {
+ public:
+  explicit ENameTooLong(const std::string& storedName);
+};
 
 struct TArcSpanningOptions {
   bool AdvancedNaming = true;
@@ -163,7 +171,8 @@ class TBaseArchiver {
   void CancelUpdate();
   void ForceUpdate();
 
-  // The stored name an added file name gets from BaseDir and StorePath.
+  // The stored name an added file name gets from BaseDir and StorePath (a folder on disk
+  // gets a trailing "/").
   std::string StoredNameOf(const std::string& name) const;
 
  protected:
@@ -201,6 +210,7 @@ class TBaseArchiver {
   const MemberNameIndex* nameIndex() const;
   void fillArchiveItem(int index, TArcArchiveItem& item) const;
   void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);
+  std::string storedName(const std::string& name, bool diskFolders) const;
   int addFileInit(const std::string& name);
   void fillDirItem(TDirItem& item, const std::string& name);
   void addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,

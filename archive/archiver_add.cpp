@@ -49,7 +49,16 @@ bool isFolderOnDisk(const std::string& path) {
 
 }  // namespace
 
-std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const {
+ENameTooLong::ENameTooLong(const std::string& storedName)
+    : std::length_error("The member name \"" + storedName + "\" is " + std::to_string(storedName.size()) +
+                        " bytes long; a member name may have at most " + std::to_string(kMaxNameLength) + " bytes") {}
+
+std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const { return storedName(rawName, true); }
+
+// `diskFolders`: a name that is a folder on disk is stored as a folder. Only a file name
+// added from disk may be read so; content from memory is never a folder, whatever the disk
+// holds under its name.
+std::string TBaseArchiver::storedName(const std::string& rawName, bool diskFolders) const {
   std::string name = rawName;
   std::replace(name.begin(), name.end(), '\\', '/');
   std::string base = BaseDir;
@@ -58,7 +67,7 @@ std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const {
   else if (base[0] != '/') base = currentFolder() + "/" + base;
   base = normalise(base);
   const std::string full = normalise(!name.empty() && name[0] == '/' ? name : base + "/" + name);
-  const bool folder = isFolderOnDisk(full);
+  const bool folder = diskFolders && isFolderOnDisk(full);
 
   std::string stored = full;
   if (!stored.empty() && stored.back() == '/') stored.pop_back();
@@ -116,9 +125,13 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
   }
 }
 
+// Every add of this component comes from memory (a string, stream or buffer).
 int TBaseArchiver::addFileInit(const std::string& name) {
-  std::string stored = StoredNameOf(name);
+  std::string stored = storedName(name, false);
   DoOnStoreFile(stored);
+  // The directory keeps no more than kMaxNameLength bytes of a name when it is read back, so a
+  // longer one would not be found again, and the next commit would store it cut.
+  if (stored.size() > kMaxNameLength) throw ENameTooLong(stored);
   TArcDirArray& dir = dir_->Dir();
   int index = dir.FileExists(stored);
   if (index >= 0) {
@@ -170,6 +183,11 @@ void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes,
       }
       attach(item);
     }
+  } catch (const ENameTooLong&) {
+    // Refused before anything changed: an update the caller began goes on.
+    if (updateCount_ > 1) --updateCount_;
+    else CancelUpdate();
+    throw;
   } catch (...) {
     CancelUpdate();  // the half-made entry goes with the update
     throw;
@@ -229,7 +247,11 @@ void TBaseArchiver::BeginUpdate() {
     if (!active_) OpenArchive();
     if (!customStream_ && openMode_ != fmCreate && (openMode_ & 3) == fmOpenRead) raise(native::kReadOnly);
     TArcDirArray& dir = dir_->Dir();
-    for (int i = 0; i < dir.GetCount(); ++i) dir.GetItemPtr(i)->Modified = false;
+    for (int i = 0; i < dir.GetCount(); ++i) {
+      TDirItem& item = *dir.GetItemPtr(i);
+      item.Modified = false;
+      item.SnapshotIndex = i;
+    }
     dir_->Snapshot().Assign(dir);
   }
   ++updateCount_;

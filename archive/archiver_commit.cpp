@@ -128,8 +128,8 @@ bool TBaseArchiver::writeModifiedMember(int& index) {
         work.DeleteItem(index--);
         return true;
       }
-      const int old = dir_->Snapshot().FileExists(item.Name);
-      if (old < 0) raise(native::kOldRecordMissing);
+      const int old = item.SnapshotIndex;
+      if (old < 0 || old >= dir_->Snapshot().GetCount()) raise(native::kOldRecordMissing);
       item = *dir_->Snapshot().GetItemPtr(old);
       item.Modified = false;
       return false;
@@ -140,11 +140,12 @@ bool TBaseArchiver::writeModifiedMember(int& index) {
 namespace {
 
 // Copies an unchanged member's old record from the temporary file (which holds the archive
-// from `start` on) to the archive's current position and points the entry at it.
+// from `start` on) to the archive's current position and points the entry at it. The record
+// is the entry's own snapshot entry, found by position, never by name.
 void copyOldRecord(TDirItem& item, const TArcDirArray& snapshot, TStream& temp, std::int64_t start,
                    TStream& archive, const std::string& componentName) {
-  const int old = snapshot.FileExists(item.Name);
-  if (old < 0) throw MakeArcException(componentName, native::kOldRecordMissing);
+  const int old = item.SnapshotIndex;
+  if (old < 0 || old >= snapshot.GetCount()) throw MakeArcException(componentName, native::kOldRecordMissing);
   if (item.Operation == poUpdate) item = *snapshot.GetItemPtr(old);
   const TDirItem& before = *snapshot.GetItemPtr(old);
   const std::int64_t from = static_cast<std::int64_t>(before.localOffset()) - start;
@@ -163,24 +164,21 @@ void TBaseArchiver::commit() {
   TStream& archive = manager.Stream();
   const int common = std::min(work.GetCount(), snapshot.GetCount());
   int k = 0;
-  while (k < common && work.GetItemPtr(k)->Name == snapshot.GetItemPtr(k)->Name && !work.GetItemPtr(k)->Modified) ++k;
+  while (k < common && work.GetItemPtr(k)->SnapshotIndex == k && !work.GetItemPtr(k)->Modified) ++k;
 
-  // Members from k on move: keep the old bytes from the first of them to the end aside.
-  std::unique_ptr<TempFile> temp;
   std::int64_t start = 0;
-  if (k < snapshot.GetCount()) {
-    start = static_cast<std::int64_t>(snapshot.GetItemPtr(k)->localOffset());
-    temp = std::make_unique<TempFile>(TempDir);
-    archive.SetPosition(start);
-    temp->stream().CopyFrom(archive, archive.Size() - start);
-  } else if (snapshot.GetCount() == 0) {
-    start = manager.StubSize();
-  } else {
-    start = manager.DirStart();
-  }
+  if (k < snapshot.GetCount()) start = static_cast<std::int64_t>(snapshot.GetItemPtr(k)->localOffset());
+  else if (snapshot.GetCount() == 0) start = manager.StubSize();
+  else start = manager.DirStart();
 
+  // Until the archive is cut it is as it was, and only the directory in memory goes back:
+  // a commit that fails before its first write (no temporary file, no room for the copy)
+  // must not leave half-made entries behind for the next directory write.
+  std::unique_ptr<TempFile> temp;
+  bool cut = false;
   auto restore = [&] {
     work.Assign(snapshot);
+    if (!cut) return;
     archive.SetSize(start);
     archive.SetPosition(start);
     if (temp) {
@@ -192,6 +190,13 @@ void TBaseArchiver::commit() {
   };
 
   try {
+    if (k < snapshot.GetCount()) {
+      // Members from k on move: keep the old bytes from the first of them to the end aside.
+      temp = std::make_unique<TempFile>(TempDir);
+      archive.SetPosition(start);
+      temp->stream().CopyFrom(archive, archive.Size() - start);
+    }
+    cut = true;
     archive.SetSize(start);
     archive.SetPosition(start);
     for (int i = k; i < work.GetCount(); ++i) {

@@ -43,6 +43,10 @@ struct TDirItem {
   std::string SourceFileName;
   std::uint8_t CompressionMode = 1;
   TArcProcessOperation Operation = poAdd;
+  // Position of this entry's own record in the snapshot of the running update; -1 for a
+  // member added in it. Names cannot say this: two entries may differ only in case, or
+  // even have the same name.
+  int SnapshotIndex = -1;
 
   // The sizes and offset with the Zip64 values substituted where a field holds 0xFFFFFFFF.
   std::uint64_t uncompressedSize() const;

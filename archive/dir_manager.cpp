@@ -247,9 +247,10 @@ void TArcDirManager::ApplyStubOffset() {
     break;
   }
   if (!shifted) return;
+  // Folder entries too: their local headers lie behind the stub like every other, and a
+  // commit copies them from there.
   for (int i = 0; i < dir_.GetCount(); ++i) {
     TDirItem& item = *dir_.GetItemPtr(i);
-    if (item.isFolder()) continue;
     item.setLocalOffset(item.localOffset() + static_cast<std::uint64_t>(stubSize_));
   }
 }

@@ -196,6 +196,162 @@ TEST(ArchiveWrite, ReplacingKeepsThePositionAndRemovesTheTemporaryFile) {
   EXPECT_EQ(Extract(b, "third"), "3");
 }
 
+// Unchanged members are copied from their own old records during a commit, never from a
+// record found by name: names may differ only in case, or repeat, as zip and Python write.
+TEST(ArchiveWrite, EveryUnchangedMemberKeepsItsOwnBytesThroughACommit) {
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"notes.txt", "notes"},
+      {"readme", "the lower-case readme"},
+      {"README", "THE UPPER-CASE README, LONGER"},
+      {"readme", "an exact duplicate of the first name readme"},
+  };
+  std::string python = "import zipfile, warnings\nwarnings.simplefilter('ignore')\n"
+                       "with zipfile.ZipFile('out.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n";
+  std::vector<MemberSpec> native;
+  for (const auto& [name, content] : members) {
+    python += "  z.writestr('" + name + "', '" + content + "')\n";
+    native.push_back({name, content});
+  }
+  for (const bool zip : {false, true}) {
+    SCOPED_TRACE(zip ? "made by Python" : "native");
+    if (zip && !HaveTool("python3")) continue;
+    TempFolder dir;
+    const std::string path = dir.path("out.zip");
+    if (zip) {
+      WriteFile(dir.path("make.py"), python);
+      ASSERT_EQ(std::system(("cd '" + dir.path() + "' && python3 make.py").c_str()), 0);
+    } else {
+      WriteFile(path, BuildArchive(native));
+    }
+    TArchiver a;
+    a.FileName = path;
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+    a.AddFromString("added.txt", "added", 32);
+    a.AddFromString("notes.txt", "notes, replaced", 32);  // every member behind it moves
+    a.CloseArchive();
+    TArchiver b;
+    b.FileName = path;
+    b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    ASSERT_EQ(b.Count(), 5);
+    const std::string expected[] = {"notes, replaced", members[1].second, members[2].second, members[3].second,
+                                    "added"};
+    for (int i = 0; i < 5; ++i) {
+      TMemoryStream out;
+      b.ExtractItem(i, out);
+      EXPECT_EQ(out.DataString(), expected[i]) << b.Item(i).Name;
+    }
+  }
+}
+
+// A commit that fails before it writes anything (here: no temporary file can be made) leaves
+// the directory in memory as it was, so the next directory write (a comment, an add) stores
+// no half-made entry.
+TEST(ArchiveWrite, ACommitThatFailsBeforeItsFirstWriteLeavesTheDirectoryAsItWas) {
+  const struct {
+    const char* what;
+    const char* tempDir;  // below the test's folder
+  } rows[] = {
+      {"the temporary folder is a file", "file"},
+      {"the temporary folder does not exist", "missing/folder"},
+  };
+  for (const auto& row : rows) {
+    TempFolder dir;
+    const std::string path = dir.path("a.bbg");
+    WriteFile(path, BuildArchive({{"a", "alpha"}, {"b", Content(3000)}}, {false, "comment"}));
+    WriteFile(dir.path("file"), "not a folder");
+    const std::string before = ReadFile(path);
+    TArchiver a;
+    a.FileName = path;
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+    a.TempDir = dir.path(row.tempDir);
+    EXPECT_THROW(a.AddFromString("a", "replaced", 32), EStreamError) << row.what;
+    EXPECT_EQ(ReadFile(path), before) << row.what;
+    a.SetFileComment("after");
+    a.AddFromString("c", "sea", 32);  // appended: no temporary file needed
+    a.CloseArchive();
+    TArchiver b;
+    b.FileName = path;
+    b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    ASSERT_EQ(b.Count(), 3) << row.what;
+    EXPECT_EQ(Extract(b, "a"), "alpha") << row.what;
+    EXPECT_EQ(Extract(b, "b"), Content(3000)) << row.what;
+    EXPECT_EQ(Extract(b, "c"), "sea") << row.what;
+    EXPECT_EQ(b.GetFileComment(), "after") << row.what;
+  }
+}
+
+// A folder on disk of the same name does not make content from memory a folder.
+TEST(ArchiveWrite, ContentFromMemoryIsNeverAFolder) {
+  TempFolder dir;
+  for (const char* folder : {"string", "stream", "buffer"}) std::filesystem::create_directory(dir.path(folder));
+  TMemoryStream s;
+  TArchiver a;
+  a.BaseDir = dir.path();
+  a.OpenArchive(s, true);
+  a.AddFromString("string", "from a string", 32);
+  TMemoryStream source("from a stream");
+  a.AddFromStream("stream", source, 0, 0, 32);
+  a.AddFromBuffer("buffer", "from a buffer", 13, 32);
+  TArchiver b;
+  b.OpenArchive(s, false);
+  ASSERT_EQ(b.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(b.Item(i).isFolder()) << b.Item(i).Name;
+  EXPECT_EQ(Extract(b, "string"), "from a string");
+  EXPECT_EQ(Extract(b, "stream"), "from a stream");
+  EXPECT_EQ(Extract(b, "buffer"), "from a buffer");
+}
+
+TEST(ArchiveWrite, AnArchiveBehindAStubWithAFolderEntryCanBeUpdated) {
+  MemberSpec folder("dir/", "");
+  folder.attributes = 0x10;
+  const std::string stub(1000, 'x');
+  TMemoryStream s(stub + BuildArchive({{"a.txt", "alpha"}, folder, {"dir/b.txt", "bee"}}));
+  {
+    TArchiver a;
+    a.OpenArchive(s, false);
+    a.AddFromString("a.txt", "replaced", 32);  // the folder's record and b.txt move
+    a.AddFromString("c.txt", "sea", 32);
+  }
+  EXPECT_EQ(s.DataString().substr(0, 1000), stub);
+  TArchiver b;
+  b.OpenArchive(s, false);
+  ASSERT_EQ(b.Count(), 4);
+  EXPECT_EQ(b.Item(1).Name, "dir/");
+  EXPECT_EQ(U32(s.DataString(), b.Item(1).localOffset()), 0x05045C61u);
+  EXPECT_EQ(Extract(b, "a.txt"), "replaced");
+  EXPECT_EQ(Extract(b, "dir/b.txt"), "bee");
+  EXPECT_EQ(Extract(b, "c.txt"), "sea");
+}
+
+// A directory keeps 256 bytes of a name: a longer one is refused when it is added, and the
+// refusal leaves the archive and an update the caller began as they were.
+TEST(ArchiveWrite, NamesLongerThan256BytesAreRefused) {
+  TMemoryStream s;
+  TArchiver a;
+  a.OpenArchive(s, true);
+  const std::string longest(256, 'n');
+  a.AddFromString(longest, "256 bytes of name", 32);
+  const std::string before = s.DataString();
+  try {
+    a.AddFromString(longest + "x", "refused", 32);
+    FAIL();
+  } catch (const ENameTooLong& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The member name \"" + longest + "x\" is 257 bytes long; a member name may have at most 256 bytes");
+  }
+  EXPECT_EQ(s.DataString(), before);
+  a.BeginUpdate();
+  a.AddFromString("in the update", "kept", 32);
+  EXPECT_THROW(a.AddFromBuffer(std::string(300, 'b'), "x", 1, 32), ENameTooLong);
+  EXPECT_EQ(a.UpdateCount(), 1);
+  a.EndUpdate();
+  TArchiver b;
+  b.OpenArchive(s, false);
+  ASSERT_EQ(b.Count(), 2);
+  EXPECT_EQ(Extract(b, longest), "256 bytes of name");
+  EXPECT_EQ(Extract(b, "in the update"), "kept");
+}
+
 TEST(ArchiveWrite, PasswordIsCapturedAtAddTime) {
   TMemoryStream s;
   TArchiver a;
