@@ -26,7 +26,8 @@ class EBZCompressionError : public EBZip2Error {
  public:
   explicit EBZCompressionError(int code) : EBZip2Error("error " + std::to_string(code)) {}
 };
-// The PPM algorithm (caPPM) is readable by the format but not implemented here.
+// The PPM algorithm (caPPM) has a place in the format but is not implemented here: writing
+// and reading a PPM member both raise this.
 class EUnsupportedAlgorithm : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -6,6 +6,7 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
+#include "archive/block_codec.h"
 #include "archive/block_pipeline.h"
 #include "archive/crc32.h"
 #include "archive/member_block.h"
@@ -51,6 +52,10 @@ bool TBaseArchiver::decodeOwnMember(TStream& archive, TStream& destination, cons
   if (remaining < MemberDataHeader::kSize || archive.Read(raw, sizeof raw) != sizeof raw) return false;
   remaining -= MemberDataHeader::kSize;
   const MemberDataHeader header = ParseMemberDataHeader(raw);
+  // Said before any password question: no password would make such a member readable.
+  if (header.CompressionMode != 0 && header.CompressionAlgorithm == caPPM)
+    throw EUnsupportedAlgorithm("The PPM compression algorithm (caPPM) is not supported for reading: member \"" +
+                                item.Name + "\"");
   if (header.encrypted() && !checkPassword(archive, item, raw)) return false;
   if (header.BlockCount > remaining / 4) return false;
   if (header.BlockCount > 0 && (header.BlockSize == 0 || header.BlockSize > kLargestBlockSize)) return false;

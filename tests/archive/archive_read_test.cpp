@@ -3,6 +3,7 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
+#include "archive/block_codec.h"
 #include "archive/dir_manager.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
@@ -265,11 +266,11 @@ TEST(ArchiveRead, MembersThisReaderRefuses) {
     const char* what;
     std::size_t fieldInDirectory;  // -1: the algorithm byte of the member data header
     std::uint8_t value;
-    int nativeError;
+    int nativeError;  // 0: refused as an algorithm this build does not have
   } rows[] = {
       {"Deflate64", 10, 9, 55},
       {"version needed below 11", 6, 10, 8},
-      {"PPM blocks", std::size_t(-1), 2, 8},
+      {"PPM blocks", std::size_t(-1), 2, 0},
       {"unknown algorithm", std::size_t(-1), 7, 8},
   };
   for (const auto& row : rows) {
@@ -288,8 +289,20 @@ TEST(ArchiveRead, MembersThisReaderRefuses) {
       ADD_FAILURE() << row.what;
     } catch (const EArcException& e) {
       EXPECT_EQ(e.NativeError(), row.nativeError) << row.what;
+    } catch (const EUnsupportedAlgorithm& e) {
+      EXPECT_EQ(row.nativeError, 0) << row.what;
+      EXPECT_STREQ(e.what(), "The PPM compression algorithm (caPPM) is not supported for reading: member \"m\"");
     }
   }
+  // No password makes a PPM member readable, so none is asked for.
+  ScriptedDialogs dialogs;
+  std::string archive = BuildArchive({{"m", "content", "pw"}});
+  archive[30 + 1 + 20] = 2;
+  TMemoryStream s(archive);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  EXPECT_THROW(Extract(a, "m"), EUnsupportedAlgorithm);
+  EXPECT_TRUE(dialogs.captions.empty());
 }
 
 TEST(ArchiveRead, OpeningAnotherArchiveCommitsAndClosesTheFirst) {
