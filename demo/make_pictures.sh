@@ -3,6 +3,7 @@
 # The results are committed; run this again only to change them.
 set -euo pipefail
 cd "$(dirname "$0")"
+mkdir -p scheme notes/basics notes/links
 c=convert
 # The book's own scheme: a green frame.
 $c -size 137x49 gradient:'#f1f8f1-#8cc08f' scheme/ExeTL.jpg
@@ -17,15 +18,11 @@ $c -size 40x40 gradient:'#ffffff-#a5d6a7' -fill '#2e6b32' -draw 'roundrectangle 
 $c -size 64x64 xc:'#f4faf4' +noise Uniform -modulate 100,20 -fill '#f4faf4' -colorize 85% scheme/ExeLisBJ.jpg
 $c -size 64x64 xc:'#fffdf5' +noise Uniform -modulate 100,10 -fill '#fffdf5' -colorize 88% scheme/ExeTxtBJ.jpg
 printf '[Window]\nExeTW=49\nExeBW=20\nExeLW=10\nExeRW=10\n' > scheme/sizes.ini
-# Pictures of the notes.
+# Pictures of the notes, drawn where the notes use them.
 $c -size 360x120 gradient:'#fff3e0-#ffb74d' -font DejaVu-Sans-Bold -pointsize 30 -fill '#6d4c41' \
-   -gravity center -annotate +0+0 'Brenquil' pictures/banner.png
+   -gravity center -annotate +0+0 'Brenquil' notes/banner.png
 $c -size 96x96 xc:'#e3f2fd' -fill '#1565c0' -draw 'circle 48,48 48,12' -fill white -font DejaVu-Sans-Bold \
-   -pointsize 40 -gravity center -annotate +0+0 '?' pictures/help.jpg
-$c -size 180x120 gradient:'#e8eaf6-#9fa8da' -fill '#283593' -draw 'polygon 20,100 90,20 160,100' pictures/mountain.gif
+   -pointsize 40 -gravity center -annotate +0+0 '?' notes/basics/help.jpg
+$c -size 180x120 gradient:'#e8eaf6-#9fa8da' -fill '#283593' -draw 'polygon 20,100 90,20 160,100' notes/basics/mountain.gif
 $c -size 96x96 xc:'#fbe9e7' +noise Uniform -modulate 100,15 -fill '#fbe9e7' -colorize 80% notes/basics/paper.jpg
-cp pictures/banner.png notes/banner.png
-cp pictures/help.jpg notes/basics/help.jpg
-cp pictures/mountain.gif notes/basics/mountain.gif
 $c -size 32x32 xc:none -fill '#c62828' -draw 'circle 16,16 16,3' notes/links/dot.ico
-rm -rf pictures

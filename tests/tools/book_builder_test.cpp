@@ -149,6 +149,56 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
   }
 }
 
+// Link syntax that stayed text is shown raw by the reader; the build says where, and keeps
+// quiet about links that worked and about code, which is meant literally.
+TEST(BookBuilder, WarnsWhereLinkSyntaxStayedText) {
+  const struct {
+    std::string file, content;
+    std::vector<std::string> expected;  // the start of each warning
+  } rows[] = {
+      {"sub/c.md", "line one\n[x](comment:two words)\n", {"sub/c.md:2: '](comment:two' did not become a link"}},
+      {"sub/c.md", "---\nicon: 1\n---\n\n[x](message:a b) and [y](message:a b)\n\n[x](message:a b)\n",
+       {"sub/c.md:5: '](message:a'", "sub/c.md:7: '](message:a'"}},  // one warning per line
+      {"tip.md", "pop\n\n[**bold**](comment:x y)\n", {"tip.md:3: '](comment:x'"}},
+      {"sub/c.md", "[x](<comment:two words>) [y](../a.md) `[code](a b)`\n\n    [block](a b)\n", {}},
+  };
+  for (const auto& r : rows) {
+    TempFolder src;
+    src.writeAll(kSmallBook);
+    src.write(r.file, r.content);
+    const BuiltBook built = BuildBook(ReadBookSource(src.path()));
+    ASSERT_EQ(built.warnings.size(), r.expected.size()) << r.content;
+    for (std::size_t i = 0; i < r.expected.size(); ++i)
+      EXPECT_EQ(built.warnings[i].substr(0, r.expected[i].size()), r.expected[i]) << r.content;
+  }
+}
+
+// The demo's comment, message and picture links have blanks in their destinations: they are
+// links in the book, not Markdown shown as text.
+TEST(BookBuilder, DemoLinksWithBlanksAreLinks) {
+  const BuiltBook built = BuildBook(ReadBookSource(std::string(BRENQUIL_TEST_DATA) + "/../demo"));
+  EXPECT_TRUE(built.warnings.empty());
+  OpenedBook book;
+  Open(built.bytes, book);
+  std::multiset<std::string> links;  // kind of item and the start of its link text
+  for (const TocNode& n : BuildToc(book.st.lines, FirstTocLine(book.header.version)).nodes) {
+    TMemoryStream noteBytes;
+    book.archive.ExtractToStream(n.data.NoteId + kNoteArchiveSuffix, noteBytes);
+    noteBytes.SetPosition(0);
+    TArchiver note;
+    note.OpenArchive(noteBytes, false);
+    note.Password = NoteArchivePassword(note.GetFileComment());
+    std::string rvf;
+    note.ExtractToString(n.data.NoteId + kNoteTextSuffix, rvf);
+    Document doc;
+    ASSERT_TRUE(ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok);
+    for (const Item& item : doc.items)
+      if (IsJumpItem(doc, item) && (item.tag.starts_with("@05$") || item.tag.starts_with("@06$")))
+        links.insert((item.kind == ItemKind::HotPicture ? "picture " : "text ") + item.tag.substr(0, 4));
+  }
+  EXPECT_EQ(links, (std::multiset<std::string>{"text @05$", "text @06$", "picture @06$"}));
+}
+
 TEST(SchemeBuilder, MembersInOrderWithAttributesPasswordAndSizes) {
   TempFolder dir;
   const std::string jpeg = "\xFF\xD8\xFF\xE0 not really a picture";

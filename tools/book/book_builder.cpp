@@ -1,5 +1,6 @@
 #include "tools/book/book_builder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "book/core/toc.h"
 #include "richview/markdown_import.h"
 #include "richview/rvf.h"
+#include "richview/txt_style.h"
 #include "tools/book/archive_writer.h"
 #include "tools/book/scheme_builder.h"
 
@@ -42,11 +44,41 @@ std::string ansiOf(const std::string& utf8, const std::string& file, int line, c
   return *ansi;
 }
 
-// The line of a Markdown body that mentions `needle`, counted in the note file.
-int lineOf(const NoteSource& note, const std::string& needle) {
-  const std::size_t at = note.body.find(needle);
+// The line of the note file that holds byte `at` of the Markdown body.
+int lineAt(const NoteSource& note, std::size_t at) {
   if (at == std::string::npos) return note.bodyLine;
   return note.bodyLine + static_cast<int>(std::count(note.body.begin(), note.body.begin() + static_cast<long>(at), '\n'));
+}
+
+// The line of a Markdown body that mentions `needle`, counted in the note file.
+int lineOf(const NoteSource& note, const std::string& needle) { return lineAt(note, note.body.find(needle)); }
+
+// Text runs that still hold "](" show Markdown link syntax as it was typed: a destination with
+// blanks outside angle brackets, say, leaves the whole link as text. Code is meant literally.
+void warnOfRawLinks(const Document& doc, const std::string& file, const NoteSource& note,
+                    std::vector<std::string>& warnings) {
+  const std::string& code = doc.styles.textStyles[kTextCourier].name;
+  std::size_t searchFrom = 0;
+  for (const Item& item : doc.items) {
+    if (item.kind != ItemKind::Text) continue;
+    if (static_cast<std::size_t>(item.textStyle) < doc.styles.textStyles.size() &&
+        doc.styles.textStyles[static_cast<std::size_t>(item.textStyle)].name.starts_with(code))
+      continue;
+    for (std::size_t k = item.text.find("]("); k != std::string::npos; k = item.text.find("](", k + 2)) {
+      // The run's text up to the next blank is found in the source as typed; the bare "](" if not.
+      std::size_t end = std::min({item.text.find(' ', k), k + 60, item.text.size()});
+      while (end < item.text.size() && (static_cast<unsigned char>(item.text[end]) & 0xC0) == 0x80) --end;
+      const std::string piece = item.text.substr(k, end - k);
+      std::size_t at = note.body.find(piece, searchFrom);
+      if (at == std::string::npos) at = note.body.find("](", searchFrom);
+      if (at != std::string::npos) searchFrom = at + 2;
+      std::string warning = LocatedProblem(file, lineAt(note, at),
+                                           "'" + piece + "' did not become a link; a destination with blanks "
+                                           "needs angle brackets: [text](<destination>)");
+      // A note in two entries of the outline, or a pop-up note shared by two, is built twice.
+      if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
+    }
+  }
 }
 
 // A path written in a note, relative to the note's folder, as a path relative to the book.
@@ -58,8 +90,9 @@ std::optional<std::string> bookPath(const std::string& noteFile, const std::stri
 
 class NoteBuilder {
  public:
-  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds)
-      : book_(book), noteIds_(noteIds) {}
+  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds,
+              std::vector<std::string>& warnings)
+      : book_(book), noteIds_(noteIds), warnings_(warnings) {}
 
   std::string build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node);
 
@@ -69,6 +102,7 @@ class NoteBuilder {
                          const std::set<std::string>& attachments);
   const BookSource& book_;
   const std::map<std::string, std::string>& noteIds_;
+  std::vector<std::string>& warnings_;
 };
 
 std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
@@ -116,6 +150,7 @@ Document NoteBuilder::importNote(const std::string& file, const NoteSource& note
     const std::string& w = imported.warnings.front();
     throw SourceError(file, lineOf(note, w.substr(w.rfind(": ") + 2)), w);
   }
+  warnOfRawLinks(imported.doc, file, note, warnings_);
   for (Item& item : imported.doc.items) {
     if (item.kind == ItemKind::CheckBox || item.tag.empty()) continue;
     item.tag = resolveTag(item.tag, file, note, attachments);
@@ -206,7 +241,8 @@ BuiltBook BuildBook(const BookSource& source) {
   }
 
   const std::string stamp = buildTimestamp();
-  NoteBuilder notes(source, noteIds);
+  std::vector<std::string> warnings;
+  NoteBuilder notes(source, noteIds, warnings);
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
     const OutlineEntry& entry = source.entries[i];
     NoteNodeData node;
@@ -222,7 +258,7 @@ BuiltBook BuildBook(const BookSource& source) {
 
   const std::string archivePassword = RandomPassword();
   return {WriteArchive(MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword, members),
-          source.entries.size()};
+          source.entries.size(), std::move(warnings)};
 }
 
 }  // namespace brenquil::tool

@@ -11,8 +11,12 @@ namespace brenquil::tool {
 
 namespace fs = std::filesystem;
 
+std::string LocatedProblem(const std::string& file, int line, const std::string& problem) {
+  return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem;
+}
+
 SourceError::SourceError(const std::string& file, int line, const std::string& problem)
-    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem) {}
+    : std::runtime_error(LocatedProblem(file, line, problem)) {}
 
 namespace {
 

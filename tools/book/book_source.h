@@ -9,6 +9,9 @@
 
 namespace brenquil::tool {
 
+// "file:line: problem", or "file: problem" when there is no line (0).
+std::string LocatedProblem(const std::string& file, int line, const std::string& problem);
+
 // A problem in the source, always naming the file and, where there is one, the line.
 class SourceError : public std::runtime_error {
  public:

@@ -14,6 +14,7 @@ int RunBuild(Args args) {
   if (p.positional.size() != 2) return UsageError(self);
   return RunGuarded([&] {
     const BuiltBook book = BuildBook(ReadBookSource(p.positional[0]));
+    for (const std::string& w : book.warnings) std::cerr << "brenquil-book: warning: " << w << '\n';
     std::ofstream out(p.positional[1], std::ios::binary | std::ios::trunc);
     out.write(book.bytes.data(), static_cast<std::streamsize>(book.bytes.size()));
     out.close();

@@ -1,0 +1,55 @@
+// The demo book: it builds cleanly, and the script that draws its pictures runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/archive/temp_folder.h"
+#include "tests/tools/tool_runner.h"
+
+namespace brenquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = std::string(BRENQUIL_TEST_DATA) + "/../demo";
+
+TEST(Demo, BuildsWithoutWarnings) {
+  TempFolder out;
+  const ToolResult r = RunTool({"build", kDemo, out.path("demo.bbg")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Demo, BuildWarnsOfLinkSyntaxLeftAsText) {
+  TempFolder src;
+  src.writeAll({{"book.ini", "[Book]\nTitle=T\n"},
+                {"toc.txt", "One = a.md\n"},
+                {"a.md", "fine [link](<comment:two words>)\n[broken](comment:two words)\n"}});
+  const ToolResult r = RunTool({"build", src.path(), src.path("out.bbg")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err.rfind("brenquil-book: warning: a.md:2: '](comment:two' did not become a link", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one warning
+}
+
+// The pictures are committed; the script must still draw every one of them from a bare copy.
+TEST(Demo, PicturesScriptDrawsEveryPicture) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  TempFolder copy;
+  fs::copy(kDemo, copy.path(), fs::copy_options::recursive);
+  std::vector<std::string> pictures;
+  for (const auto& e : fs::recursive_directory_iterator(copy.path())) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".jpg" || ext == ".png" || ext == ".gif" || ext == ".ico" || e.path().filename() == "sizes.ini") {
+      pictures.push_back(fs::relative(e.path(), copy.path()).string());
+      fs::remove(e.path());
+    }
+  }
+  ASSERT_FALSE(pictures.empty());
+  ASSERT_EQ(std::system(("bash '" + copy.path("make_pictures.sh") + "' >/dev/null 2>&1").c_str()), 0);
+  for (const std::string& p : pictures) EXPECT_TRUE(fs::exists(copy.path(p))) << p;
+  EXPECT_EQ(RunTool({"build", copy.path(), copy.path("demo.bbg")}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace brenquil::test
