@@ -3,12 +3,41 @@
 
 #include <cstdlib>
 
+#include "archive/archiver.h"
+#include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/temp_folder.h"
 #include "tests/tools/tool_runner.h"
 
 namespace brenquil::test {
 namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// A ZIP file written by Python, a real peer: it flags names that are not ASCII as UTF-8.
+void WritePythonZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string command =
+      "python3 -c 'import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+      "  for i in range(2, len(sys.argv), 2): z.writestr(sys.argv[i], sys.argv[i + 1])' " +
+      Quoted(path);
+  for (const auto& [name, content] : members) command += " " + Quoted(name) + " " + Quoted(content);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
 
 class ArchiveCommands : public ::testing::Test {
  protected:
@@ -89,6 +118,7 @@ TEST_F(ArchiveCommands, UsageAndArchiveErrors) {
       {{"create", "x.bbg", "--mode", "10", "a=b"}, 2},
       {{"create", "x.bbg", "--crypto", "8", "a=b"}, 2},
       {{"create", "x.bbg", "--algorithm", "ppm", "a=b"}, 2},
+      {{"create", "x.bbg", "\xf0\x9f\x98\x80.txt=b"}, 2},  // no such character in the archive's code page
       {{"list", "/nonexistent/x.bbg"}, 1},
   };
   for (const auto& row : rows) {
@@ -138,6 +168,119 @@ TEST_F(ArchiveCommands, ReadsArchivesMadeByZip) {
   const ToolResult list = RunTool({"list", path("made.zip"), "--tsv"});
   EXPECT_NE(list.out.find("z.txt\t11\t"), std::string::npos);
   EXPECT_NE(list.out.find("\tE\t"), std::string::npos);
+}
+
+// Names are in the archive's code page, or UTF-8 when a ZIP entry is flagged so; the terminal
+// sees and types UTF-8, and control characters never break a listing line.
+TEST_F(ArchiveCommands, NamesInTheTerminalsEncoding) {
+  const struct {
+    std::string stored;  // the name's bytes in the archive
+    bool zipUtf8;        // a ZIP entry flagged as UTF-8 (by Python) instead of an own archive
+    std::string shown;   // the name in list --tsv
+    std::string typed;   // a name or mask that extracts the member
+  } rows[] = {
+      {"\xd6\xd0\xce\xc4/\xb0\x41.txt", false, "中文/癆.txt", "中文/癆.txt"},
+      {"\xd6\xd0\xce\xc4/\xb0\x41.txt", false, "中文/癆.txt", "*/癆*"},
+      {"中文/名字.txt", true, "中文/名字.txt", "中文/名字.txt"},
+      {"中文/名字.txt", true, "中文/名字.txt", "名*"},
+      {"tab\there", false, "tab\\there", "tab\there"},
+      {"line\nfeed\rx", false, "line\\nfeed\\rx", "line\nfeed\rx"},
+      {"ctl\x01\x1b[31m\x7f", false, "ctl\\x01\\x1B[31m\\x7F", "ctl\x01\x1b[31m\x7f"},
+      {"\x81\x30.bin", false, "\\x810.bin", "*.bin"},  // not a character of code page 936
+  };
+  for (const auto& row : rows) {
+    const std::string archive = path(row.zipUtf8 ? "names.zip" : "names.bbg");
+    const std::vector<std::pair<std::string, std::string>> members = {{row.stored, "the member"}, {"next.txt", "x"}};
+    if (row.zipUtf8) {
+      if (!HaveTool("python3")) continue;
+      WritePythonZip(archive, members);
+    } else {
+      WriteFile(archive, BuildArchive({{row.stored, "the member"}, {"next.txt", "x"}}));
+    }
+    const ToolResult list = RunTool({"list", archive, "--tsv"});
+    const std::vector<std::string> lines = Lines(list.out);
+    ASSERT_EQ(lines.size(), 2u) << row.shown;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), row.shown);
+    EXPECT_NE(RunTool({"list", archive}).out.find("  " + row.shown + "\n"), std::string::npos) << row.shown;
+    const ToolResult extract = RunTool({"extract", archive, row.typed});
+    EXPECT_EQ(extract.exitCode, 0) << row.shown << ": " << extract.err;
+    EXPECT_EQ(extract.out, "the member") << row.shown;
+  }
+  WriteFile(path("one.txt"), "typed in the terminal");
+  ASSERT_EQ(RunTool({"create", path("typed.bbg"), "目录/笔记.txt=" + path("one.txt")}).exitCode, 0);
+  EXPECT_NE(ReadFile(path("typed.bbg")).find("\xc4\xbf\xc2\xbc/\xb1\xca\xbc\xc7.txt"), std::string::npos);
+  EXPECT_EQ(RunTool({"extract", path("typed.bbg"), "目录\\笔记.txt"}).out, "typed in the terminal");
+  const ToolResult missing = RunTool({"extract", path("typed.bbg"), "笔\xf0\x9f\x98\x80"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("File \"笔\xf0\x9f\x98\x80\" not found"), std::string::npos);
+}
+
+// A cut archive has no directory; the recovery scan finds the local headers that remain, and
+// the tool says so instead of calling the archive sound.
+TEST_F(ArchiveCommands, CutArchiveIsNeverSound) {
+  std::vector<MemberSpec> five = {{"first.txt", "a short first member"}};
+  for (int i = 1; i < 5; ++i) five.emplace_back("m" + std::to_string(i) + ".bin", Content(150000, i), "", 0);
+  const std::string whole = BuildArchive(five);
+  WriteFile(path("whole.bbg"), whole);
+  EXPECT_EQ(RunTool({"list", path("whole.bbg")}).err, "");
+  EXPECT_EQ(RunTool({"test", path("whole.bbg")}).exitCode, 0);
+  for (const std::size_t cut : {std::size_t{1000}, std::size_t{100000}, std::size_t{400000}}) {
+    const std::string cutPath = path("cut" + std::to_string(cut) + ".bbg");
+    WriteFile(cutPath, whole.substr(0, cut));
+    const ToolResult list = RunTool({"list", cutPath, "--tsv"});
+    EXPECT_EQ(list.exitCode, 0) << cut;
+    const std::size_t n = Lines(list.out).size();
+    EXPECT_GE(n, 1u) << cut;
+    EXPECT_LT(n, 5u) << cut;
+    const std::string notice = cutPath + ": the directory was missing and was rebuilt from " + std::to_string(n) +
+                               (n == 1 ? " local header" : " local headers") +
+                               "; the archive is damaged or truncated";
+    EXPECT_EQ(list.err, "brenquil-book: " + notice + "\n") << cut;
+    const ToolResult test = RunTool({"test", cutPath});
+    EXPECT_EQ(test.exitCode, 1) << cut;
+    EXPECT_EQ(test.out.substr(0, notice.size() + 1), notice + "\n") << cut;
+  }
+}
+
+// The ZIP cipher checks a password by one byte, which a wrong password passes one time in 256.
+// Only the CRC tells then: the member is refused as a password failure, and no garbage reaches
+// standard output.
+TEST_F(ArchiveCommands, ZipCryptoPasswordThatPassesTheCheckByte) {
+  if (!HaveTool("zip")) GTEST_SKIP();
+  WriteFile(path("z.txt"), Content(20000));
+  for (const char* level : {"-6", "-0"}) {  // deflated, stored
+    const std::string zip = path(std::string("made") + level + ".zip");
+    ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && zip -q " + level + " -P pw '" + zip + "' z.txt").c_str()), 0);
+    std::string passes, fails;
+    {
+      TArchiver a;
+      a.FileName = zip;
+      a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+      for (int i = 0; i < 100000 && (passes.empty() || fails.empty()); ++i) {
+        const std::string guess = "wrong" + std::to_string(i);
+        (a.IsFilePasswordValid("z.txt", guess) ? passes : fails) = guess;
+      }
+    }
+    ASSERT_FALSE(passes.empty());
+    const struct {
+      std::string password;
+      int exitCode;
+      std::string out;
+    } rows[] = {
+        {passes, 3, ""},
+        {fails, 3, ""},
+        {"pw", 0, Content(20000)},
+    };
+    for (const auto& row : rows) {
+      const ToolResult r = RunTool({"extract", zip, "z.txt", "--password", row.password});
+      EXPECT_EQ(r.exitCode, row.exitCode) << level << " " << row.password << ": " << r.err;
+      EXPECT_EQ(r.out, row.out) << level << " " << row.password;
+      EXPECT_EQ(RunTool({"test", zip, "--password", row.password}).exitCode, row.exitCode) << level;
+    }
+    const ToolResult r = RunTool({"extract", zip, "z.txt", "--password", passes});
+    EXPECT_EQ(r.err, "brenquil-book: z.txt: wrong password or damaged member\n");
+    EXPECT_EQ(RunTool({"test", zip, "--password", passes}).out, "z.txt: wrong password or damaged member\n");
+  }
 }
 
 }  // namespace

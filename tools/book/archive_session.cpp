@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "archive/arc_exception.h"
-#include "archive/block_codec.h"
+#include "archive/records.h"
 #include "archive/stream.h"
+#include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
@@ -81,7 +81,7 @@ std::optional<std::string> PromptOnTerminal(const std::string& prompt) {
 
 PasswordPolicy::PasswordPolicy(TArchiver& archiver) {
   archiver.OnPassword = [this](TBaseArchiver&, const std::string& name, std::string& password, bool& skip) {
-    const auto typed = PromptOnTerminal("Password for \"" + name + "\": ");
+    const auto typed = PromptOnTerminal("Password for \"" + MessageForTerminal(name) + "\": ");
     if (typed && !typed->empty()) {
       password = *typed;
       return;
@@ -99,17 +99,45 @@ FailurePolicy::FailurePolicy(TArchiver& archiver) {
   };
 }
 
+int FindMember(TBaseArchiver& archiver, const std::string& typed) {
+  const auto ansi = NameFromTerminal(typed);
+  int first = -1;
+  // The first hit among the members whose names are in the encoding of `mask`.
+  auto scan = [&](const std::string& mask, auto accepts) {
+    TArcArchiveItem found;
+    for (bool hit = archiver.FindFirst(mask, found); hit; hit = archiver.FindNext(found)) {
+      if (!accepts(archiver.Item(found.Index))) continue;
+      if (first < 0 || found.Index < first) first = found.Index;
+      return;
+    }
+  };
+  const auto utf8 = [](const TDirItem& item) { return (item.header.flags & kFlagUtf8Name) != 0; };
+  if (ansi && *ansi == typed) {
+    scan(typed, [](const TDirItem&) { return true; });  // the same bytes in both encodings
+    return first;
+  }
+  if (ansi) scan(*ansi, [&](const TDirItem& item) { return !utf8(item); });
+  scan(typed, utf8);
+  return first;
+}
+
+bool IsZipCryptoMember(const TDirItem& item) {
+  return item.isEncrypted() && (item.header.method == method::kStoredZip || item.header.method == method::kDeflatedZip);
+}
+
+std::string RebuiltDirectoryNotice(const TArchiver& archiver, const std::string& path) {
+  if (!archiver.DirectoryRebuilt()) return {};
+  const int n = archiver.Count();
+  return path + ": the directory was missing and was rebuilt from " + std::to_string(n) +
+         (n == 1 ? " local header" : " local headers") + "; the archive is damaged or truncated";
+}
+
 int RunGuarded(const std::function<int()>& body) {
   try {
     return body();
-  } catch (const EArcException& e) {
-    std::cerr << "brenquil-book: " << e.what() << '\n';
-  } catch (const EStreamError& e) {
-    std::cerr << "brenquil-book: " << e.what() << '\n';
-  } catch (const EUnsupportedAlgorithm& e) {
-    std::cerr << "brenquil-book: " << e.what() << '\n';
   } catch (const std::exception& e) {
-    std::cerr << "brenquil-book: " << e.what() << '\n';
+    // Archive, stream and algorithm errors alike: the message, readable on the terminal.
+    std::cerr << "brenquil-book: " << MessageForTerminal(e.what()) << '\n';
   }
   return kExitError;
 }

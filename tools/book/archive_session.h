@@ -48,6 +48,18 @@ class FailurePolicy {
   std::string message_;
 };
 
+// Directory index of the first member that a name or mask typed on the terminal finds, or -1.
+// Names flagged as UTF-8 are matched against the typed text, the others against its ANSI form.
+int FindMember(TBaseArchiver& archiver, const std::string& typed);
+
+// A member of the ZIP family enciphered with the traditional ZIP cipher. Its password check is
+// one byte, which a wrong password passes one time in 256; only the CRC tells then.
+bool IsZipCryptoMember(const TDirItem& item);
+inline constexpr char kZipCryptoFailure[] = "wrong password or damaged member";
+
+// The warning for an archive whose directory had to be rebuilt; empty when it did not.
+std::string RebuiltDirectoryNotice(const TArchiver& archiver, const std::string& path);
+
 // Runs `body`, mapping archive and stream exceptions to exit code 1 with the message on stderr.
 int RunGuarded(const std::function<int()>& body);
 

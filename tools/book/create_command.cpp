@@ -22,9 +22,10 @@ int RunCreate(Args args) {
   if (!ParseArgs(self, args, {"--comment", "--password", "--mode", "--algorithm", "--crypto"}, {}, p))
     return kExitUsage;
   std::vector<MemberSource> sources;
-  if (p.positional.size() < 2 ||
-      !ParseMemberSources(std::vector<std::string>(p.positional.begin() + 1, p.positional.end()), sources))
-    return UsageError(self, "give the archive and at least one NAME=FILE");
+  if (p.positional.size() < 2) return UsageError(self, "give the archive and at least one NAME=FILE");
+  const std::string problem =
+      ParseMemberSources(std::vector<std::string>(p.positional.begin() + 1, p.positional.end()), sources);
+  if (!problem.empty()) return UsageError(self, problem);
   int mode = 1, crypto = 0;
   if (!ParseDigit(p.value("--mode"), 9, mode)) return UsageError(self, "--mode must be 0-9");
   if (!ParseDigit(p.value("--crypto"), 7, crypto)) return UsageError(self, "--crypto must be 0-7");

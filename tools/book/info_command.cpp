@@ -10,11 +10,14 @@
 #include "book/core/code_page.h"
 #include "book/core/toc.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
 namespace {
 std::string utf8(const std::string& ansi) { return AnsiToUtf8(ansi).value_or(ansi); }
+// A book text on one line of the terminal.
+std::string shown(const std::string& ansi) { return MessageForTerminal(utf8(ansi)); }
 }  // namespace
 
 int RunInfo(Args args) {
@@ -43,7 +46,7 @@ int RunInfo(Args args) {
     const BookWindowSettings settings = ParseSettingsLine(st.settingsLine());
 
     std::cout << "book starts at: " << appended.offset << '\n'
-              << "title: " << utf8(settings.title.value_or("")) << '\n'
+              << "title: " << shown(settings.title.value_or("")) << '\n'
               << "version: " << header.version << '\n';
     if (!st.bookPassword().empty()) {
       const auto given = p.value("--password");
@@ -55,7 +58,7 @@ int RunInfo(Args args) {
     const TocBuild toc = BuildToc(st.lines, FirstTocLine(header.version));
     std::cout << "entries: " << toc.nodes.size() << '\n';
     for (const TocNode& node : toc.nodes) {
-      std::cout << std::string(static_cast<std::size_t>(node.depth) * 2, ' ') << utf8(node.data.Title);
+      std::cout << std::string(static_cast<std::size_t>(node.depth) * 2, ' ') << shown(node.data.Title);
       if (node.data.locked()) std::cout << "  [locked]";
       std::cout << "  (" << node.data.NoteId << ")\n";
     }

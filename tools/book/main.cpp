@@ -52,7 +52,13 @@ void printHelp(std::ostream& out) {
     for (std::size_t i = head.size(); i < 34; ++i) out << ' ';
     out << ' ' << c.summary << '\n';
   }
-  out << "\nexit codes: 0 success, 1 error, 2 usage, 3 wrong or missing password\n";
+  out << "\nnames are read and shown in UTF-8 and stored in the archive's code page (names flagged as\n"
+         "UTF-8 in ZIP files stay UTF-8).\n"
+         "list --tsv writes one member per line: name, size, packed size, CRC-32, E (encrypted) or -,\n"
+         "method, attributes (hex), separated by tabs. In names a tab, line feed, carriage return and\n"
+         "backslash are written \\t \\n \\r \\\\, other control characters and bytes that are not\n"
+         "UTF-8 \\xNN (two hex digits).\n"
+         "\nexit codes: 0 success, 1 error, 2 usage, 3 wrong or missing password\n";
 }
 
 }  // namespace

@@ -4,16 +4,21 @@
 
 #include "tools/book/archive_session.h"
 #include "tools/book/command.h"
+#include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
-bool ParseMemberSources(const std::vector<std::string>& args, std::vector<MemberSource>& out) {
+std::string ParseMemberSources(const std::vector<std::string>& args, std::vector<MemberSource>& out) {
+  constexpr char kShape[] = "give the archive and at least one NAME=FILE";
   for (const std::string& a : args) {
     const auto eq = a.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == a.size()) return false;
-    out.push_back({a.substr(0, eq), a.substr(eq + 1)});
+    if (eq == std::string::npos || eq == 0 || eq + 1 == a.size()) return kShape;
+    const std::string typed = a.substr(0, eq);
+    const auto name = NameFromTerminal(typed);
+    if (!name) return "the name '" + typed + "' cannot be written in the archive's code page";
+    out.push_back({*name, a.substr(eq + 1)});
   }
-  return !out.empty();
+  return out.empty() ? kShape : "";
 }
 
 namespace {

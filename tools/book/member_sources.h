@@ -10,12 +10,14 @@
 namespace brenquil::tool {
 
 struct MemberSource {
-  std::string name;
+  std::string name;  // ANSI, as stored
   std::string file;
 };
 
-// Splits NAME=FILE arguments; false when one has no "=" or an empty side.
-bool ParseMemberSources(const std::vector<std::string>& args, std::vector<MemberSource>& out);
+// Splits NAME=FILE arguments, the names typed in UTF-8 and converted to the ANSI code page.
+// Returns the problem (empty when there is none): no "=", an empty side, or a name that the
+// code page cannot hold.
+std::string ParseMemberSources(const std::vector<std::string>& args, std::vector<MemberSource>& out);
 
 // Adds every source inside one update, the files read at the commit, and closes the archive.
 // Returns the exit code: an error, with its message on stderr, when the commit gave up on a

@@ -5,6 +5,7 @@
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
@@ -19,10 +20,14 @@ int RunTest(Args args) {
     a.FileName = p.positional[0];
     a.Password = p.value("--password").value_or("");
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    // A rebuilt directory reads, but members may be missing: never sound.
+    const std::string notice = RebuiltDirectoryNotice(a, p.positional[0]);
+    if (!notice.empty()) std::cout << MessageForTerminal(notice) << '\n';
     int failed = 0, refused = 0;
     for (int i = 0; i < a.Count(); ++i) {
-      const std::string name = a.Item(i).Name;
-      if (a.Item(i).isFolder()) continue;
+      const TDirItem& item = a.Item(i);
+      if (item.isFolder()) continue;
+      const std::string name = MemberNameForTerminal(item);
       TNullStream sink;
       passwords.reset();
       try {
@@ -32,11 +37,16 @@ int RunTest(Args args) {
           ++refused;
         }
       } catch (const EArcException& e) {
-        std::cout << name << ": " << e.what() << '\n';
+        if (IsZipCryptoMember(item) && e.NativeError() == native::kMemberFailed) {
+          std::cout << name << ": " << kZipCryptoFailure << '\n';
+          ++refused;
+          continue;
+        }
+        std::cout << name << ": " << MessageForTerminal(e.what()) << '\n';
         ++failed;
       }
     }
-    if (failed) return kExitError;
+    if (failed || !notice.empty()) return kExitError;
     return refused ? kExitPassword : kExitOk;
   });
 }
