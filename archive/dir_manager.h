@@ -24,7 +24,8 @@ class TArcDirManager {
   bool GetCentralDirEnd(std::uint32_t signature, TArcZipCentralDirEnd& record, std::int64_t& position);
   // Forward search for a 4-byte signature in windows of `window` bytes; -1 when absent.
   static std::int64_t FindSignature(TStream& stream, std::int64_t start, std::uint32_t signature, std::size_t window);
-  std::int64_t FindLocalFileHeader(std::int64_t start);
+  // Forward search for a local header (native by default) with room for its fixed part.
+  std::int64_t FindLocalFileHeader(std::int64_t start, std::uint32_t signature = sig::kNativeLocal);
   void CalculateStubSize(std::int64_t endPosition);
   void ApplyStubOffset();
   void InitCentralDirEnd();

@@ -13,23 +13,33 @@ namespace {
 constexpr std::size_t kScanWindow = 65535;
 }
 
-std::int64_t TArcDirManager::FindLocalFileHeader(std::int64_t start) {
+std::int64_t TArcDirManager::FindLocalFileHeader(std::int64_t start, std::uint32_t signature) {
   const std::int64_t size = stream_->Size();
   for (std::int64_t from = start;;) {
-    const std::int64_t p = FindSignature(*stream_, from, sig::kNativeLocal, kScanWindow);
+    const std::int64_t p = FindSignature(*stream_, from, signature, kScanWindow);
     if (p < 0) return -1;
     if (p + static_cast<std::int64_t>(TArcZipFileHeader::kSize) <= size) return p;
     from = p + 1;
   }
 }
 
+// Native local headers are looked for first, and a stream holding any is rebuilt from them
+// alone, as always (a member of a native archive may well hold a ZIP file). Only a stream
+// without one is taken for a ZIP file whose end record is damaged or followed by other
+// bytes; it stays a ZIP file when its directory is written again.
 void TArcDirManager::recoveryScan() {
-  std::int64_t p = FindLocalFileHeader(0);
+  std::uint32_t local = sig::kNativeLocal;
+  std::int64_t p = FindLocalFileHeader(0, local);
+  if (p < 0) {
+    local = sig::kZipLocal;
+    p = FindLocalFileHeader(0, local);
+    if (p >= 0) endRecord_.signature = sig::kZipEnd;
+  }
   if (p < 0) throw MakeArcException({}, native::kInvalidArchive);
   const std::int64_t size = stream_->Size();
   while (p >= 0) {
     recoverEntry(p, size);
-    p = FindLocalFileHeader(p + 4);
+    p = FindLocalFileHeader(p + 4, local);
   }
   comment_.clear();
   dirStart_ = size;
@@ -44,7 +54,8 @@ void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize
   if (local.compressedSize >= streamSize || local.extraLength > 260) return;
   TDirItem item;
   TArcZipCentralDir& h = item.header;
-  h.signature = local.signature;
+  // ZIP peers check the signature of a central entry; the native family never reads it.
+  h.signature = IsZipFamily() ? sig::kZipCentral : local.signature;
   h.versionMadeBy = h.versionNeeded = local.versionNeeded;
   h.flags = local.flags;
   h.method = local.method;
@@ -63,7 +74,7 @@ void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize
   if (nameAt + static_cast<std::int64_t>(nameLength) <= streamSize) {
     std::string name(nameLength, '\0');
     stream_->ReadBuffer(name.data(), nameLength);
-    if (local.flags & kFlagEncrypted) DecipherName(name);
+    if (NameIsEnciphered(h, !IsZipFamily())) DecipherName(name);
     if (oemFileNames_) name = OemToAnsi(name);
     std::replace(name.begin(), name.end(), '\\', '/');
     item.Name = name;

@@ -87,6 +87,9 @@ TEST(ArchiveRead, DirectoryRebuiltTellsARecoveredArchiveFromASoundOne) {
       {"sound", sound, false, 3},
       {"a byte after the comment", sound + "!", true, 3},
       {"cut before the third record", sound.substr(0, third), true, 2},
+      // Rebuilt from native local headers alone: the ZIP file stored in a member adds none.
+      {"a byte after the comment, a ZIP file stored in a member",
+       BuildArchive({{"one", "first"}, {"inner.zip", BuildArchive({{"x", "y"}}, {true, ""}), "", 0}}) + "!", true, 2},
   };
   for (const auto& row : rows) {
     TMemoryStream s(row.bytes);

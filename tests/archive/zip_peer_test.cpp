@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
 #include "archive/stream.h"
@@ -17,7 +18,17 @@ struct Peer {
   const char* tool;
   const char* command;  // run in the folder holding a.txt and b.bin; makes out.zip
   const char* password;
+  bool rebuilt = false;  // the end record is unusable: the directory comes from local headers
 };
+
+// A short, stable name: the test's name and the value ctest shows with it.
+std::string NameOf(const Peer& peer) {
+  std::string n = peer.what;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+void PrintTo(const Peer& peer, std::ostream* os) { *os << NameOf(peer); }
 
 class ZipPeer : public ::testing::TestWithParam<Peer> {};
 
@@ -49,6 +60,11 @@ TEST_P(ZipPeer, EveryMemberExtracts) {
     EXPECT_EQ(got, expected) << peer.what << ": " << name;
   }
   EXPECT_GE(a.Count(), 1);
+  EXPECT_EQ(a.DirectoryRebuilt(), peer.rebuilt);
+  if (peer.rebuilt) {
+    EXPECT_EQ(a.Count(), 2);
+    EXPECT_EQ(a.GetFileComment(), "");  // lost with the end record
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,33 +79,98 @@ INSTANTIATE_TEST_SUITE_P(
                            "python3 -c \"import zipfile\nwith zipfile.ZipFile('out.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
                            "  z.writestr('a.txt', open('a.txt','rb').read())\n"
                            "  with z.open('b.bin', 'w', force_zip64=True) as f: f.write(open('b.bin','rb').read())\"",
-                           ""}),
-    [](const auto& row) {
-      std::string n = row.param.what;
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+                           ""},
+                      Peer{"bytes after the end record", "zip", "zip -q -9 out.zip a.txt b.bin && printf junk >> out.zip",
+                           "", true},
+                      Peer{"data descriptors and bytes after the end record", "zip",
+                           "zip -q -fd out.zip a.txt b.bin && printf junk >> out.zip", "", true},
+                      Peer{"encrypted, bytes after the end record", "zip",
+                           "zip -q -P s3cret out.zip a.txt b.bin && printf junk >> out.zip", "s3cret", true},
+                      Peer{"comment length beyond the file", "python3",
+                           "python3 -c \"import zipfile\nwith zipfile.ZipFile('out.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                           "  z.comment = b'a comment'\n  z.write('a.txt')\n  z.write('b.bin')\" && "
+                           "python3 -c \"d = bytearray(open('out.zip','rb').read())\n"
+                           "e = d.rfind(b'PK\\x05\\x06')\nd[e + 20] = 40\nopen('out.zip','wb').write(d)\"",
+                           "", true}),
+    [](const auto& row) { return NameOf(row.param); });
 
+// ZipCrypto checks a password against one byte of a random header that zip writes, so one
+// wrong password in 256 passes the check. Each row picks its wrong password from this
+// archive's own header: one the check refuses (a prompt, Cancel skips the member) and one it
+// lets through (no prompt; the member then fails its CRC test: native error 8, which tells a
+// caller that the password was wrong or the member damaged).
 TEST(ZipPeerPassword, WrongPasswordPromptsAndCancelSkips) {
   if (!HaveTool("zip")) GTEST_SKIP();
+  const std::string secret = "secret text, long enough to be deflated: secret text, secret text, secret text";
+  for (const char* level : {"-0", "-9"}) {
+    SCOPED_TRACE(level);
+    TempFolder dir;
+    WriteFile(dir.path("a.txt"), secret);
+    ASSERT_EQ(std::system(("cd '" + dir.path() + "' && zip -q " + level + " -P right out.zip a.txt").c_str()), 0);
+    TArchiver a;
+    a.FileName = dir.path("out.zip");
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    EXPECT_TRUE(a.IsFilePasswordValid("a.txt", "right"));
+    std::string refused, passes;
+    for (int i = 0; i < 20000 && (refused.empty() || passes.empty()); ++i) {
+      const std::string candidate = "wrong" + std::to_string(i);
+      std::string& slot = a.IsFilePasswordValid("a.txt", candidate) ? passes : refused;
+      if (slot.empty()) slot = candidate;
+    }
+    ASSERT_FALSE(refused.empty());
+    ASSERT_FALSE(passes.empty());
+
+    ScriptedDialogs dialogs;
+    a.Password = refused;
+    dialogs.passwords = {std::nullopt};
+    std::string got = "before";
+    a.ExtractToString("a.txt", got);
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(dialogs.captions, std::vector<std::string>{"Password for \"a.txt\""});
+    dialogs.passwords = {std::string("right")};
+    a.ExtractToString("a.txt", got);
+    EXPECT_EQ(got, secret);
+
+    a.Password = passes;
+    try {
+      a.ExtractToString("a.txt", got);
+      ADD_FAILURE() << passes << " extracted";
+    } catch (const EArcException& e) {
+      EXPECT_EQ(e.NativeError(), 8);
+      EXPECT_EQ(e.ErrorCode(), 4);
+      EXPECT_STREQ(e.what(),
+                   "Invalid size or check sum of file or unsupported compression format - Native error: 00008");
+    }
+    EXPECT_EQ(dialogs.captions.size(), 2u);  // no prompt for a password that passes the check
+  }
+}
+
+// A ZIP file rebuilt from its local headers stays a ZIP file that peers read after an add.
+TEST(ZipPeerRebuilt, AnAddWritesADirectoryPeersRead) {
+  if (!HaveTool("zip") || !HaveTool("unzip")) GTEST_SKIP();
   TempFolder dir;
-  WriteFile(dir.path("a.txt"), "secret text");
-  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && zip -q -P right out.zip a.txt").c_str()), 0);
-  ScriptedDialogs dialogs;
-  TArchiver a;
-  a.FileName = dir.path("out.zip");
-  a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
-  a.Password = "wrong";
-  EXPECT_FALSE(a.IsFilePasswordValid("a.txt", "wrong"));
-  EXPECT_TRUE(a.IsFilePasswordValid("a.txt", "right"));
-  dialogs.passwords = {std::nullopt};
-  std::string got;
-  a.ExtractToString("a.txt", got);
-  EXPECT_EQ(got, "");
-  dialogs.passwords = {std::string("right")};
-  a.ExtractToString("a.txt", got);
-  EXPECT_EQ(got, "secret text");
+  WriteFile(dir.path("a.txt"), "from zip");
+  WriteFile(dir.path("b.bin"), BinaryContent());
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && zip -q -fd out.zip a.txt b.bin && printf junk >> out.zip").c_str()),
+            0);
+  {
+    TArchiver a;
+    a.FileName = dir.path("out.zip");
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+    ASSERT_TRUE(a.DirectoryRebuilt());
+    a.AddFromString("ours.txt", "ours", 32);
+  }
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && unzip -qq -d out out.zip a.txt b.bin").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir.path("out/a.txt")), "from zip");
+  EXPECT_EQ(ReadFile(dir.path("out/b.bin")), BinaryContent());
+  TArchiver b;
+  b.FileName = dir.path("out.zip");
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  EXPECT_FALSE(b.DirectoryRebuilt());
+  EXPECT_TRUE(b.DirManager()->IsZipFamily());
+  std::string text;
+  b.ExtractToString("ours.txt", text);
+  EXPECT_EQ(text, "ours");
 }
 
 }  // namespace
