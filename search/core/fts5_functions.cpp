@@ -1,8 +1,11 @@
 #include "search/core/fts5_functions.h"
 
+#include <algorithm>
 #include <new>
 
+#include "search/core/hit_rank.h"
 #include "search/core/search_error.h"
+#include "search/core/search_types.h"
 #include "search/core/sqlite_handle.h"
 #include "search/core/tokenizer.h"
 
@@ -42,21 +45,40 @@ int tokenize(Fts5Tokenizer*, void* ctx, int flags, const char* text, int size, T
   return rc;
 }
 
-void hitColumns(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int nVal, sqlite3_value**) {
+// The index's columns in schema order (index_format.cpp): body, title, pop-up.
+struct ColumnRank {
+  unsigned bit;
+  std::uint64_t weight;
+};
+constexpr ColumnRank kColumns[] = {{kColumnBody, kBodyWeight}, {kColumnTitle, kTitleWeight}, {kColumnPopup, kPopupWeight}};
+
+void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int nVal, sqlite3_value**) {
   if (nVal != 0) {
-    sqlite3_result_error(ctx, "brenquil_columns takes no arguments", -1);
+    sqlite3_result_error(ctx, "brenquil_rank takes no arguments", -1);
+    return;
+  }
+  auto* context = static_cast<RankContext*>(api->xUserData(fts));
+  if (std::binary_search(context->hidden.begin(), context->hidden.end(), api->xRowid(fts))) {
+    sqlite3_result_int64(ctx, -1);
     return;
   }
   int count = 0;
   int rc = api->xInstCount(fts, &count);
-  int mask = 0;
+  std::uint64_t score = 0;
+  unsigned columns = 0;
   for (int i = 0; rc == SQLITE_OK && i < count; ++i) {
     int phrase = 0, column = 0, offset = 0;
     rc = api->xInst(fts, i, &phrase, &column, &offset);
-    if (rc == SQLITE_OK && column >= 0 && column < 31) mask |= 1 << column;
+    if (rc != SQLITE_OK || column < 0 || column >= static_cast<int>(std::size(kColumns))) continue;
+    columns |= kColumns[column].bit;
+    score += kColumns[column].weight;
   }
-  if (rc != SQLITE_OK) sqlite3_result_error_code(ctx, rc);
-  else sqlite3_result_int(ctx, mask);
+  if (rc != SQLITE_OK) {
+    sqlite3_result_error_code(ctx, rc);
+    return;
+  }
+  ++context->visible;
+  sqlite3_result_int64(ctx, RankKey(score, columns));
 }
 
 fts5_api* fts5Api(sqlite3* db) {
@@ -70,11 +92,15 @@ fts5_api* fts5Api(sqlite3* db) {
 
 }  // namespace
 
-void RegisterFts5Functions(sqlite3* db) {
+void RegisterFts5Tokenizer(sqlite3* db) {
   fts5_api* api = fts5Api(db);
   fts5_tokenizer tokenizer{createTokenizer, deleteTokenizer, tokenize};
   CheckSqlite(api->xCreateTokenizer(api, kFts5TokenizerName, nullptr, &tokenizer, nullptr), db, "tokenizer");
-  CheckSqlite(api->xCreateFunction(api, kFts5ColumnsFunction, nullptr, hitColumns, nullptr), db, "columns function");
+}
+
+void RegisterFts5Rank(sqlite3* db, RankContext* context) {
+  fts5_api* api = fts5Api(db);
+  CheckSqlite(api->xCreateFunction(api, kFts5RankFunction, context, rank, nullptr), db, "rank function");
 }
 
 }  // namespace brenquil

@@ -23,7 +23,7 @@ void run(sqlite3* db, sqlite3_stmt* stmt) {
 
 SearchIndexWriter::SearchIndexWriter() : db_(OpenMemoryDb()) {
   sqlite3* db = db_.get();
-  RegisterFts5Functions(db);
+  RegisterFts5Tokenizer(db);
   const std::string pragmas = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA application_id=" +
                               std::to_string(kSearchIndexApplicationId) +
                               "; PRAGMA user_version=" + std::to_string(kSearchIndexVersion) + ";";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/core/hit_rank.h"
+
 namespace brenquil {
 
 std::optional<SearchHit> MatchNote(TextMatcher& matcher, const NoteText& note) {
@@ -10,22 +12,20 @@ std::optional<SearchHit> MatchNote(TextMatcher& matcher, const NoteText& note) {
   const struct {
     const std::string& text;
     unsigned bit;
-    double weight;
+    std::uint64_t weight;
   } columns[] = {{note.title, kColumnTitle, kTitleWeight},
                  {note.body, kColumnBody, kBodyWeight},
                  {note.popup, kColumnPopup, kPopupWeight}};
   std::vector<bool> found(query.phrases.size(), false);
   SearchHit hit;
-  double score = 0;
   for (const auto& c : columns) {
     const std::size_t count = matcher.mark(c.text, found);
     if (count == 0) continue;
     hit.columns |= c.bit;
-    score += c.weight * static_cast<double>(count);
+    hit.score += c.weight * count;
   }
   if (std::find(found.begin(), found.end(), false) != found.end()) return std::nullopt;
   hit.noteId = note.id;
-  hit.rank = -score;
   return hit;
 }
 
@@ -40,8 +40,9 @@ SearchResult ScanSearch::result() const {
   SearchResult result;
   result.total = hits_.size();
   result.hits = hits_;
-  std::stable_sort(result.hits.begin(), result.hits.end(),
-                   [](const SearchHit& a, const SearchHit& b) { return a.rank < b.rank; });
+  std::stable_sort(result.hits.begin(), result.hits.end(), [](const SearchHit& a, const SearchHit& b) {
+    return RankKey(a.score, a.columns) > RankKey(b.score, b.columns);
+  });
   if (result.hits.size() > options_.limit) result.hits.resize(options_.limit);
   return result;
 }

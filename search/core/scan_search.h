@@ -11,18 +11,12 @@
 
 namespace brenquil {
 
-// Weights of a match in each column when ranking: a title match counts most.
-inline constexpr double kTitleWeight = 5.0;
-inline constexpr double kBodyWeight = 1.0;
-inline constexpr double kPopupWeight = 1.0;
-
-// One note against the query: a hit when every phrase matches in one of its columns. Its rank
-// is minus the weighted count of matches (the index ranks by BM25 instead). Locked notes are
-// not tested here: the caller skips those it may not show.
+// One note against the query: a hit when every phrase matches in one of its columns, scored as
+// hit_rank.h says. Locked notes are not tested here: the caller skips those it may not show.
 std::optional<SearchHit> MatchNote(TextMatcher& matcher, const NoteText& note);
 
-// Every visible note against the query, for a caller that holds all texts in memory. Ordered by
-// rank, then by the notes' order.
+// Every visible note against the query, for a caller that holds all texts in memory; ordered
+// as the index orders them.
 SearchResult ScanNotes(const std::vector<NoteText>& notes, const Query& query, const SearchOptions& options);
 
 // Incremental form for a caller that reads notes one at a time (and can show progress): add

@@ -1,11 +1,10 @@
 #include "search/core/search_index.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "search/core/fts5_functions.h"
+#include "search/core/hit_rank.h"
 #include "search/core/index_format.h"
-#include "search/core/scan_search.h"
 #include "search/core/search_error.h"
 
 namespace brenquil {
@@ -21,7 +20,7 @@ std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at, std:
 
 [[noreturn]] void refuse(const std::string& why) { throw ESearchIndexError("search index: " + why); }
 
-// The database header decides most refusals before SQLite sees a page: the kind of file, its
+// The database header decides most refusals before SQLite reads a page: the kind of file, its
 // version, and whether its size is the size the header states.
 void checkHeader(const std::vector<std::uint8_t>& b) {
   if (b.size() < kHeaderSize || std::memcmp(b.data(), "SQLite format 3", 16) != 0) refuse("not an index");
@@ -58,7 +57,7 @@ std::string schemaText(sqlite3* db) {
 const std::string& expectedSchema() {
   static const std::string schema = [] {
     SqliteDb db = OpenMemoryDb();
-    RegisterFts5Functions(db.get());
+    RegisterFts5Tokenizer(db.get());
     Exec(db.get(), std::string(SearchIndexSchema()).c_str());
     return schemaText(db.get());
   }();
@@ -74,56 +73,85 @@ void harden(sqlite3* db) {
   Exec(db, "PRAGMA cell_size_check=ON");
 }
 
+std::string columnText(sqlite3_stmt* stmt, int column) {
+  const unsigned char* v = sqlite3_column_text(stmt, column);
+  return v ? reinterpret_cast<const char*>(v) : "";
+}
+
 }  // namespace
 
-SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), db_(OpenMemoryDb()) {
+SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes)
+    : bytes_(std::move(bytes)), context_(std::make_unique<RankContext>()), db_(OpenMemoryDb()) {
   checkHeader(bytes_);
   sqlite3* db = db_.get();
   harden(db);
-  RegisterFts5Functions(db);
+  RegisterFts5Tokenizer(db);
+  RegisterFts5Rank(db, context_.get());
   const auto size = static_cast<sqlite3_int64>(bytes_.size());
   CheckSqlite(sqlite3_deserialize(db, "main", bytes_.data(), size, size, SQLITE_DESERIALIZE_READONLY), db, "load");
   std::string schema;
   try {
     schema = schemaText(db);
-  } catch (const ESearchIndexError&) {
-    refuse("damaged");
+  } catch (const ESearchIndexError& e) {
+    refuse(std::string("damaged: ") + e.what());
   }
   if (schema != expectedSchema()) refuse("damaged (unexpected schema)");
-  const std::string sql = "SELECT note.note_id, note.locked, " + std::string(kFts5ColumnsFunction) +
-                          "(text), bm25(text, " + std::to_string(kTitleWeight) + ", " + std::to_string(kBodyWeight) +
-                          ", " + std::to_string(kPopupWeight) +
-                          ") AS r FROM text JOIN note ON note.id = text.rowid WHERE text MATCH ?1 ORDER BY r";
-  search_ = Prepare(db, sql);
+  try {
+    SqliteStmt count = Prepare(db, "SELECT count(*) FROM note");
+    CheckSqlite(sqlite3_step(count.get()), db, "count");
+    noteCount_ = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
+    SqliteStmt locked = Prepare(db, "SELECT id, note_id FROM note WHERE locked != 0 ORDER BY id");
+    int rc;
+    while ((rc = sqlite3_step(locked.get())) == SQLITE_ROW)
+      locked_.emplace_back(sqlite3_column_int64(locked.get(), 0), columnText(locked.get(), 1));
+    CheckSqlite(rc, db, "locked notes");
+  } catch (const ESearchIndexError& e) {
+    refuse(std::string("damaged: ") + e.what());
+  }
+  search_ = Prepare(db, "SELECT rowid, " + std::string(kFts5RankFunction) +
+                            "(text) AS k FROM text WHERE text MATCH ?1 ORDER BY k DESC, rowid LIMIT ?2");
+  noteId_ = Prepare(db, "SELECT note_id FROM note WHERE id = ?1");
 }
 
-std::size_t SearchIndex::noteCount() const {
-  SqliteStmt stmt = Prepare(db_.get(), "SELECT count(*) FROM note");
-  CheckSqlite(sqlite3_step(stmt.get()), db_.get(), "count");
-  return static_cast<std::size_t>(sqlite3_column_int64(stmt.get(), 0));
-}
+SearchIndex::~SearchIndex() = default;
 
-SearchResult SearchIndex::search(const Query& query, const SearchOptions& options) const {
+SearchResult SearchIndex::search(const Query& query, const SearchOptions& options) {
   SearchResult result;
   const std::string expression = Fts5Expression(query);
   if (expression.empty()) return result;
   sqlite3* db = db_.get();
+  context_->hidden.clear();
+  for (const auto& [rowid, id] : locked_)
+    if (!NoteVisible(true, id, options)) context_->hidden.push_back(rowid);  // locked_ is sorted
+  context_->visible = 0;
+
+  // Hidden rows rank last (-1); a limit of at least one keeps SQLite ranking every row, which
+  // is what counts them.
   sqlite3_stmt* stmt = search_.get();
-  sqlite3_reset(stmt);
   CheckSqlite(sqlite3_bind_text64(stmt, 1, expression.data(), expression.size(), SQLITE_STATIC, SQLITE_UTF8), db,
               "bind");
+  CheckSqlite(sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(std::max<std::size_t>(options.limit, 1))), db,
+              "bind");
+  std::vector<std::pair<sqlite3_int64, std::int64_t>> ranked;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const unsigned char* id = sqlite3_column_text(stmt, 0);
-    const std::string noteId = id ? reinterpret_cast<const char*>(id) : "";
-    if (!NoteVisible(sqlite3_column_int(stmt, 1) != 0, noteId, options)) continue;
-    ++result.total;
-    if (result.hits.size() >= options.limit) continue;
-    result.hits.push_back({noteId, static_cast<unsigned>(sqlite3_column_int(stmt, 2)), sqlite3_column_double(stmt, 3)});
+    const std::int64_t key = sqlite3_column_int64(stmt, 1);
+    if (key >= 0 && ranked.size() < options.limit) ranked.emplace_back(sqlite3_column_int64(stmt, 0), key);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   CheckSqlite(rc, db, "search");
+  result.total = context_->visible;
+
+  sqlite3_stmt* lookup = noteId_.get();
+  for (const auto& [rowid, key] : ranked) {
+    sqlite3_bind_int64(lookup, 1, rowid);
+    rc = sqlite3_step(lookup);
+    std::string id = rc == SQLITE_ROW ? columnText(lookup, 0) : std::string();
+    sqlite3_reset(lookup);
+    if (rc != SQLITE_ROW) refuse("damaged (a hit without its note)");
+    result.hits.push_back({std::move(id), RankKeyColumns(key), RankKeyScore(key)});
+  }
   return result;
 }
 

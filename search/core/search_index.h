@@ -3,9 +3,12 @@
 // A book's search index, loaded from the bytes of its archive member and searched in memory.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "search/core/fts5_functions.h"
 #include "search/core/query.h"
 #include "search/core/search_types.h"
 #include "search/core/sqlite_handle.h"
@@ -20,20 +23,25 @@ class SearchIndex {
   // them: search() then throws the same error.
   explicit SearchIndex(std::vector<std::uint8_t> bytes);
 
+  // Movable, not assignable: the connection must close before the bytes it reads go.
   SearchIndex(SearchIndex&&) noexcept = default;
-  SearchIndex& operator=(SearchIndex&&) noexcept = default;
+  SearchIndex& operator=(SearchIndex&&) = delete;
+  ~SearchIndex();
 
-  std::size_t noteCount() const;
+  std::size_t noteCount() const { return noteCount_; }
 
-  // The visible hits of the query, best first (BM25, a title match counting most). An empty
-  // query has no hits. Locked notes not in options.unlocked are neither returned nor counted.
-  // One thread at a time. Throws ESearchIndexError.
-  SearchResult search(const Query& query, const SearchOptions& options) const;
+  // The visible hits of the query, ordered as hit_rank.h says. An empty query has no hits.
+  // Locked notes not in options.unlocked are neither returned nor counted. One thread at a
+  // time. Throws ESearchIndexError.
+  SearchResult search(const Query& query, const SearchOptions& options);
 
  private:
-  std::vector<std::uint8_t> bytes_;  // declared first: SQLite reads it until db_ is closed
+  std::vector<std::uint8_t> bytes_;        // SQLite reads it until db_ is closed
+  std::unique_ptr<RankContext> context_;   // brenquil_rank reads it until db_ is closed
   SqliteDb db_;
-  SqliteStmt search_;
+  SqliteStmt search_, noteId_;
+  std::vector<std::pair<sqlite3_int64, std::string>> locked_;  // rowid and id of locked notes
+  std::size_t noteCount_ = 0;
 };
 
 }  // namespace brenquil

@@ -2,6 +2,7 @@
 
 // What is searched and what a search answers, the same for the index and the scan.
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ enum SearchColumn : unsigned { kColumnTitle = 1u << 0, kColumnBody = 1u << 1, kC
 
 struct SearchHit {
   std::string noteId;
-  unsigned columns = 0;  // SearchColumn bits: where the query matched
-  double rank = 0;       // lower is better; comparable only within one result
+  unsigned columns = 0;     // SearchColumn bits: where the query matched
+  std::uint64_t score = 0;  // hit_rank.h; higher is better
+  bool operator==(const SearchHit&) const = default;
 };
 
 struct SearchOptions {

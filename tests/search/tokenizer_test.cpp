@@ -19,6 +19,8 @@ struct TokenRow {
   Tokens query;
 };
 
+void PrintTo(const TokenRow& row, std::ostream* os) { *os << row.name; }
+
 class TokenizerRows : public ::testing::TestWithParam<TokenRow> {};
 
 TEST_P(TokenizerRows, GivesTheTokens) {
