@@ -4,8 +4,10 @@
 // so a fault shared by our writer and reader cannot hide.
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/crypto/buffer_cipher.h"
@@ -13,6 +15,15 @@
 #include "brenquil/settings.h"
 
 namespace brenquil::test {
+
+// The name of a row of a parameterised test, as gtest prints it and ctest lists it: short,
+// stable, letters, digits and "_" only.
+inline std::string RowName(std::string_view what) {
+  std::string n(what);
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
 
 // Compressible but not periodic (periodic input is the slow case of bzip2's sort).
 inline std::string Content(std::size_t n, int seed = 0) {

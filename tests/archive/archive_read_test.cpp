@@ -1,6 +1,8 @@
 // Reading archives built byte by byte from the layout tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/block_codec.h"
@@ -8,6 +10,7 @@
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/scripted_dialogs.h"
+#include "tests/archive/temp_folder.h"
 
 namespace brenquil::test {
 namespace {
@@ -191,6 +194,70 @@ TEST(ArchiveRead, ClosedComponentRaisesNotOpen) {
       EXPECT_STREQ(e.what(), "Archive is not open - Native error: 00013");
     }
   }
+}
+
+// The first `count` bytes of the member go to the buffer and nothing past them; a member
+// shorter than `count` is the stream's read error.
+TEST(ArchiveRead, ExtractToBufferCopiesCountBytes) {
+  TMemoryStream s(BuildArchive({{"m", "0123456789"}}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  const struct {
+    std::size_t count;
+    const char* buffer;  // afterwards; it starts as 12 dots
+    bool readError;
+  } rows[] = {{10, "0123456789..", false}, {4, "0123........", false}, {0, "............", false},
+              {11, nullptr, true}};
+  for (const auto& row : rows) {
+    std::string buffer(12, '.');
+    if (row.readError) {
+      EXPECT_THROW(a.ExtractToBuffer("m", buffer.data(), row.count), EReadError) << row.count;
+      continue;
+    }
+    a.ExtractToBuffer("M", buffer.data(), row.count);
+    EXPECT_EQ(buffer, row.buffer) << row.count;
+  }
+  char byte = 0;
+  EXPECT_THROW(a.ExtractToBuffer("missing", &byte, 1), EArcException);
+}
+
+// Native 16: a member index outside the directory. Native 26: extraction while an update runs.
+TEST(ArchiveRead, BadIndexAndExtractionDuringAnUpdate) {
+  TempFolder dir;
+  TMemoryStream s(BuildArchive({{"m", "content"}}));
+  TArchiver a;
+  a.Name = "CKuFN";
+  a.BaseDir = dir.path();
+  a.OpenArchive(s, false);
+  const std::string index = "CKuFN: Index out of bounds - Native error: 00016";
+  const std::string update =
+      "CKuFN: Cannot proceed when update is not ended. Preceding EndUpdate call is required. - Native error: 00026";
+  const struct {
+    const char* what;
+    bool inUpdate;
+    void (*call)(TArchiver&);
+    const std::string& message;
+  } rows[] = {
+      {"index -1", false, [](TArchiver& c) { TMemoryStream o; c.ExtractItem(-1, o); }, index},
+      {"index past the last member", false, [](TArchiver& c) { TMemoryStream o; c.ExtractItem(c.Count(), o); }, index},
+      {"to a string", true, [](TArchiver& c) { std::string t; c.ExtractToString("m", t); }, update},
+      {"to a stream", true, [](TArchiver& c) { TMemoryStream o; c.ExtractToStream("m", o); }, update},
+      {"to a buffer", true, [](TArchiver& c) { char b[7]; c.ExtractToBuffer("m", b, 7); }, update},
+      {"to disk", true, [](TArchiver& c) { c.ExtractFiles("*.*"); }, update},
+  };
+  for (const auto& row : rows) {
+    if (row.inUpdate) a.BeginUpdate();
+    try {
+      row.call(a);
+      ADD_FAILURE() << row.what;
+    } catch (const EArcException& e) {
+      EXPECT_EQ(e.what(), row.message) << row.what;
+      EXPECT_EQ(e.ErrorCode(), row.inUpdate ? 13 : 1) << row.what;
+    }
+    if (row.inUpdate) a.CancelUpdate();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(Extract(a, "m"), "content");  // after the update, extraction works again
 }
 
 // Corruption as rows: what is damaged, and what extraction then gives.

@@ -44,13 +44,12 @@ struct Combo {
   bool zipFamily;
 };
 
-// A short, stable name: the test's name and the value ctest shows with it.
-std::string NameOf(const Combo& c) {
-  return "mode" + std::to_string(c.mode) + (c.algorithm == caZLIB ? "_zlib" : "_bzip2") +
-         (c.crypto < 0 ? std::string("_plain") : "_crypto" + std::to_string(c.crypto)) +
-         (c.zipFamily ? "_zip" : "_native");
+// ctest names each row by what this prints.
+void PrintTo(const Combo& c, std::ostream* os) {
+  *os << "mode" << c.mode << (c.algorithm == caZLIB ? "_zlib" : "_bzip2")
+      << (c.crypto < 0 ? std::string("_plain") : "_crypto" + std::to_string(c.crypto))
+      << (c.zipFamily ? "_zip" : "_native");
 }
-void PrintTo(const Combo& c, std::ostream* os) { *os << NameOf(c); }
 
 class RoundTrip : public ::testing::TestWithParam<Combo> {};
 
@@ -100,8 +99,7 @@ std::vector<Combo> AllCombos() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, RoundTrip, ::testing::ValuesIn(AllCombos()),
-                         [](const auto& row) { return NameOf(row.param); });
+INSTANTIATE_TEST_SUITE_P(Matrix, RoundTrip, ::testing::ValuesIn(AllCombos()));
 
 // --- edge cases ---
 

@@ -30,71 +30,94 @@ std::size_t EndRecord(const std::string& a) { return a.size() - 22; }
 std::size_t FirstCentral(const std::string& a) { return CentralDirOffset(a); }
 constexpr std::size_t kFirstMemberHeader = 30 + 1;  // local header, name "a"
 
-struct Lie {
-  const char* what;
-  std::function<void(std::string&)> apply;
-};
-
 const std::string kContentA(70000, 'q');
 const std::string kContentB = "second";
 
 // What a reader does with a lying archive: open, list, extract every member. Returns how it
-// ended; anything but these errors, or success with the true bytes, is a fault.
+// ended: "refused: " and the error when it does not open; otherwise per member in directory
+// order "<name> read" (the true bytes), "<name> cancelled" (garbage that reads as an
+// encrypted member asks for a password, which is cancelled) or "<name> failed: " and the
+// error. Wrong bytes handed out as a member are a failure of the test itself.
 std::string ReadAll(const std::string& bytes, const char* what) {
   ScriptedDialogs dialogs;  // every password question is cancelled
   TMemoryStream s(bytes);
   TArchiver a;
   try {
     a.OpenArchive(s, false);
-  } catch (const EArcException&) {
-    return "refused";
-  } catch (const EStreamError&) {
-    return "refused";
+  } catch (const EArcException& e) {
+    return "refused: native " + std::to_string(e.NativeError());
+  } catch (const EStreamError& e) {
+    return std::string("refused: ") + e.what();
   }
-  int failed = 0;
+  std::string outcome = a.DirectoryRebuilt() ? "rebuilt: " : "";
   for (int i = 0; i < a.Count(); ++i) {
+    const std::string name = a.Item(i).Name;
+    outcome += (i == 0 ? "" : ", ") + name;
     TMemoryStream out;
     try {
       const std::size_t asked = dialogs.captions.size();
       a.ExtractItem(i, out);
-      // Garbage that reads as an encrypted member asks for a password; cancelled, the member
-      // reads as empty, as any cancelled member does.
-      if (dialogs.captions.size() > asked && out.Size() == 0) continue;
-      const std::string& name = a.Item(i).Name;
+      if (dialogs.captions.size() > asked && out.Size() == 0) {
+        outcome += " cancelled";
+        continue;
+      }
       EXPECT_TRUE(name == "a" || name == "b") << what << ": " << name;
       EXPECT_TRUE(out.DataString() == (name == "a" ? kContentA : kContentB))
           << what << ": " << name << " gave " << out.Size() << " bytes";
-    } catch (const EArcException&) {
-      ++failed;
-    } catch (const EStreamError&) {
-      ++failed;
+      outcome += " read";
+    } catch (const EArcException& e) {
+      outcome += " failed: native " + std::to_string(e.NativeError());
+    } catch (const EStreamError& e) {
+      outcome += std::string(" failed: ") + e.what();
     }
   }
-  return failed ? "member failed" : "read";
+  return outcome;
 }
 
 TEST(HostileArchive, LyingCountsSizesAndOffsetsFailCleanly) {
-  const Lie rows[] = {
-      {"entry count beyond the directory", [](std::string& a) { Set16(a, EndRecord(a) + 8, 0xFFF0); Set16(a, EndRecord(a) + 10, 0xFFF0); }},
-      {"entry count below the directory", [](std::string& a) { Set16(a, EndRecord(a) + 8, 1); Set16(a, EndRecord(a) + 10, 1); }},
-      {"directory size past the file", [](std::string& a) { Set32(a, EndRecord(a) + 12, 0x7FFFFFF0); }},
-      {"directory size zero", [](std::string& a) { Set32(a, EndRecord(a) + 12, 0); }},
-      {"directory offset past the file", [](std::string& a) { Set32(a, EndRecord(a) + 16, 0x7FFFFFF0); }},
-      {"end comment length past the file", [](std::string& a) { Set16(a, EndRecord(a) + 20, 0xFFFF); }},
-      {"name length past the directory", [](std::string& a) { Set16(a, FirstCentral(a) + 28, 0xFFFF); }},
-      {"extra length past the directory", [](std::string& a) { Set16(a, FirstCentral(a) + 30, 0xFFFF); }},
-      {"entry comment length past the directory", [](std::string& a) { Set16(a, FirstCentral(a) + 32, 0xFFFF); }},
-      {"compressed size of 4 GiB", [](std::string& a) { Set32(a, FirstCentral(a) + 20, 0xFFFFFFF0); }},
-      {"uncompressed size of 4 GiB", [](std::string& a) { Set32(a, FirstCentral(a) + 24, 0xFFFFFFF0); }},
-      {"local header offset past the file", [](std::string& a) { Set32(a, FirstCentral(a) + 42, 0x7FFFFFF0); }},
-      {"local header offset inside the directory", [](std::string& a) { Set32(a, FirstCentral(a) + 42, static_cast<std::uint32_t>(FirstCentral(a))); }},
-      {"block size of 4 GiB", [](std::string& a) { Set32(a, kFirstMemberHeader, 0xFFFFFFFF); }},
-      {"block size zero", [](std::string& a) { Set32(a, kFirstMemberHeader, 0); }},
-      {"member data size of 4 GiB", [](std::string& a) { Set32(a, kFirstMemberHeader + 4, 0xFFFFFFFF); }},
-      {"block count of 4 G", [](std::string& a) { Set32(a, kFirstMemberHeader + 16, 0xFFFFFFFF); }},
-      {"first block length of 4 GiB", [](std::string& a) { Set32(a, kFirstMemberHeader + 50, 0xFFFFFFFF); }},
+  const struct {
+    const char* what;
+    const char* outcome;  // as ReadAll tells it
+    std::function<void(std::string&)> apply;
+  } rows[] = {
+      {"entry count beyond the directory", "refused: Stream read error",
+       [](std::string& a) { Set16(a, EndRecord(a) + 8, 0xFFF0); Set16(a, EndRecord(a) + 10, 0xFFF0); }},
+      {"entry count below the directory", "a read",
+       [](std::string& a) { Set16(a, EndRecord(a) + 8, 1); Set16(a, EndRecord(a) + 10, 1); }},
+      {"directory size past the file", "refused: Stream read error",
+       [](std::string& a) { Set32(a, EndRecord(a) + 12, 0x7FFFFFF0); }},
+      {"directory size zero", "refused: Stream read error",
+       [](std::string& a) { Set32(a, EndRecord(a) + 12, 0); }},
+      {"directory offset past the file", "a read, b read",
+       [](std::string& a) { Set32(a, EndRecord(a) + 16, 0x7FFFFFF0); }},
+      {"end comment length past the file", "rebuilt: a read, b read",
+       [](std::string& a) { Set16(a, EndRecord(a) + 20, 0xFFFF); }},
+      {"name length past the directory", "refused: Stream read error",
+       [](std::string& a) { Set16(a, FirstCentral(a) + 28, 0xFFFF); }},
+      {"extra length past the directory", "refused: Stream read error",
+       [](std::string& a) { Set16(a, FirstCentral(a) + 30, 0xFFFF); }},
+      {"entry comment length past the directory", "refused: Stream read error",
+       [](std::string& a) { Set16(a, FirstCentral(a) + 32, 0xFFFF); }},
+      {"compressed size of 4 GiB", "a read, b read",
+       [](std::string& a) { Set32(a, FirstCentral(a) + 20, 0xFFFFFFF0); }},
+      {"uncompressed size of 4 GiB", "a failed: native 8, b read",
+       [](std::string& a) { Set32(a, FirstCentral(a) + 24, 0xFFFFFFF0); }},
+      {"local header offset past the file", "a failed: native 8, b read",
+       [](std::string& a) { Set32(a, FirstCentral(a) + 42, 0x7FFFFFF0); }},
+      {"local header offset inside the directory", "a cancelled, b read",
+       [](std::string& a) { Set32(a, FirstCentral(a) + 42, static_cast<std::uint32_t>(FirstCentral(a))); }},
+      {"block size of 4 GiB", "a failed: native 8, b read",
+       [](std::string& a) { Set32(a, kFirstMemberHeader, 0xFFFFFFFF); }},
+      {"block size zero", "a failed: native 8, b read",
+       [](std::string& a) { Set32(a, kFirstMemberHeader, 0); }},
+      {"member data size of 4 GiB", "a read, b read",
+       [](std::string& a) { Set32(a, kFirstMemberHeader + 4, 0xFFFFFFFF); }},
+      {"block count of 4 G", "a failed: native 8, b read",
+       [](std::string& a) { Set32(a, kFirstMemberHeader + 16, 0xFFFFFFFF); }},
+      {"first block length of 4 GiB", "a failed: native 8, b read",
+       [](std::string& a) { Set32(a, kFirstMemberHeader + 50, 0xFFFFFFFF); }},
   };
-  for (const Lie& row : rows) {
+  for (const auto& row : rows) {
     std::string archive = BuildArchive({{"a", kContentA}, {"b", kContentB}});
     row.apply(archive);
     std::string outcome;
@@ -103,7 +126,7 @@ TEST(HostileArchive, LyingCountsSizesAndOffsetsFailCleanly) {
     } catch (const std::exception& e) {
       ADD_FAILURE() << row.what << ": " << typeid(e).name() << " " << e.what();
     }
-    EXPECT_FALSE(outcome.empty()) << row.what;
+    EXPECT_EQ(outcome, row.outcome) << row.what;
   }
 }
 

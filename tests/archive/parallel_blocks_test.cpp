@@ -83,7 +83,8 @@ struct Damage {
   bool fails;
 };
 
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+// ctest names each row by what this prints.
+void PrintTo(const Damage& d, std::ostream* os) { *os << RowName(d.name); }
 
 class ParallelRead : public ::testing::TestWithParam<Damage> {};
 
@@ -123,13 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"block count beyond the blocks", [](std::string& a) {
                  const std::size_t data = MemberDataOffset(a);
                  SetU32(a, data + 16, U32(a, data + 16) + 1);
-               }, kBlocks - 1, true}),  // the real last block is no longer the short one
-    [](const auto& row) {
-      std::string n = row.param.name;
-      for (char& c : n)
-        if (c == ' ') c = '_';
-      return n;
-    });
+               }, kBlocks - 1, true}));  // the real last block is no longer the short one
 
 TEST(ParallelRead, PasswordPromptAsTheSerialPath) {
   const std::string content = Content(kBlock * 5);

@@ -7,6 +7,7 @@
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
 #include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
 #include "tests/archive/scripted_dialogs.h"
 #include "tests/archive/temp_folder.h"
 
@@ -21,14 +22,8 @@ struct Peer {
   bool rebuilt = false;  // the end record is unusable: the directory comes from local headers
 };
 
-// A short, stable name: the test's name and the value ctest shows with it.
-std::string NameOf(const Peer& peer) {
-  std::string n = peer.what;
-  for (char& c : n)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return n;
-}
-void PrintTo(const Peer& peer, std::ostream* os) { *os << NameOf(peer); }
+// ctest names each row by what this prints.
+void PrintTo(const Peer& peer, std::ostream* os) { *os << RowName(peer.what); }
 
 class ZipPeer : public ::testing::TestWithParam<Peer> {};
 
@@ -91,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "  z.comment = b'a comment'\n  z.write('a.txt')\n  z.write('b.bin')\" && "
                            "python3 -c \"d = bytearray(open('out.zip','rb').read())\n"
                            "e = d.rfind(b'PK\\x05\\x06')\nd[e + 20] = 40\nopen('out.zip','wb').write(d)\"",
-                           "", true}),
-    [](const auto& row) { return NameOf(row.param); });
+                           "", true}));
 
 // ZipCrypto checks a password against one byte of a random header that zip writes, so one
 // wrong password in 256 passes the check. Each row picks its wrong password from this
