@@ -11,16 +11,22 @@ constexpr std::size_t kCandidates = 64;    // match starts tried as the window's
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// `n` characters back from pos, not crossing a line break.
-std::size_t backChars(std::string_view text, std::size_t pos, std::size_t n) {
+// `n` characters back from pos; with stopAtLine, not crossing a line break.
+std::size_t backChars(std::string_view text, std::size_t pos, std::size_t n, bool stopAtLine) {
   while (n > 0 && pos > 0) {
     std::size_t p = pos - 1;
     while (p > 0 && continuation(text[p])) --p;
-    if (text[p] == '\n' || text[p] == '\r') break;
+    if (stopAtLine && (text[p] == '\n' || text[p] == '\r')) break;
     pos = p;
     --n;
   }
   return pos;
+}
+
+std::size_t countChars(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += continuation(c) ? 0 : 1;
+  return n;
 }
 
 std::size_t forwardChars(std::string_view text, std::size_t pos, std::size_t n) {
@@ -58,7 +64,7 @@ std::string MakeSnippet(TextMatcher& matcher, std::string_view text, const Snipp
   std::size_t start = 0;
   std::size_t best = 0;
   for (std::size_t i = 0; i < spans.size() && i < kCandidates; ++i) {
-    const std::size_t from = backChars(text, spans[i].start, std::min(kContextChars, maxChars / 4));
+    const std::size_t from = backChars(text, spans[i].start, std::min(kContextChars, maxChars / 4), true);
     const std::size_t to = forwardChars(text, from, maxChars);
     std::vector<bool> seen(matcher.query().phrases.size(), false);
     std::size_t distinct = 0;
@@ -69,7 +75,11 @@ std::string MakeSnippet(TextMatcher& matcher, std::string_view text, const Snipp
     }
     if (distinct > best) best = distinct, start = from;
   }
-  const std::size_t end = forwardChars(text, start, maxChars);
+  std::size_t end = forwardChars(text, start, maxChars);
+  if (end == text.size()) {
+    // The end of the text is in view: use the room left for what comes before.
+    start = backChars(text, start, maxChars - countChars(text.substr(start)), false);
+  }
 
   std::string out;
   if (start > 0) out += marks.ellipsis;

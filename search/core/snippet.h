@@ -22,8 +22,8 @@ inline constexpr std::size_t kSnippetChars = 80;
 
 // At most maxChars characters of the text, on one line (line breaks and tabs become spaces),
 // placed to hold as many different phrases as it can, starting a little before the first of
-// them; every match wholly inside it is put between the marks. Without matches: the start of
-// the text.
+// them (not before its line, unless the text ends within the window); every match wholly
+// inside it is put between the marks. Without matches: the start of the text.
 std::string MakeSnippet(TextMatcher& matcher, std::string_view text, const SnippetMarks& marks,
                         std::size_t maxChars = kSnippetChars);
 
