@@ -1,6 +1,8 @@
 // Writing: adds, commits, restores and the bytes they lay down.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -255,12 +257,17 @@ TEST(ArchiveWrite, ACommitThatFailsBeforeItsFirstWriteLeavesTheDirectoryAsItWas)
   } rows[] = {
       {"the temporary folder is a file", "file"},
       {"the temporary folder does not exist", "missing/folder"},
+      {"the temporary folder is not writable", "locked"},  // not for root, who writes anyway
   };
   for (const auto& row : rows) {
+    if (std::string(row.tempDir) == "locked" && ::geteuid() == 0) continue;
     TempFolder dir;
     const std::string path = dir.path("a.bbg");
     WriteFile(path, BuildArchive({{"a", "alpha"}, {"b", Content(3000)}}, {false, "comment"}));
     WriteFile(dir.path("file"), "not a folder");
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.path("locked"));
+    fs::permissions(dir.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     const std::string before = ReadFile(path);
     TArchiver a;
     a.FileName = path;
