@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "book/core/private_folder.h"
@@ -72,20 +71,7 @@ QString AttachmentFolder() {
 class HostileBookTest : public QObject {
   Q_OBJECT
 
-  std::string tempRoot_;
-
  private slots:
-  // A temporary folder of this test's own, so the attachments the damaged books extract never
-  // meet those of the other widget tests running beside it.
-  void initTestCase() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenquil-hostile-XXXXXX").string();
-    QVERIFY(mkdtemp(pattern.data()));
-    tempRoot_ = pattern;
-    qputenv("TMPDIR", QByteArray::fromStdString(tempRoot_));
-    QCOMPARE(QDir::tempPath(), QString::fromStdString(tempRoot_));
-  }
-  void cleanupTestCase() { std::filesystem::remove_all(tempRoot_); }
-
   void damagedBooks_data() {
     QTest::addColumn<int>("kind");  // 0: truncated, 1: one byte flipped
     QTest::addColumn<int>("step");

@@ -63,6 +63,7 @@ MarkdownOptions Options(std::map<std::string, std::vector<std::uint8_t>> files,
 }
 
 struct Row {
+  const char* name;
   const char* markdown;
   const char* items;
 };
@@ -78,36 +79,40 @@ TEST_P(MarkdownRows, GiveTheseItems) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, MarkdownRows,
     ::testing::Values(
-        Row{"", ""},
-        Row{"# Title\n\nHello *world* and **bold**",
+        Row{"Empty", "", ""},
+        Row{"HeadingAndEmphasis", "# Title\n\nHello *world* and **bold**",
             "¶0 Heading'Title' | ¶0 Normal'Hello ' | Normal Italic'world' | Normal' and ' | Normal Bold'bold'"},
-        Row{"## Sub\n### Third", "¶0 Subheading'Sub' | ¶0 Subheading'Third'"},
-        Row{"a\nb &amp; ~~c~~", "¶0 Normal'a b & ' | Normal Strike'c'"},
-        Row{"line  \nnext", "¶0 Normal'line' | BR | Normal'next'"},
+        Row{"Subheadings", "## Sub\n### Third", "¶0 Subheading'Sub' | ¶0 Subheading'Third'"},
+        Row{"SoftBreakEntityStrike", "a\nb &amp; ~~c~~", "¶0 Normal'a b & ' | Normal Strike'c'"},
+        Row{"HardBreak", "line  \nnext", "¶0 Normal'line' | BR | Normal'next'"},
         // Link destinations become tags unchanged, titles become hints.
-        Row{"[go](@02$3|0|3|7|N2|) [tip](<@05$line one/rline two> \"hover\") [f](c:\\readme.txt)",
+        Row{"LinkTagsAndHints",
+            "[go](@02$3|0|3|7|N2|) [tip](<@05$line one/rline two> \"hover\") [f](c:\\readme.txt)",
             "¶0 Jump'go'{@02$3|0|3|7|N2|} | Normal' ' | Jump'tip'{@05$line one/rline two}(hover) | Normal' ' | "
             "Jump'f'{c:\\readme.txt}"},
-        Row{"[**strong** link](@01$top)", "¶0 Jump Bold'strong'{@01$top} | Jump' link'{@01$top}"},
+        Row{"EmphasisInsideLink", "[**strong** link](@01$top)", "¶0 Jump Bold'strong'{@01$top} | Jump' link'{@01$top}"},
         // Named anchors become checkpoints on the next item.
-        Row{"<a name=\"intro\"></a>Intro\n\nText <a id='mid'></a>more",
+        Row{"NamedAnchors", "<a name=\"intro\"></a>Intro\n\nText <a id='mid'></a>more",
             "¶0 #intro Normal'Intro' | ¶0 Normal'Text ' | #mid Normal'more'"},
-        Row{"Text\n\n<a name=\"end\"></a>", "¶0 Normal'Text' | ¶0 #end Normal''"},
-        Row{"- a\n- b\n\n1. x\n1. y", "¶0 * Normal'a' | ¶0 * Normal'b' | ¶0 1. Normal'x' | ¶0 2. Normal'y'"},
-        Row{"3. c\n   - nested", "¶0 3. Normal'c' | ¶0 >* Normal'nested'"},
-        Row{"- first\n\n  second paragraph", "¶0 * Normal'first' | ¶1 Normal'second paragraph'"},
-        Row{"> quoted", "¶1 Normal'quoted'"},
-        Row{"```\nl1\nl2\n```\nuse `x`", "¶1 Courier'l1' | BR | Courier'l2' | ¶0 Normal'use ' | Courier'x'"},
-        Row{"|a|b|\n|---|---|\n|1|2|", "¶0 Normal Bold'a\tb' | ¶0 Normal'1\t2'"},
-        Row{"a\n\n---\n\nb", "¶0 Normal'a' | ¶0 --- Normal'b'"},
+        Row{"AnchorAtTheEnd", "Text\n\n<a name=\"end\"></a>", "¶0 Normal'Text' | ¶0 #end Normal''"},
+        Row{"BulletAndNumberedLists", "- a\n- b\n\n1. x\n1. y",
+            "¶0 * Normal'a' | ¶0 * Normal'b' | ¶0 1. Normal'x' | ¶0 2. Normal'y'"},
+        Row{"NestedList", "3. c\n   - nested", "¶0 3. Normal'c' | ¶0 >* Normal'nested'"},
+        Row{"ListItemParagraph", "- first\n\n  second paragraph", "¶0 * Normal'first' | ¶1 Normal'second paragraph'"},
+        Row{"Quote", "> quoted", "¶1 Normal'quoted'"},
+        Row{"CodeBlockAndCodeSpan", "```\nl1\nl2\n```\nuse `x`",
+            "¶1 Courier'l1' | BR | Courier'l2' | ¶0 Normal'use ' | Courier'x'"},
+        Row{"Table", "|a|b|\n|---|---|\n|1|2|", "¶0 Normal Bold'a\tb' | ¶0 Normal'1\t2'"},
+        Row{"Rule", "a\n\n---\n\nb", "¶0 Normal'a' | ¶0 --- Normal'b'"},
         // Embedded controls: caption and tag.
-        Row{"[Open](<button:@04$a.doc> \"opens a.doc\")", "¶0 BUTTON'Open'{@04$a.doc}(opens a.doc)"},
-        Row{"[Done](checkbox:yes) [No](checkbox:0) [T](checkbox:True)",
+        Row{"Button", "[Open](<button:@04$a.doc> \"opens a.doc\")", "¶0 BUTTON'Open'{@04$a.doc}(opens a.doc)"},
+        Row{"CheckBoxes", "[Done](checkbox:yes) [No](checkbox:0) [T](checkbox:True)",
             "¶0 CHECK'Done'+{1} | Normal' ' | CHECK'No'-{0} | Normal' ' | CHECK'T'+{True}"},
         // Pictures: title is the tag, alt text the hint; inside a link a hot-spot picture.
-        Row{"![alt](pic.png \"@06$Hello\")", "¶0 PIC{@06$Hello}(alt)"},
-        Row{"[![a](pic.png)](@01$top)", "¶0 HOTPIC{@01$top}(a)"},
-        Row{"![missing](gone.png) ![up](../pic.png)", "¶0 Normal'[missing] [up]'"}));
+        Row{"PictureTagAndHint", "![alt](pic.png \"@06$Hello\")", "¶0 PIC{@06$Hello}(alt)"},
+        Row{"HotPicture", "[![a](pic.png)](@01$top)", "¶0 HOTPIC{@01$top}(a)"},
+        Row{"MissingPictures", "![missing](gone.png) ![up](../pic.png)", "¶0 Normal'[missing] [up]'"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MarkdownImport, PicturesComeOnlyFromBesideTheNote) {
   std::vector<std::string> asked;
