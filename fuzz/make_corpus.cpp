@@ -128,6 +128,11 @@ void textSeeds() {
          std::string(1, static_cast<char>(mode)) + ScrambleText("Some text 123", mode));
   }
   seed("scrambler", "book_header", std::string(1, '\x1e') + MakeBookHeaderComment(310, "archive pass"));
+
+  // Search queries; after a line break, the text of one more note.
+  const char* const queries[] = {"平方根", "方", "\"brown fox\" café", "用SQLite \"x 平方 y\"",
+                                 "NEAR(a b) OR c:d ^e f*", "“平方 根”\n平方根 and 平方 Brown FOX 根号"};
+  for (std::size_t i = 0; i < std::size(queries); ++i) seed("search_query", "query" + std::to_string(i), queries[i]);
 }
 
 }  // namespace
