@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include "app/exception_text.h"
 #include "app/image_list.h"
 #include "book/core/book_offset.h"
 #include "book/core/text_util.h"
@@ -68,6 +69,7 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
   setUpArchiver(CKuFNTem, "CKuFNTem");
   archiveDialogs_ = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
   SetArchiveDialogs(archiveDialogs_.get());
+  applyBuiltInLook();
 
   CurrentNoteId.clear();
   const FrameSize size = StartupWindowSize(services_.windowSystem->primaryWorkArea().width());
@@ -77,7 +79,13 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
   SpeedButtonMin->setIcon(ImageList1[0]);
   SpeedButtonMax->setIcon(ImageList1[3]);
   SpeedButtonClose->setIcon(ImageList1[2]);
-  FormCreate();
+  // As a form's creation handler does: a failure is shown and the window goes on with what
+  // was applied, so a damaged default scheme or program file never stops the reader.
+  try {
+    FormCreate();
+  } catch (const std::exception& e) {
+    services_.dialogs->showError(ExceptionText(e));
+  }
 }
 
 TBrenquilExeBook::~TBrenquilExeBook() {
@@ -133,6 +141,8 @@ void TBrenquilExeBook::FormShow() {
 }
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {
+  // Both kinds end in CKuFNTem, which a note being shown may hold: the drop waits for it.
+  if (deferWhileTemArchiveInUse([this, paths] { DropFiles(paths); })) return;
   for (const QString& path : paths) {
     const QString ext = "." + QFileInfo(path).suffix().toLower();
     if (ext == ".bbg") {

@@ -8,6 +8,7 @@
 //   book/note_display.cpp    showing notes
 //   book/links.cpp           links, pop-up notes, attachments
 //   skin/frame.cpp           the frameless frame: move, resize, buttons, layout
+//   skin/builtin_look.cpp    the look the window is built with
 //   skin/edit_commands.cpp   the picture, size and background commands
 //   skin/scheme_files.cpp    interface-scheme files
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -156,6 +158,9 @@ class TBrenquilExeBook : public QWidget {
   void LoadInterfaceScheme(const QString& path, TStream* source);
   void ExeSaveFNClick();
   void ExeOpenFNClick();
+  // CKuFNTem serves one user at a time, and a note display or a scheme file lets events run
+  // while it holds it. True, with `action` run again later, while it is held.
+  bool deferWhileTemArchiveInUse(const std::function<void()>& action);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -177,6 +182,7 @@ class TBrenquilExeBook : public QWidget {
   void applyTextBackground(const QImage& picture);
   void scrollToCheckpoint(int checkpoint, bool selectLine);
   SizeSlot sizeSlot(std::size_t key) const;  // the size behind scheme key `key`
+  void applyBuiltInLook();
   void setListBackground(const QImage& picture);
   std::array<QObject*, 15> schemePictureTargets() const;
 
@@ -190,6 +196,7 @@ class TBrenquilExeBook : public QWidget {
   QImage listBackground_;
   int listWidth_ = 228;
   QString lastPictureFolder_;
+  bool schemeArchiveBusy_ = false;  // a scheme is being loaded or saved with CKuFNTem
   QRect normalGeometry_;  // where a maximised window returns to
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.

@@ -3,22 +3,22 @@
 #include <QString>
 #include <exception>
 
-#include "app/ansi_text.h"
+#include "app/exception_text.h"
 #include "app/platform/services.h"
 
 namespace brenquil {
 
 BrenquilApplication::BrenquilApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-void BrenquilApplication::show(const char* message) {
-  if (dialogs_) dialogs_->showError(FromAnsi(message));
+void BrenquilApplication::show(const QString& message) {
+  if (dialogs_) dialogs_->showError(message);
 }
 
 bool BrenquilApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    show(e.what());
+    show(ExceptionText(e));
   } catch (...) {
     show("Unknown error");
   }
@@ -29,7 +29,7 @@ void BrenquilApplication::guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    show(e.what());
+    show(ExceptionText(e));
   } catch (...) {
     show("Unknown error");
   }

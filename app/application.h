@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 namespace brenquil {
 
@@ -12,12 +13,13 @@ class BrenquilApplication : public QApplication {
  public:
   BrenquilApplication(int& argc, char** argv);
   void setErrorDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+  Dialogs* errorDialogs() const { return dialogs_; }
   bool notify(QObject* receiver, QEvent* event) override;
   // Runs a handler the way events do: its exceptions are shown, not thrown.
   void guarded(const std::function<void()>& handler);
 
  private:
-  void show(const char* message);
+  void show(const QString& message);
   Dialogs* dialogs_ = nullptr;
 };
 

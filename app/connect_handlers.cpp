@@ -12,6 +12,7 @@ namespace brenquil {
 
 void TBrenquilExeBook::connectHandlers() {
   dragger_ = new FrameDragger(this);
+  dragger_->OnCanResize = [this](int& newWidth, int& newHeight) { FormCanResize(newWidth, newHeight); };
 
   // Every frame picture, the icon, the title and the logo move the window.
   const auto moveSource = [this](const TMouseDown& press) { ImageTopCMouseDown(press); };

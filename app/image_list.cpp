@@ -173,26 +173,4 @@ QPixmap DrawLogo() {
   return p;
 }
 
-QPixmap DrawDefaultIcon(int size) {
-  QPixmap p(size, size);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.scale(size / 32.0, size / 32.0);
-  QLinearGradient cover(0, 0, 32, 32);
-  cover.setColorAt(0, QColor(70, 140, 205));
-  cover.setColorAt(1, QColor(30, 80, 140));
-  g.setPen(QPen(QColor(20, 40, 70), 1.2));
-  g.setBrush(cover);
-  g.drawRoundedRect(QRectF(5, 2, 22, 28), 3, 3);
-  g.fillRect(QRectF(8, 3, 3, 26), QColor(255, 255, 255, 60));
-  g.setBrush(QColor(250, 250, 244));
-  g.setPen(Qt::NoPen);
-  g.drawRoundedRect(QRectF(14, 8, 10, 7), 1, 1);
-  g.setPen(QPen(QColor(30, 80, 140), 1));
-  g.drawLine(QPointF(16, 10.5), QPointF(22, 10.5));
-  g.drawLine(QPointF(16, 12.5), QPointF(21, 12.5));
-  return p;
-}
-
 }  // namespace brenquil

@@ -5,10 +5,9 @@
 
 namespace brenquil {
 
-// The pictures we draw ourselves: the 16x16 image list of the buttons and the tree, the
-// maker's logo and the icon shown before a scheme sets one.
+// The pictures we draw ourselves: the 16x16 image list of the buttons and the tree, and the
+// maker's logo.
 std::array<QPixmap, 15> DrawImageList();
 QPixmap DrawLogo();
-QPixmap DrawDefaultIcon(int size);
 
 }  // namespace brenquil

@@ -207,7 +207,6 @@ QList<TMenuItem*> TBrenquilExeBook::menuItems() const {
 void TBrenquilExeBook::buildImageList() {
   ImageList1 = DrawImageList();
   ImageBrenquilBook->setPicture(DrawLogo());
-  ImageICO->setPicture(DrawDefaultIcon(33));
 }
 
 }  // namespace brenquil

@@ -66,6 +66,8 @@ void TBrenquilExeBook::FormCanResize(int& newWidth, int& newHeight) {
                                       {work.width(), work.height()});
   newWidth = s.width;
   newHeight = s.height;
+  // A window manager that resizes the window itself is held to the same limit.
+  if (maximumSize() != work.size()) setMaximumSize(work.size());
   layoutFrame();
 }
 

@@ -35,7 +35,17 @@ bool FrameDragger::eventFilter(QObject* watched, QEvent* event) {
   if (edges_ & Qt::RightEdge) g.setRight(g.right() + delta.x());
   if (edges_ & Qt::TopEdge) g.setTop(g.top() + delta.y());
   if (edges_ & Qt::BottomEdge) g.setBottom(g.bottom() + delta.y());
-  window_->setGeometry(g.normalized());
+  g = g.normalized();
+  if (OnCanResize) {
+    int width = g.width();
+    int height = g.height();
+    OnCanResize(width, height);
+    if (edges_ & Qt::LeftEdge) g.setLeft(g.right() + 1 - width);
+    else g.setWidth(width);
+    if (edges_ & Qt::TopEdge) g.setTop(g.bottom() + 1 - height);
+    else g.setHeight(height);
+  }
+  window_->setGeometry(g);
   return true;
 }
 

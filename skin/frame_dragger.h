@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -17,6 +18,9 @@ class FrameDragger : public QObject {
   // Starts following the mouse from the control that got the press; edges empty means move.
   void begin(QWidget* control, QPoint globalPos, Qt::Edges edges);
   bool active() const { return control_ != nullptr; }
+  // Limits each size the drag asks for, as the window's resize check does for every other
+  // change of its size; the edge opposite the dragged one stays where it is.
+  std::function<void(int& width, int& height)> OnCanResize;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

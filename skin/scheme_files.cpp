@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTimer>
+#include <memory>
 
 #include "app/Unitmain.h"
 #include "app/ansi_text.h"
@@ -19,6 +21,20 @@ struct CloseOnExit {
   TArchiver& archive;
   ~CloseOnExit() { archive.CloseArchive(); }
 };
+
+struct HoldWhileInScope {
+  explicit HoldWhileInScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~HoldWhileInScope() { flag_ = false; }
+  HoldWhileInScope(const HoldWhileInScope&) = delete;
+  HoldWhileInScope& operator=(const HoldWhileInScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// How soon a deferred user of CKuFNTem looks again; a note display takes a few milliseconds,
+// unless it waits for a password.
+constexpr int kRetryMilliseconds = 50;
 
 // Scheme pictures are JPEG; a picture of another kind (the change-picture commands accept
 // PNG, GIF and BMP too) is read by its own signature rather than failing the whole scheme.
@@ -39,7 +55,26 @@ std::array<QObject*, 15> TBrenquilExeBook::schemePictureTargets() const {
           ImageLeftB, ImageLeftC, ImageRightT, ImageRightB, ImageRightC, ExeLisBJ, ExeTxtBJ};
 }
 
+bool TBrenquilExeBook::deferWhileTemArchiveInUse(const std::function<void()>& action) {
+  if (!NoteLoading && !schemeArchiveBusy_) return false;
+  QTimer::singleShot(kRetryMilliseconds, this, action);
+  return true;
+}
+
 void TBrenquilExeBook::LoadInterfaceScheme(const QString& path, TStream* source) {
+  // A scheme that arrives while a note is being shown (a book's, say) is applied after it, from
+  // a copy, since the caller's stream does not live that long.
+  if (NoteLoading || schemeArchiveBusy_) {
+    std::shared_ptr<TMemoryStream> copy;
+    if (source) {
+      copy = std::make_shared<TMemoryStream>();
+      copy->CopyFrom(*source, 0);
+      copy->SetPosition(0);
+    }
+    deferWhileTemArchiveInUse([this, path, copy] { LoadInterfaceScheme(path, copy.get()); });
+    return;
+  }
+  HoldWhileInScope busy(schemeArchiveBusy_);
   if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
   CKuFNTem.TempDir = startup_.schemeFolder.toStdString();
   CKuFNTem.BaseDir = startup_.schemeFolder.toStdString();
@@ -90,6 +125,7 @@ void TBrenquilExeBook::ExeSaveFNClick() {
   if (!answer) return;
   const QString name = answer->trimmed();
   if (name.isEmpty() || CKuFNTem.Active()) return;
+  HoldWhileInScope busy(schemeArchiveBusy_);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct RestoreCursor {
     ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
@@ -128,6 +164,7 @@ void TBrenquilExeBook::ExeSaveFNClick() {
 }
 
 void TBrenquilExeBook::ExeOpenFNClick() {
+  if (NoteLoading || schemeArchiveBusy_) return;  // as clicks on the tree are while a note is shown
   const auto path = services_.dialogs->openFile(ExeOpenFN->text(), "Fce|*.fce", startup_.schemeFolder);
   if (!path) return;
   ClAllTuClick();

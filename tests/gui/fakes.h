@@ -22,7 +22,7 @@ class FakeDialogs : public Dialogs {
     bool masked;
   };
   std::vector<Input> inputs;
-  QStringList messages, errors, failures, fileTitles, fileFilters;
+  QStringList messages, errors, failures, fileTitles, fileFilters, fileFolders;
 
   std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial, bool masked,
                                   int) override {
@@ -30,9 +30,10 @@ class FakeDialogs : public Dialogs {
     return pop(inputAnswers);
   }
   void messageBox(const QString&, const QString& text) override { messages << text; }
-  std::optional<QString> openFile(const QString& title, const QString& filter, const QString&) override {
+  std::optional<QString> openFile(const QString& title, const QString& filter, const QString& initialDir) override {
     fileTitles << title;
     fileFilters << filter;
+    fileFolders << initialDir;
     return pop(fileAnswers);
   }
   FailureAnswer abortRetryIgnore(const QString& text) override {

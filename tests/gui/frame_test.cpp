@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "archive/archiver.h"
+#include "book/toc_model.h"
 #include "brenquil/settings.h"
 #include "richview/rich_view_edit.h"
 #include "skin/core/scheme_settings.h"
@@ -36,6 +38,37 @@ std::string Jpeg(QColor colour, QSize size = {6, 4}) {
   buffer.open(QIODevice::WriteOnly);
   img.save(&buffer, "JPG");
   return bytes.toStdString();
+}
+
+// A scheme file that sets the top's height and holds the given pictures; `named` lists the
+// pictures its settings name, which may be more than it holds.
+std::string Scheme(int top, const std::vector<std::pair<std::string, std::string>>& pictures,
+                   std::vector<std::string> named = {}) {
+  std::vector<tool::NewMember> members;
+  for (const auto& [name, bytes] : pictures) {
+    members.push_back({name, bytes, 32});
+    if (std::find(named.begin(), named.end(), name) == named.end()) named.push_back(name);
+  }
+  std::string st = "[Window]\r\nExeTW=" + std::to_string(top) + "\r\n\r\n[WindowTu]\r\n";
+  for (const auto& name : named) st += name + "=1\r\n";
+  members.push_back({"[st].txt", st + "\r\n", 2});
+  return tool::WriteArchive("scheme", settings::kSchemePassword, members);
+}
+
+QString NoteText(TBrenquilExeBook& w) { return w.TxtEdit->toPlainText().trimmed(); }
+
+void ClickNode(TBrenquilExeBook& w, int node) {
+  w.ListTree->setCurrentIndex(w.tocModel()->indexOfNode(node));
+  w.ListTreeClick();
+}
+
+// The frame pictures and the sizes that make the look, by their scheme member and key.
+std::vector<std::pair<const char*, QWidget*>> LookParts(TBrenquilExeBook& w) {
+  return {{"ExeICO", w.ImageICO},    {"ExeTL", w.ImageTopL},    {"ExeTR", w.ImageTopR},    {"ExeTC", w.ImageTopC},
+          {"ExeBL", w.ImageBottomL}, {"ExeBR", w.ImageBottomR}, {"ExeBC", w.ImageBottomC}, {"ExeLT", w.ImageLeftT},
+          {"ExeLB", w.ImageLeftB},   {"ExeLC", w.ImageLeftC},   {"ExeRT", w.ImageRightT},  {"ExeRB", w.ImageRightB},
+          {"ExeRC", w.ImageRightC},  {"ExeTW", w.PanelTop},     {"ExeBW", w.PanelBottom},  {"ExeLW", w.PanelLeft},
+          {"ExeRW", w.PanelRight}};
 }
 
 }  // namespace
@@ -83,19 +116,39 @@ class FrameTest : public QObject {
     QCOMPARE(r.windowSystem.resizes.size(), std::size(grips));
   }
 
+  // Without a window manager the window follows the mouse itself, within the work area like
+  // every other change of its size; the window manager is told the same limit.
+  void followsTheMouseWithoutAWindowManager_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QPoint>("drag");
+    QTest::addColumn<QRect>("expected");  // from the start at 0,0, 1280 x 720 on a 1400 x 900 work area
+    QTest::newRow("move") << "ImageTopC" << QPoint(30, 20) << QRect(30, 20, 1280, 720);
+    QTest::newRow("resize") << "LabelRB" << QPoint(-100, -50) << QRect(0, 0, 1180, 670);
+    QTest::newRow("resize beyond the work area") << "LabelRB" << QPoint(5000, 5000) << QRect(0, 0, 1400, 900);
+    QTest::newRow("top left beyond the work area, bottom right stays")
+        << "LabelTOPL" << QPoint(-5000, -5000) << QRect(-120, -180, 1400, 900);
+  }
   void followsTheMouseWithoutAWindowManager() {
+    QFETCH(QString, control);
+    QFETCH(QPoint, drag);
+    QFETCH(QRect, expected);
     Reader r;
+    r.windowSystem.workArea = {0, 0, 1400, 900};
     r.windowSystem.supportsSystemMove = false;
     auto& w = r.start();
-    const QPoint start = w.pos();
+    QCOMPARE(w.maximumSize(), QSize(1400, 900));
+    const QRect start = w.geometry();
+    QCOMPARE(start.size(), QSize(1280, 720));
+    auto* source = w.findChild<QWidget*>(control);
+    QVERIFY(source);
     const QPointF local(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, local, w.ImageTopC->mapToGlobal(local), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.ImageTopC, &press);
-    QMouseEvent move(QEvent::MouseMove, local + QPointF(30, 20), w.ImageTopC->mapToGlobal(local) + QPointF(30, 20),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.ImageTopC, &move);
-    QCOMPARE(w.pos(), start + QPoint(30, 20));
+    QMouseEvent press(QEvent::MouseButtonPress, local, source->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(source, &press);
+    QMouseEvent move(QEvent::MouseMove, local + drag, source->mapToGlobal(local) + drag, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(source, &move);
+    QCOMPARE(w.geometry(), expected.translated(start.topLeft()));
   }
 
   void maximiseGlyphsAndCursors() {
@@ -131,6 +184,8 @@ class FrameTest : public QObject {
     Reader r;
     r.windowSystem.workArea = {0, 0, 1920, 1040};
     auto& w = r.start();
+    r.dialogs.inputAnswers = {QString("41")};  // the bottom height the figures below are for
+    w.ExeTWClick(w.ExeBW);
     w.resize(1280, 700);
     QApplication::processEvents();
     QCOMPARE(w.PanelTop->width(), 1280);
@@ -258,6 +313,9 @@ class FrameTest : public QObject {
     auto& w2 = other.start();
     other.dialogs.fileAnswers = {QString::fromStdString(path)};
     w2.ExeOpenFNClick();
+    QCOMPARE(other.dialogs.fileTitles, QStringList{QString::fromUtf8("打开界面方案...")});
+    QCOMPARE(other.dialogs.fileFilters, QStringList{"Fce|*.fce"});
+    QCOMPARE(other.dialogs.fileFolders, QStringList{QString::fromStdString(other.folder.path())});
     QCOMPARE(w2.PanelTop->height(), 60);
     QCOMPARE(w2.ImageTopL->picture().size(), QSize(7, 5));
     QCOMPARE(w2.TxtEdit->GetBackgroundBitmap().size(), QSize(9, 9));
@@ -313,6 +371,130 @@ class FrameTest : public QObject {
     TMemoryStream junk(std::string("not an archive at all"));
     w.LoadInterfaceScheme(QString(), &junk);
     QCOMPARE(r.dialogs.errors.size(), 1);
+  }
+
+  // Plain mode loads the default scheme at start; a damaged one, or a program file that cannot
+  // be read, is reported and the reader starts with what was applied.
+  void defaultSchemeAtStart_data() {
+    QTest::addColumn<QByteArray>("scheme");  // the default scheme's bytes; empty: no file
+    QTest::addColumn<bool>("programReadable");
+    QTest::addColumn<bool>("applied");  // the scheme's top height and icon
+    QTest::addColumn<QString>("error");  // what the message shown starts with; empty: none
+    const std::string icon = Jpeg(Qt::red, {3, 3});
+    const QByteArray sound = QByteArray::fromStdString(Scheme(60, {{"ExeICO", icon}}));
+    QTest::newRow("none") << QByteArray() << true << false << "";
+    QTest::newRow("sound") << sound << true << true << "";
+    QTest::newRow("junk") << QByteArray("not an archive at all") << true << false << "Invalid archive file.";
+    QTest::newRow("lacking a member it names")
+        << QByteArray::fromStdString(Scheme(60, {{"ExeICO", icon}}, {"ExeICO", "ExeTL"})) << true << true
+        << "CKuFNTem: File \"ExeTL\" not found";
+    QTest::newRow("program file unreadable") << sound << false << false << "Cannot open file \"";
+  }
+  void defaultSchemeAtStart() {
+    QFETCH(QByteArray, scheme);
+    QFETCH(bool, programReadable);
+    QFETCH(bool, applied);
+    QFETCH(QString, error);
+    Reader r;
+    if (!scheme.isEmpty()) r.writeFile("Face001.Fce", scheme.toStdString());
+    StartupInfo startup = r.startupFor();
+    if (!programReadable) startup.programPath += "-gone";
+    auto& w = r.startWith(startup);
+
+    QVERIFY(w.isVisible());
+    QCOMPARE(r.dialogs.errors.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty()) QVERIFY2(r.dialogs.errors.first().startsWith(error), qPrintable(r.dialogs.errors.first()));
+    QCOMPARE(w.PanelTop->height() == 60, applied);
+    QCOMPARE(w.ImageICO->picture().size() == QSize(3, 3), applied);
+    QVERIFY(!w.CKuFNTem.Active());
+    // ... and goes on: a library opens and shows its first note.
+    w.DropFiles({r.writeFile("book.bbg", BuildBookBytes(SampleBookSource()))});
+    QCOMPARE(NoteText(w).left(10), QString("First note"));
+  }
+
+  // A book without a scheme of its own looks like the plain reader with the default scheme
+  // that the build made: the window is built with that scheme's frame.
+  void everyModeStartsFromTheDefaultLook() {
+    Reader plain;
+    QVERIFY(QFile::copy(BRENQUIL_DEFAULT_SCHEME_FILE, QString::fromStdString(plain.folder / "Face001.Fce")));
+    auto& p = plain.start();
+    Reader bound;
+    auto& b = bound.start(BuildBookBytes(SampleBookSource()));
+    QVERIFY(b.bookMode());
+    QVERIFY(plain.dialogs.errors.isEmpty());
+    const auto plainParts = LookParts(p);
+    const auto boundParts = LookParts(b);
+    for (std::size_t i = 0; i < plainParts.size(); ++i) {
+      const char* part = plainParts[i].first;
+      QCOMPARE(boundParts[i].second->size(), plainParts[i].second->size());
+      if (auto* picture = qobject_cast<TImage*>(plainParts[i].second)) {
+        QVERIFY2(picture->hasPicture(), part);
+        QVERIFY2(static_cast<TImage*>(boundParts[i].second)->picture().toImage() == picture->picture().toImage(), part);
+      }
+    }
+  }
+
+  // A ".fce" file named on the command line or dropped clears every picture, then loads; a drop
+  // ends at the first ".fce".
+  void schemeFromTheCommandLineOrADrop_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("command line") << false;
+    QTest::newRow("dropped") << true;
+  }
+  void schemeFromTheCommandLineOrADrop() {
+    QFETCH(bool, dropped);
+    Reader r;
+    const QString look = r.writeFile("Look.FCE", Scheme(60, {{"ExeTL", Jpeg(Qt::red, {7, 5})}}));
+    const QString later = r.writeFile("later.fce", Scheme(70, {}));
+    const QString text = r.writeFile("notes.txt", "x");
+    auto& w = dropped ? r.start() : r.start({}, {look});
+    QVERIFY(w.ImageTopR->hasPicture() == dropped);  // built in, until a scheme clears it
+    if (dropped) w.DropFiles({text, look, later});
+    QCOMPARE(w.PanelTop->height(), 60);
+    QCOMPARE(w.ImageTopL->picture().size(), QSize(7, 5));
+    QVERIFY(!w.ImageTopR->hasPicture());
+    QVERIFY(!w.ImageICO->hasPicture());
+    QVERIFY(r.dialogs.errors.isEmpty());
+  }
+
+  // A note display lets events run while it reads the note's archive with CKuFNTem; a scheme
+  // that arrives then waits until the note is shown, whichever road it comes by.
+  void schemeWaitsForTheNoteBeingShown_data() {
+    QTest::addColumn<int>("road");
+    QTest::newRow("dropped scheme") << 0;
+    QTest::newRow("dropped library with its own scheme") << 1;
+    QTest::newRow("a book's scheme") << 2;
+  }
+  void schemeWaitsForTheNoteBeingShown() {
+    QFETCH(int, road);
+    Reader r;
+    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    const std::string fce = Scheme(60, {{"ExeTL", Jpeg(Qt::red, {7, 5})}});
+    const QString fcePath = r.writeFile("drop.fce", fce);
+    auto skinned = SampleBookSource();
+    skinned["book.ini"] = "[Book]\nTitle=Skinned\nScheme=skin\n";
+    skinned["skin/sizes.ini"] = "[Window]\nExeTW=60\n";
+    skinned["skin/ExeTL.jpg"] = Jpeg(Qt::red, {7, 5});
+    const QString library = r.writeFile("skinned.bbg", BuildBookBytes(skinned));
+
+    bool duringDisplay = false;
+    QTimer::singleShot(0, &w, [&] {
+      duringDisplay = w.NoteLoading;
+      if (road == 0) w.DropFiles({fcePath});
+      if (road == 1) w.DropFiles({library});
+      if (road == 2) {
+        TMemoryStream scheme(fce);  // gone before the scheme can be applied
+        w.LoadInterfaceScheme(QString(), &scheme);
+      }
+    });
+    r.guarded([&] { ClickNode(w, 1); });
+    QVERIFY(duringDisplay);
+    QVERIFY(r.dialogs.errors.isEmpty());
+    QCOMPARE(NoteText(w).left(10), QString("Child text"));  // the display went to its end
+    QTRY_COMPARE(w.PanelTop->height(), 60);                  // and then the scheme was applied
+    QCOMPARE(w.ImageTopL->picture().size(), QSize(7, 5));
+    QVERIFY(!w.CKuFNTem.Active());
+    if (road == 1) QCOMPARE(w.applicationTitle(), QString("Skinned"));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <array>
 
+#include "app/exception_text.h"
 #include "book/core/book_offset.h"
 #include "tools/book/book_builder.h"
 
@@ -46,12 +47,20 @@ QString Reader::writeProgram(const std::string& book) {
   return writeFile("program", program);
 }
 
-TBrenquilExeBook& Reader::start(const std::string& book, const QStringList& arguments) {
+StartupInfo Reader::startupFor(const std::string& book, const QStringList& arguments) {
   StartupInfo startup;
   startup.programPath = writeProgram(book);
   startup.arguments = arguments;
   startup.schemeFolder = QString::fromStdString(folder.path());
   startup.defaultScheme = startup.schemeFolder + "/Face001.Fce";
+  return startup;
+}
+
+TBrenquilExeBook& Reader::start(const std::string& book, const QStringList& arguments) {
+  return startWith(startupFor(book, arguments));
+}
+
+TBrenquilExeBook& Reader::startWith(const StartupInfo& startup) {
   if (auto* app = dynamic_cast<BrenquilApplication*>(qApp)) app->setErrorDialogs(&dialogs);
   window = std::make_unique<TBrenquilExeBook>(Services{&dialogs, &shell, &windowSystem}, startup);
   window->show();
@@ -59,11 +68,16 @@ TBrenquilExeBook& Reader::start(const std::string& book, const QStringList& argu
   return *window;
 }
 
+Reader::~Reader() {
+  auto* app = dynamic_cast<BrenquilApplication*>(qApp);
+  if (app && app->errorDialogs() == &dialogs) app->setErrorDialogs(nullptr);
+}
+
 void Reader::guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    dialogs.errors << QString::fromLocal8Bit(e.what());
+    dialogs.errors << ExceptionText(e);
   }
 }
 

@@ -25,11 +25,17 @@ struct Reader {
   TempFolder folder;
   std::unique_ptr<TBrenquilExeBook> window;
 
+  ~Reader();
   // A program file without a book (plain mode), or carrying `book` (book mode).
   QString writeProgram(const std::string& book = {});
+  // How the window is started on such a program: schemes are read from and saved into the
+  // test's folder, the default scheme is "Face001.Fce" there.
+  StartupInfo startupFor(const std::string& book = {}, const QStringList& arguments = {});
   // Creates the window on the program, with command-line arguments, and shows it.
   TBrenquilExeBook& start(const std::string& book = {}, const QStringList& arguments = {});
-  // Runs a handler as events run: its exceptions become error messages.
+  TBrenquilExeBook& startWith(const StartupInfo& startup);
+  // Runs a handler as events run: its exceptions become error messages, worded as the program
+  // shows them.
   void guarded(const std::function<void()>& handler);
   QString writeFile(const std::string& name, const std::string& bytes);
 };
