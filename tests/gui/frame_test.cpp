@@ -458,15 +458,19 @@ class FrameTest : public QObject {
   }
 
   // A note display lets events run while it reads the note's archive with CKuFNTem; a scheme
-  // that arrives then waits until the note is shown, whichever road it comes by.
+  // that arrives then waits until the note is shown, whichever road it comes by, and the
+  // open-scheme command is ignored as clicks on the tree are.
   void schemeWaitsForTheNoteBeingShown_data() {
     QTest::addColumn<int>("road");
-    QTest::newRow("dropped scheme") << 0;
-    QTest::newRow("dropped library with its own scheme") << 1;
-    QTest::newRow("a book's scheme") << 2;
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("dropped scheme") << 0 << true;
+    QTest::newRow("dropped library with its own scheme") << 1 << true;
+    QTest::newRow("a book's scheme") << 2 << true;
+    QTest::newRow("open-scheme command") << 3 << false;
   }
   void schemeWaitsForTheNoteBeingShown() {
     QFETCH(int, road);
+    QFETCH(bool, applied);
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
     const std::string fce = Scheme(60, {{"ExeTL", Jpeg(Qt::red, {7, 5})}});
@@ -486,12 +490,21 @@ class FrameTest : public QObject {
         TMemoryStream scheme(fce);  // gone before the scheme can be applied
         w.LoadInterfaceScheme(QString(), &scheme);
       }
+      if (road == 3) {
+        r.dialogs.fileAnswers = {fcePath};
+        w.ExeOpenFN->trigger();
+      }
     });
     r.guarded([&] { ClickNode(w, 1); });
     QVERIFY(duringDisplay);
     QVERIFY(r.dialogs.errors.isEmpty());
     QCOMPARE(NoteText(w).left(10), QString("Child text"));  // the display went to its end
-    QTRY_COMPARE(w.PanelTop->height(), 60);                  // and then the scheme was applied
+    if (!applied) {
+      QVERIFY(r.dialogs.fileTitles.isEmpty());
+      QVERIFY(w.PanelTop->height() != 60);
+      return;
+    }
+    QTRY_COMPARE(w.PanelTop->height(), 60);  // and then the scheme was applied
     QCOMPARE(w.ImageTopL->picture().size(), QSize(7, 5));
     QVERIFY(!w.CKuFNTem.Active());
     if (road == 1) QCOMPARE(w.applicationTitle(), QString("Skinned"));
