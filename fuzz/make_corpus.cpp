@@ -16,6 +16,7 @@
 #include "book/core/toc.h"
 #include "richview/markdown_import.h"
 #include "richview/rvf.h"
+#include "search/core/index_writer.h"
 #include "skin/core/scheme_settings.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,12 @@ void textSeeds() {
   const char* const queries[] = {"平方根", "方", "\"brown fox\" café", "用SQLite \"x 平方 y\"",
                                  "NEAR(a b) OR c:d ^e f*", "“平方 根”\n平方根 and 平方 Brown FOX 根号"};
   for (std::size_t i = 0; i < std::size(queries); ++i) seed("search_query", "query" + std::to_string(i), queries[i]);
+
+  SearchIndexWriter index;
+  index.add({"N01", "平方根", "一个数的平方根。Square root", "提示", false});
+  index.add({"N05", "Locked", "The quick brown fox jumps over the lazy dog", "", true});
+  const std::vector<std::uint8_t> indexBytes = index.finish();
+  seed("search_index", "index", std::string(indexBytes.begin(), indexBytes.end()));
 }
 
 }  // namespace
