@@ -26,6 +26,15 @@ std::string FoldAnsiCase(std::string_view text, int codePage) {
 
 std::string FoldAnsiCase(std::string_view text) { return FoldAnsiCase(text, settings::kAnsiCodePage); }
 
+void ForwardSlashes(std::string& name, int codePage) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsLeadByte(codePage, static_cast<unsigned char>(name[i]))) ++i;
+    else if (name[i] == '\\') name[i] = '/';
+  }
+}
+
+void ForwardSlashes(std::string& name) { ForwardSlashes(name, settings::kAnsiCodePage); }
+
 bool SameTextAnsi(std::string_view a, std::string_view b) {
   return a.size() == b.size() && FoldAnsiCase(a) == FoldAnsiCase(b);
 }

@@ -18,6 +18,11 @@ std::string FoldAnsiCase(std::string_view text, int codePage);
 // The same in the ANSI code page of the build.
 std::string FoldAnsiCase(std::string_view text);
 
+// Every backslash of a single-byte character becomes "/". A byte 0x5C that trails a lead byte
+// is half of a character (淺 is B3 5C in code page 936) and stays.
+void ForwardSlashes(std::string& name, int codePage);
+void ForwardSlashes(std::string& name);
+
 // Equal after FoldAnsiCase.
 bool SameTextAnsi(std::string_view a, std::string_view b);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "archive/ansi_case.h"
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
 #include "archive/mask_match.h"
@@ -18,14 +19,14 @@ std::string folderPart(const std::string& name) {
 }
 
 std::string fileNamePart(const std::string& name) {
-  const auto slash = name.find_last_of("/\\");
+  const auto slash = name.find_last_of('/');  // names hold only "/"; a 0x5C may be a trail byte
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string prepareMask(const std::string& mask, bool keepDrive) {
   std::string m = mask;
   if (!keepDrive && m.size() >= 2 && m[1] == ':' && std::isalpha(static_cast<unsigned char>(m[0]))) m.erase(0, 2);
-  std::replace(m.begin(), m.end(), '\\', '/');
+  ForwardSlashes(m);
   return m;
 }
 
@@ -36,7 +37,7 @@ bool TBaseArchiver::entryMatches(int i, const std::string& mask, const std::stri
                                  std::uint32_t attributes) const {
   const TDirItem& item = *dir_->Dir().GetItemPtr(i);
   std::string name = item.Name;
-  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  if (!name.empty() && name.back() == '/') name.pop_back();
   if (!Options.Recurse && folderPart(name) != maskFolder) return false;
   if (!MatchesMask(name, mask) && !MatchesMask(fileNamePart(name), mask)) return false;
   return (item.header.externalAttributes & kFilteredAttributes & ~attributes) == 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 #include "archive/le.h"
 #include "archive/name_codec.h"
@@ -21,8 +22,6 @@ std::vector<std::uint8_t> readAt(TStream& stream, std::int64_t position, std::si
   stream.ReadBuffer(bytes.data(), length);
   return bytes;
 }
-
-void replaceBackslashes(std::string& name) { std::replace(name.begin(), name.end(), '\\', '/'); }
 
 }  // namespace
 
@@ -186,7 +185,9 @@ std::string TArcDirManager::readableName(std::string stored, const TArcZipCentra
   if (NameIsEnciphered(header, nativeFamily)) DecipherName(stored);
   if (oemFileNames_) stored = OemToAnsi(stored);
   if (stored.size() > kMaxNameLength) stored.resize(kMaxNameLength);
-  replaceBackslashes(stored);
+  // A UTF-8 name has no two-byte characters of a code page to step over.
+  if (header.flags & kFlagUtf8Name) std::replace(stored.begin(), stored.end(), '\\', '/');
+  else ForwardSlashes(stored);
   return stored;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 #include "archive/dir_manager.h"
 #include "archive/le.h"
@@ -76,7 +77,8 @@ void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize
     stream_->ReadBuffer(name.data(), nameLength);
     if (NameIsEnciphered(h, !IsZipFamily())) DecipherName(name);
     if (oemFileNames_) name = OemToAnsi(name);
-    std::replace(name.begin(), name.end(), '\\', '/');
+    if (local.flags & kFlagUtf8Name) std::replace(name.begin(), name.end(), '\\', '/');
+    else ForwardSlashes(name);
     item.Name = name;
   }
   if (local.flags & kFlagDataDescriptor) {

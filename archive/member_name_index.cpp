@@ -25,10 +25,10 @@ MemberNameIndex::MemberNameIndex(const TArcDirArray& dir, Identity identity) : i
   keys_.reserve(static_cast<std::size_t>(dir.GetCount()) * 2);
   for (int i = 0; i < dir.GetCount(); ++i) {
     std::string_view name = dir.GetItemPtr(i)->Name;
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+    if (!name.empty() && name.back() == '/') name.remove_suffix(1);  // a 0x5C may be a trail byte
     const std::uint64_t whole = keyHash(name);
     keys_.emplace_back(whole, i);
-    const auto slash = name.find_last_of("/\\");
+    const auto slash = name.find_last_of('/');
     if (slash == std::string_view::npos) continue;
     const std::uint64_t part = keyHash(name.substr(slash + 1));
     if (part != whole) keys_.emplace_back(part, i);

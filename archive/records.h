@@ -39,6 +39,8 @@ inline constexpr std::uint16_t kStoredBlocks = 255;
 inline constexpr std::uint32_t kFlagEncrypted = 1;
 inline constexpr std::uint32_t kFlagFolder = 2;
 inline constexpr std::uint32_t kFlagDataDescriptor = 8;
+// The ZIP family's flag for names stored in UTF-8 rather than in a code page.
+inline constexpr std::uint32_t kFlagUtf8Name = 0x0800;
 inline constexpr std::uint32_t kAttrFolder = 0x10;
 inline constexpr std::uint32_t kNoValue32 = 0xFFFFFFFF;
 inline constexpr std::uint16_t kNoValue16 = 0xFFFF;

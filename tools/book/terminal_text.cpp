@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archive/records.h"
 #include "book/core/code_page.h"
 
 namespace brenquil::tool {

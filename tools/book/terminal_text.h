@@ -11,9 +11,6 @@
 
 namespace brenquil::tool {
 
-// General-purpose flag bit 11 of the ZIP family: the stored name is UTF-8.
-inline constexpr std::uint16_t kFlagUtf8Name = 0x0800;
-
 bool IsValidUtf8(std::string_view text);
 
 // One line of text, whatever the name holds: a tab, line feed, carriage return and backslash
