@@ -30,9 +30,10 @@ class TextMatcher {
   // Every match in the text, ordered by start (then phrase).
   std::vector<MatchSpan> find(std::string_view text);
 
-  // Sets found[i] for each phrase i that matches in the text and returns the number of matches.
-  // Cheaper than find(): a text that lacks the bytes of a phrase's CJK piece is not tokenized
-  // for it.
+  // Sets found[i] for each phrase i that matches in the text, leaving the other entries as
+  // they are so that a note's columns can be gathered in one vector, and returns the number of
+  // matches. Cheaper than find(): a phrase whose CJK piece is not among the text's bytes is
+  // not looked for, and a text that can hold no phrase is not tokenized.
   std::size_t mark(std::string_view text, std::vector<bool>& found);
 
  private:

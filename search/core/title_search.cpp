@@ -22,10 +22,15 @@ std::vector<std::size_t> MatchTitles(const std::vector<std::string>& titles, con
 std::vector<bool> WithAncestors(const std::vector<int>& parents, const std::vector<std::size_t>& matches) {
   std::vector<bool> shown(parents.size(), false);
   for (const std::size_t m : matches) {
-    // Stop at the first entry already shown: its ancestors are too.
-    for (auto i = static_cast<int>(m); i >= 0 && static_cast<std::size_t>(i) < parents.size() && !shown[i];
-         i = parents[static_cast<std::size_t>(i)])
-      shown[static_cast<std::size_t>(i)] = true;
+    // Stop at the first entry already shown: its ancestors are too. A parent must come before
+    // its child, so a damaged list cannot loop.
+    std::size_t i = m;
+    while (i < parents.size() && !shown[i]) {
+      shown[i] = true;
+      const int parent = parents[i];
+      if (parent < 0 || static_cast<std::size_t>(parent) >= i) break;
+      i = static_cast<std::size_t>(parent);
+    }
   }
   return shown;
 }
