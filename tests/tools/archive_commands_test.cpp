@@ -93,6 +93,22 @@ TEST_F(ArchiveCommands, PasswordsAreCheckedAndNeverEchoed) {
   EXPECT_EQ(right.out, "secret");
   EXPECT_EQ(RunTool({"test", path("locked.bbg")}).exitCode, 3);
   EXPECT_EQ(RunTool({"test", path("locked.bbg"), "--password", "pw"}).exitCode, 0);
+
+  // A password typed in the terminal's UTF-8 is compared in the code page our own archives
+  // keep it in (密码 is C3 DC C2 EB in code page 936), the one the reader and the builder use.
+  WriteFile(path("cn.bbg"), BuildArchive({MemberSpec("cn.txt", "chinese", "\xc3\xdc\xc2\xeb")}));
+  const ToolResult chinese = RunTool({"extract", path("cn.bbg"), "cn.txt", "--password", "密码"});
+  EXPECT_EQ(chinese.exitCode, 0) << chinese.err;
+  EXPECT_EQ(chinese.out, "chinese");
+  WriteFile(path("plain.txt"), "made by the tool");
+  ASSERT_EQ(RunTool({"create", path("made.bbg"), "--password", "密码", "m.txt=" + path("plain.txt")}).exitCode, 0);
+  TArchiver made;
+  made.FileName = path("made.bbg");
+  made.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  made.Password = "\xc3\xdc\xc2\xeb";
+  std::string text;
+  made.ExtractToString("m.txt", text);
+  EXPECT_EQ(text, "made by the tool");
 }
 
 TEST_F(ArchiveCommands, TestReportsFailingMembers) {

@@ -25,7 +25,7 @@ int RunAdd(Args args) {
     TArchiver a;
     a.FileName = p.positional[0];
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
-    a.Password = p.value("--password").value_or("");
+    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     a.SetCompressionMode(static_cast<unsigned>(mode));
     return AddCommitAndClose(a, sources);
   });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "archive/dir_manager.h"
 #include "archive/records.h"
 #include "archive/stream.h"
 #include "tools/book/terminal_text.h"
@@ -79,11 +80,17 @@ std::optional<std::string> PromptOnTerminal(const std::string& prompt) {
   return text;
 }
 
+std::string ArchivePassword(const TBaseArchiver& archiver, const std::string& typed) {
+  const TArcDirManager* dir = archiver.DirManager();
+  if (dir && dir->IsZipFamily()) return typed;
+  return NameFromTerminal(typed).value_or(typed);
+}
+
 PasswordPolicy::PasswordPolicy(TArchiver& archiver) {
-  archiver.OnPassword = [this](TBaseArchiver&, const std::string& name, std::string& password, bool& skip) {
+  archiver.OnPassword = [this](TBaseArchiver& a, const std::string& name, std::string& password, bool& skip) {
     const auto typed = PromptOnTerminal("Password for \"" + MessageForTerminal(name) + "\": ");
     if (typed && !typed->empty()) {
-      password = *typed;
+      password = ArchivePassword(a, *typed);
       return;
     }
     refused_ = true;

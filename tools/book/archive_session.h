@@ -26,6 +26,12 @@ struct ParsedArgs {
 bool ParseArgs(const Command& self, Args args, const std::vector<std::string>& valueOptions,
                const std::vector<std::string>& flagOptions, ParsedArgs& out);
 
+// A password typed on the terminal (UTF-8) in the bytes the open archive compares: the ANSI
+// code page for our own archives, whose passwords the reader and the book builder store so;
+// as typed for the ZIP family, whose makers take the terminal's bytes. Text the code page
+// cannot hold stays as typed (and so fails the check as a wrong password).
+std::string ArchivePassword(const TBaseArchiver& archiver, const std::string& typed);
+
 // The tool's password handling on an archiver: with a terminal on stdin a masked prompt
 // (nothing echoed); without one, a failing check gives up and is remembered.
 class PasswordPolicy {

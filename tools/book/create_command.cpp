@@ -36,7 +36,7 @@ int RunCreate(Args args) {
     TArchiver a;
     a.FileName = path;
     a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
-    a.Password = p.value("--password").value_or("");
+    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     a.SetCompressionAlgorithm(algorithm == "bzip2" ? caBZIP : caZLIB);
     a.SetCompressionMode(static_cast<unsigned>(mode));
     a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(crypto));

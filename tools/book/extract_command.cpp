@@ -31,8 +31,8 @@ int RunExtract(Args args) {
     TArchiver a;
     PasswordPolicy passwords(a);
     a.FileName = p.positional[0];
-    a.Password = p.value("--password").value_or("");
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     const int index = FindMember(a, member);
     if (index < 0) throw MakeArcException(a.Name, native::kMemberNotFound, {member});
     const TDirItem& item = a.Item(index);

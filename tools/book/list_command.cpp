@@ -17,8 +17,8 @@ int RunList(Args args) {
   return RunGuarded([&] {
     TArchiver a;
     a.FileName = p.positional[0];
-    a.Password = p.value("--password").value_or("");
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     // On stderr, so that the listing itself stays parseable.
     if (const std::string notice = RebuiltDirectoryNotice(a, p.positional[0]); !notice.empty())
       std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';

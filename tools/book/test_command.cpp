@@ -18,8 +18,8 @@ int RunTest(Args args) {
     TArchiver a;
     PasswordPolicy passwords(a);
     a.FileName = p.positional[0];
-    a.Password = p.value("--password").value_or("");
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     // A rebuilt directory reads, but members may be missing: never sound.
     const std::string notice = RebuiltDirectoryNotice(a, p.positional[0]);
     if (!notice.empty()) std::cout << MessageForTerminal(notice) << '\n';
