@@ -12,6 +12,7 @@
 
 #include "app/exception_text.h"
 #include "app/image_list.h"
+#include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
 #include "book/core/text_util.h"
 #include "book/toc_model.h"
@@ -36,25 +37,6 @@ void setUpArchiver(TArchiver& a, const char* name) {
   a.Options.OEMFileNames = true;
   a.NoCompressionMasks.assign(std::begin(kNoCompressionMasks), std::end(kNoCompressionMasks));
 }
-
-// Routes the archive layer's password prompt and failure question to the window's dialogs.
-class ArchiveDialogsAdapter final : public ArchiveDialogs {
- public:
-  explicit ArchiveDialogsAdapter(Dialogs* dialogs) : dialogs_(dialogs) {}
-  bool inputPassword(const std::string& caption, const std::string& prompt, std::string& text) override {
-    const auto answer = dialogs_->inputBox(QString::fromLocal8Bit(caption), QString::fromLocal8Bit(prompt),
-                                           QString::fromLocal8Bit(text), /*masked=*/true, 255);
-    if (!answer) return false;
-    text = answer->toLocal8Bit().toStdString();
-    return true;
-  }
-  FailureAnswer confirmFailure(const std::string& text) override {
-    return dialogs_->abortRetryIgnore(QString::fromLocal8Bit(text));
-  }
-
- private:
-  Dialogs* dialogs_;
-};
 
 }  // namespace
 

@@ -35,6 +35,7 @@ namespace brenquil {
 
 class RichViewEdit;
 class TocModel;
+class LockedBranchGate;
 class FrameDragger;
 struct NoteNodeData;
 struct SizeSlot;
@@ -121,6 +122,9 @@ class TBrenquilExeBook : public QWidget {
 
   // ---- notes ----
   void ShowNote(const NoteNodeData& entry);
+  // Asks for an entry's note password as its display would, without showing the note; true
+  // when the note has none or the right one is given.
+  bool NoteUnlocked(const NoteNodeData& entry);
   void PanelTxtResize();
   QImage LoadBitmapByExtension(const QString& name, TStream* stream);
 
@@ -181,6 +185,9 @@ class TBrenquilExeBook : public QWidget {
   bool openNoteArchive(const std::string& noteId, TMemoryStream& note);
   void applyTextBackground(const QImage& picture);
   void scrollToCheckpoint(int checkpoint, bool selectLine);
+  // Opens the closed branches above a linked entry; false, with nothing changed, when a locked
+  // one is refused.
+  bool openBranchesAbove(const QModelIndex& node);
   SizeSlot sizeSlot(std::size_t key) const;  // the size behind scheme key `key`
   void applyBuiltInLook();
   void setListBackground(const QImage& picture);
@@ -192,6 +199,7 @@ class TBrenquilExeBook : public QWidget {
   bool shown_ = false;
   QString applicationTitle_;
   TocModel* tocModel_ = nullptr;
+  LockedBranchGate* branchGate_ = nullptr;  // locked branches open only after their password
   FrameDragger* dragger_ = nullptr;
   QImage listBackground_;
   int listWidth_ = 228;

@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include "app/Unitmain.h"
+#include "book/locked_branches.h"
 #include "book/popup_widgets.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
@@ -75,10 +76,9 @@ void TBrenquilExeBook::connectHandlers() {
   tocModel_->isExpanded = [this](const QModelIndex& i) { return ListTree->isExpanded(i); };
   tocModel_->isSelected = [this](const QModelIndex& i) { return ListTree->selectionModel()->isSelected(i); };
   connect(ListTree, &QTreeView::clicked, this, [this] { ListTreeClick(); });
-  connect(ListTree, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-    tocModel_->refreshDecoration(index);
-    if (!ListTreeExpanding(index)) ListTree->collapse(index);
-  });
+  connect(ListTree, &QTreeView::expanded, tocModel_, &TocModel::refreshDecoration);
+  branchGate_ =
+      new LockedBranchGate(ListTree, tocModel_, [this](const QModelIndex& i) { return ListTreeExpanding(i); });
   connect(ListTree, &QTreeView::collapsed, tocModel_, &TocModel::refreshDecoration);
   connect(ListTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& on, const QItemSelection& off) {

@@ -84,6 +84,9 @@ void TBrenquilExeBook::LoadBook() {
   const std::optional<std::string> error = std::move(toc.error);
   const std::size_t count = toc.nodes.size();
   tocModel_->setNodes(std::move(toc.nodes));
+  // A damaged table stops here with the entries read so far: how many the book really has is
+  // unknown, so the list keeps its width and the title is not taken from an entry.
+  if (error) throw EBookFormatError(*error);
   if (count == 1) {
     setListWidth(1);
     if (!titleFromSettings) setApplicationTitle(FromAnsi(tocModel_->nodeData(tocModel_->indexOfNode(0))->Title));
@@ -91,7 +94,6 @@ void TBrenquilExeBook::LoadBook() {
   setWindowTitle(applicationTitle_);
   LabelTiT->setText(applicationTitle_);
   layoutFrame();
-  if (error) throw EBookFormatError(*error);
   if (count >= 1) {
     const QModelIndex first = tocModel_->indexOfNode(0);
     ListTree->setCurrentIndex(first);

@@ -13,6 +13,7 @@
 #include "book/core/note_settings.h"
 #include "book/core/private_folder.h"
 #include "book/core/text_util.h"
+#include "book/locked_branches.h"
 #include "book/popup_widgets.h"
 #include "book/toc_model.h"
 #include "richview/rich_controls.h"
@@ -136,12 +137,7 @@ void TBrenquilExeBook::JumpToTarget(const std::string& kind, const std::string& 
   }
   if (found < 0) return;
   const QModelIndex index = tocModel_->indexOfNode(found);
-  // A link into a collapsed branch opens the branch, so the target note can be shown; a
-  // locked parent asks for its password first and stays closed when refused.
-  std::vector<QModelIndex> ancestors;
-  for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ancestors.insert(ancestors.begin(), p);
-  for (const QModelIndex& p : ancestors)
-    if (!ListTree->isExpanded(p)) ListTree->expand(p);
+  if (!openBranchesAbove(index)) return;
   ListTree->selectionModel()->clearSelection();
   ListTree->setCurrentIndex(index);
   ListTree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
@@ -163,6 +159,31 @@ void TBrenquilExeBook::JumpToTarget(const std::string& kind, const std::string& 
   TxtEdit->SelectCurrentLine();
   if (!loc.endItem) return;
   TxtEdit->SetSelectionBounds(loc.item, loc.startOffset, *loc.endItem, loc.endOffset);
+}
+
+// A link into a collapsed branch opens the branches above its entry, so that the entry's note
+// can be shown. A locked entry on the way asks its password once, without showing its note (the
+// linked note replaces it anyway); a refusal closes what was opened and leaves the tree, the
+// selection and the note as they were.
+bool TBrenquilExeBook::openBranchesAbove(const QModelIndex& node) {
+  std::vector<QPersistentModelIndex> closed;
+  for (QModelIndex p = node.parent(); p.isValid(); p = p.parent())
+    if (!ListTree->isExpanded(p)) closed.insert(closed.begin(), p);
+  std::vector<QPersistentModelIndex> opened;
+  for (const QPersistentModelIndex& branch : closed) {
+    bool refused = !branch.isValid();  // the tree changed while a password was asked
+    if (!refused && branchGate_->isLockedBranch(branch)) {
+      const NoteNodeData entry = *tocModel_->nodeData(branch);  // the tree may change while it is asked
+      refused = !NoteUnlocked(entry);
+    }
+    if (refused) {
+      for (auto it = opened.rbegin(); it != opened.rend(); ++it) ListTree->collapse(*it);
+      return false;
+    }
+    branchGate_->openDecided(branch);
+    opened.push_back(branch);
+  }
+  return true;
 }
 
 QString TBrenquilExeBook::attachmentFolder() const {
@@ -206,6 +227,9 @@ int TBrenquilExeBook::OpenExternalFile(const QString& path) {
   else result = services_.shell->open(path);
   QApplication::restoreOverrideCursor();
   if (result <= 32 && result != kShellFileNotFound) result = services_.shell->openWith(path);
+  // A link that leads nowhere says so, as the shell itself does for a missing file.
+  if (result == kShellFileNotFound)
+    services_.dialogs->showError(QString("Cannot find \"%1\": no such file, folder or address").arg(path));
   return result;
 }
 

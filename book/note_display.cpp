@@ -11,6 +11,7 @@
 #include "book/core/note_settings.h"
 #include "book/core/text_util.h"
 #include "book/toc_model.h"
+#include "richview/picture_format.h"
 #include "richview/rich_view_edit.h"
 
 namespace brenquil {
@@ -37,6 +38,32 @@ class DisplayGuard {
  private:
   bool& loading_;
 };
+
+struct CloseOnExit {
+  TArchiver& archive;
+  ~CloseOnExit() { archive.CloseArchive(); }
+};
+
+// The note's own password, asked on every display; true when it has none or it is given.
+bool NotePasswordGiven(TBrenquilExeBook& window, const NoteNodeData& entry, const NoteSettings& settings) {
+  if (settings.scrambledPassword.empty()) return true;
+  const QString answer = window.AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
+  return !answer.isEmpty() && answer != "[]" &&
+         ToAnsi(answer) == UnscrambleText(settings.scrambledPassword, 11, kPump);
+}
+
+// The scheme's text background is named by no file, so its bytes say what it is.
+QString TextBackgroundName(TMemoryStream& stream) {
+  const std::string& bytes = stream.DataString();
+  switch (DetectPictureFormat(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+    case PictureFormat::Png: return "1.png";
+    case PictureFormat::Gif: return "1.gif";
+    case PictureFormat::Bmp: return "1.bmp";
+    case PictureFormat::Jpeg:
+    case PictureFormat::Unknown: break;
+  }
+  return "1.jpg";
+}
 
 }  // namespace
 
@@ -80,10 +107,7 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
 
   TMemoryStream note;
   if (!openNoteArchive(entry.NoteId, note)) return;  // not an archive: both views stay empty
-  struct CloseNote {
-    TArchiver& archive;
-    ~CloseNote() { archive.CloseArchive(); }
-  } closeNote{CKuFNTem};
+  CloseOnExit closeNote{CKuFNTem};
 
   CKuFNTem.Password = NoteArchivePassword(CKuFNTem.GetFileComment(), kPump);
   std::string settingsText;
@@ -94,12 +118,8 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
     PanelMainBLT->resize(settings.popupWidth, settings.popupHeight);
   }
 
-  if (!settings.scrambledPassword.empty()) {
-    const QString answer = AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
-    if (answer.isEmpty() || answer == "[]" ||
-        ToAnsi(answer) != UnscrambleText(settings.scrambledPassword, 11, kPump))
-      return;  // refused: both views stay empty and NoteRefused keeps its value
-  }
+  // Refused: both views stay empty and NoteRefused keeps its value.
+  if (!NotePasswordGiven(*this, entry, settings)) return;
 
   NoteRefused = false;
   PanelMainBLT->setVisible(settings.hasPopup);
@@ -117,7 +137,7 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
     CKuFNTem.ExtractToStream(settings.backgroundMember, part);
     background = LoadBitmapByExtension(FromAnsi(settings.backgroundMember), &part);
   } else if (TextBackgroundStream.Size() > 0) {
-    background = LoadBitmapByExtension("1.jpg", &TextBackgroundStream);
+    background = LoadBitmapByExtension(TextBackgroundName(TextBackgroundStream), &TextBackgroundStream);
   }
   applyTextBackground(background);
 
@@ -128,6 +148,19 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
   TxtEdit->Format();
   TxtEdit->SetSelectionBounds(0, 0, 0, 0);
   PanelTxtResize();
+}
+
+bool TBrenquilExeBook::NoteUnlocked(const NoteNodeData& entry) {
+  if (!CKuFN.Active() || NoteLoading) return false;
+  NoteLoading = true;
+  DisplayGuard guard(NoteLoading);
+  TMemoryStream note;
+  if (!openNoteArchive(entry.NoteId, note)) return false;  // its display would show nothing either
+  CloseOnExit closeNote{CKuFNTem};
+  CKuFNTem.Password = NoteArchivePassword(CKuFNTem.GetFileComment(), kPump);
+  std::string settingsText;
+  CKuFNTem.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
+  return NotePasswordGiven(*this, entry, ParseNoteSettings(settingsText));
 }
 
 void TBrenquilExeBook::applyTextBackground(const QImage& picture) {

@@ -78,6 +78,10 @@ bool looksLikeAddress(const QString& target) {
 int QtShell::open(const QString& target) {
   if (looksLikeAddress(target)) return QDesktopServices::openUrl(QUrl(target)) ? kShellOk : kShellNoAssociation;
   const QFileInfo info(target);
+  // An address written without its scheme, as people write them, is a web address unless a
+  // file of that name is there.
+  if (!info.exists() && target.startsWith("www.", Qt::CaseInsensitive))
+    return QDesktopServices::openUrl(QUrl("http://" + target)) ? kShellOk : kShellNoAssociation;
   if (!info.exists()) return kShellFileNotFound;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? kShellOk : kShellNoAssociation;
 }

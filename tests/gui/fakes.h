@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "app/platform/services.h"
@@ -22,11 +23,13 @@ class FakeDialogs : public Dialogs {
     bool masked;
   };
   std::vector<Input> inputs;
+  std::function<void()> whileAsking;  // runs while an input box is open, before it answers
   QStringList messages, errors, failures, fileTitles, fileFilters, fileFolders;
 
   std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial, bool masked,
                                   int) override {
     inputs.push_back({caption, prompt, initial, masked});
+    if (whileAsking) whileAsking();
     return pop(inputAnswers);
   }
   void messageBox(const QString&, const QString& text) override { messages << text; }

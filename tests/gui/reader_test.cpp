@@ -10,13 +10,16 @@
 #include <QTreeView>
 #include <sys/stat.h>
 
+#include "book/core/book_binding.h"
 #include "book/core/book_header.h"
+#include "book/core/code_page.h"
 #include "book/popup_widgets.h"
 #include "book/toc_model.h"
 #include "richview/rich_controls.h"
 #include "richview/rich_view_edit.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
+#include "brenquil/settings.h"
 #include "tools/book/archive_writer.h"
 
 using namespace brenquil;
@@ -58,6 +61,71 @@ std::string Entry(const std::string& id, int level, const std::string& title) {
   d.LockFlags = "0";
   d.Title = title;
   return FormatTocEntry(d, level);
+}
+
+// The sample book with its archive password in the book's code page and a header that names
+// none, so the archive layer asks for it. "[st].txt" stays unencrypted and names a scheme
+// member, the first encrypted member read, whose name is Chinese.
+std::string BookAskingItsArchivePassword(const std::string& ansiPassword, const std::string& ansiSchemeMember) {
+  const std::string built = BuildBookBytes(SampleBookSource());
+  TMemoryStream in(built);
+  TArchiver old;
+  old.OpenArchive(in, false);
+  old.Password = ParseBookHeader(old.GetFileComment()).archivePassword;
+  TMemoryStream out;
+  TArchiver book;
+  book.Options.OEMFileNames = true;
+  book.OpenArchive(out, true);
+  book.SetFileComment(MakeBookHeaderComment(310, ""));
+  book.BeginUpdate();
+  for (int i = 0; i < old.Count(); ++i) {
+    const std::string name = old.Item(i).Name;
+    std::string bytes;
+    old.ExtractToString(name, bytes);
+    book.Password = ansiPassword;
+    if (name == "[st].txt") {
+      const std::size_t line2 = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
+      bytes.insert(line2, ansiSchemeMember);
+      book.Password.clear();
+    }
+    book.AddFromString(name, bytes, 32);
+  }
+  book.Password = ansiPassword;
+  book.AddFromString(ansiSchemeMember, "no scheme inside", 32);
+  book.EndUpdate();
+  book.CloseArchive();
+  old.CloseArchive();
+  return out.DataString();
+}
+
+QByteArray Encoded(const QImage& picture, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, format);
+  return bytes;
+}
+
+// Where the view shows an item, in viewport coordinates; (-1, -1) when it shows it nowhere.
+QPoint PointOnItem(const RichViewEdit& view, int item) {
+  for (int y = 0; y < view.viewport()->height(); y += 2)
+    for (int x = 0; x < view.viewport()->width(); x += 2)
+      if (view.GetItemAt({x, y}) == item) return {x, y};
+  return {-1, -1};
+}
+
+QMouseEvent MouseAt(QEvent::Type type, QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+  return QMouseEvent(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, held, Qt::NoModifier);
+}
+
+void Send(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
+  QMouseEvent event = MouseAt(type, widget, local, button);
+  QApplication::sendEvent(widget, &event);
+}
+
+std::string NoteIdOf(TBrenquilExeBook& w, int node) {
+  return w.tocModel()->nodeData(w.tocModel()->indexOfNode(node))->NoteId;
 }
 
 // Whether `font` draws every character of `text` with a real glyph, not the missing-glyph box.
@@ -184,20 +252,35 @@ class ReaderTest : public QObject {
     std::vector<std::string> v309 = {"", levels[0], "", ""};
     v309.insert(v309.end(), levels.begin() + 1, levels.end());
 
+    std::vector<std::string> single(12, "");
+    single.push_back(Entry("N1", 2, "only"));
+    // A level that is no number stops the table after the entry before it.
+    std::vector<std::string> damaged = single;
+    damaged.push_back(Entry("N2", 2, "b").replace(18, 2, "x1"));
+
     const struct {
       const char* name;
       std::string book;
       int nodes;
+      bool listHidden;  // a single-entry book leaves the window to its note
+      const char* caption;
+      bool tableError;
     } rows[] = {
-        {"version 310 from line 12", HandMadeBook(310, v310), 5},
-        {"version 309 from line 1", HandMadeBook(309, v309), 5},
-        {"version 310 does not read line 1", HandMadeBook(310, v309), 0},
-        {"marker other than A", HandMadeBook(310, v310, 'B'), 0},
+        {"version 310 from line 12", HandMadeBook(310, v310), 5, false, "program", false},
+        {"version 309 from line 1", HandMadeBook(309, v309), 5, false, "program", false},
+        {"version 310 does not read line 1", HandMadeBook(310, v309), 0, false, "", false},
+        {"marker other than A", HandMadeBook(310, v310, 'B'), 0, false, "", false},
+        {"one entry hides the list and names the window", HandMadeBook(310, single), 1, true, "only", false},
+        {"an error after one entry keeps the list", HandMadeBook(310, damaged), 1, false, "", true},
     };
     for (const auto& row : rows) {
       Reader r;
       auto& w = r.start(row.book);
       QVERIFY2(w.tocModel()->nodeCount() == row.nodes, row.name);
+      QVERIFY2((w.listWidth() == 1) == row.listHidden, row.name);
+      QVERIFY2(w.PanelList->width() > 1 || row.listHidden, row.name);
+      QVERIFY2(w.windowTitle() == row.caption && w.LabelTiT->text() == row.caption, row.name);
+      QVERIFY2(r.dialogs.errors.join("\n").contains("'x1' is not a valid integer value") == row.tableError, row.name);
     }
     Reader r;
     auto& w = r.start(HandMadeBook(310, v310));
@@ -249,19 +332,104 @@ class ReaderTest : public QObject {
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(3));
   }
 
-  void lockedEntryExpandsOnlyWithItsPassword() {
+  // The branch of a locked entry opens only with its password, and stays closed (its children
+  // not even laid out) while the password is asked and after a refusal.
+  void lockedBranchOpensOnlyWithItsPassword_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("given");
+    for (const char* gesture : {"its button", "a double click", "the right key", "the plus key"}) {
+      QTest::addRow("%s, right password", gesture) << QString(gesture) << true;
+      QTest::addRow("%s, refused", gesture) << QString(gesture) << false;
+    }
+  }
+  void lockedBranchOpensOnlyWithItsPassword() {
+    QFETCH(QString, gesture);
+    QFETCH(bool, given);
     auto source = SampleBookSource();
-    source["toc.txt"] = "Locked = locked.md\n  Inside = child.md\n";
+    source["toc.txt"] = "First = first.md\nLocked = locked.md\n  Inside = child.md\n";
     Reader r;
-    r.dialogs.inputAnswers = {QString("secret"), std::nullopt};  // the first display, then the expansion
     auto& w = r.start(BuildBookBytes(source));
-    const QModelIndex locked = w.tocModel()->indexOfNode(0);
+    const QModelIndex locked = w.tocModel()->indexOfNode(1);
+    const QModelIndex inside = w.tocModel()->indexOfNode(2);
+    bool openWhileAsked = true, laidOutWhileAsked = true;
+    r.dialogs.whileAsking = [&] {
+      openWhileAsked = w.ListTree->isExpanded(locked);
+      laidOutWhileAsked = !w.ListTree->visualRect(inside).isEmpty();
+    };
+    r.dialogs.inputAnswers = {given ? std::optional<QString>("secret") : std::nullopt};
+
+    const QRect row = w.ListTree->visualRect(locked);
+    if (gesture == "its button") {
+      QTest::mouseClick(w.ListTree->viewport(), Qt::LeftButton, {},
+                        {row.left() - w.ListTree->indentation() / 2, row.center().y()});
+    } else if (gesture == "a double click") {
+      Send(w.ListTree->viewport(), QEvent::MouseButtonDblClick, row.center());
+    } else {
+      w.ListTree->setCurrentIndex(locked);
+      QTest::keyClick(w.ListTree, gesture == "the right key" ? Qt::Key_Right : Qt::Key_Plus);
+    }
+
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+    QVERIFY(r.dialogs.inputs.front().prompt.startsWith("[Locked]"));
+    QVERIFY(!openWhileAsked);
+    QVERIFY(!laidOutWhileAsked);
+    QCOMPARE(w.ListTree->isExpanded(locked), given);
+    QCOMPARE(w.ListTree->visualRect(inside).isEmpty(), !given);
+    QCOMPARE(NoteText(w), given ? QString("Locked text") : QString());
+  }
+
+  // A locked branch opened without a question (by the program, or a key that opens a whole
+  // subtree) closes again at once.
+  void lockedBranchOpenedOtherwiseClosesAgain() {
+    auto source = SampleBookSource();
+    source["toc.txt"] = "First = first.md\n  Locked = locked.md\n    Inside = child.md\n";
+    Reader r;
+    auto& w = r.start(BuildBookBytes(source));
+    const QModelIndex first = w.tocModel()->indexOfNode(0);
+    const QModelIndex locked = w.tocModel()->indexOfNode(1);
     w.ListTree->expand(locked);
     QVERIFY(!w.ListTree->isExpanded(locked));
-    r.dialogs.inputAnswers = {QString("secret")};
-    w.ListTree->expand(locked);
-    QVERIFY(w.ListTree->isExpanded(locked));
-    QCOMPARE(NoteText(w), QString("Locked text"));
+    w.ListTree->setCurrentIndex(first);
+    QTest::keyClick(w.ListTree, Qt::Key_Asterisk);
+    QVERIFY(w.ListTree->isExpanded(first));
+    QVERIFY(!w.ListTree->isExpanded(locked));
+    QVERIFY(r.dialogs.inputs.empty());
+  }
+
+  // A link into a branch below locked entries asks each of them once; a refusal leaves the tree,
+  // the selection and the note as they were.
+  void linksIntoLockedBranches_data() {
+    QTest::addColumn<QString>("toc");
+    QTest::addColumn<QStringList>("answers");  // "" cancels
+    QTest::addColumn<bool>("shown");
+    const QString one = "First = first.md\nLocked = locked.md\n  Inside = child.md\n";
+    const QString two = "First = first.md\nLocked = locked.md\n  Again = locked.md\n    Inside = child.md\n";
+    QTest::newRow("right password") << one << QStringList{"secret"} << true;
+    QTest::newRow("refused") << one << QStringList{""} << false;
+    QTest::newRow("wrong password") << one << QStringList{"guess"} << false;
+    QTest::newRow("two locked, both given") << two << QStringList{"secret", "secret"} << true;
+    QTest::newRow("two locked, the inner refused") << two << QStringList{"secret", ""} << false;
+  }
+  void linksIntoLockedBranches() {
+    QFETCH(QString, toc);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, shown);
+    auto source = SampleBookSource();
+    source["toc.txt"] = toc.toStdString();
+    Reader r;
+    auto& w = r.start(BuildBookBytes(source));
+    const int insideNode = w.tocModel()->nodeCount() - 1;
+    const std::string inside = NoteIdOf(w, insideNode);
+    for (const QString& a : answers) r.dialogs.inputAnswers.push_back(a.isEmpty() ? std::nullopt : std::optional(a));
+
+    w.FollowLink("@02$Mdeep|" + inside);
+
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(answers.size()));  // one question per locked entry
+    for (int node = 1; node < insideNode; ++node)
+      QCOMPARE(w.ListTree->isExpanded(w.tocModel()->indexOfNode(node)), shown);
+    QCOMPARE(w.ListTree->currentIndex(), w.tocModel()->indexOfNode(shown ? insideNode : 0));
+    QCOMPARE(w.CurrentNoteId, shown ? inside : NoteIdOf(w, 0));
+    QCOMPARE(NoteText(w).left(10), shown ? QString("Child text") : QString("First note"));
   }
 
   void popupNoteGeometry() {
@@ -278,6 +446,32 @@ class ReaderTest : public QObject {
     QVERIFY(w.PanelMainBLT->isHidden());
     ClickNode(w, 0);
     QVERIFY(w.PanelMainBLT->isHidden());
+  }
+
+  // The pop-up note moves by its caption, within the text area, and resizes by its border,
+  // keeping its close button at the right.
+  void popupNoteMovesAndResizes() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    ClickNode(w, 3);
+    QWidget* panel = w.PanelMainBLT;
+    const QPoint start = panel->pos();
+
+    Send(w.LabelCap, QEvent::MouseButtonPress, {50, 10});
+    Send(w.LabelCap, QEvent::MouseMove, {50 - 40, 10 + 30});
+    QCOMPARE(panel->pos(), start + QPoint(-40, 30));
+    Send(w.LabelCap, QEvent::MouseMove, {50 + 5000, 10 - 5000});  // never out of the text area
+    QCOMPARE(panel->pos(), QPoint(w.PanelTxt->width() - panel->width(), 0));
+    Send(w.LabelCap, QEvent::MouseButtonRelease, {50 + 5000, 10 - 5000});
+
+    const QPoint moved = panel->pos();
+    const QPoint corner(panel->width() - 2, panel->height() - 2);
+    Send(panel, QEvent::MouseButtonPress, corner);
+    Send(panel, QEvent::MouseMove, corner + QPoint(-60, 25));
+    Send(panel, QEvent::MouseButtonRelease, corner + QPoint(-60, 25));
+    QCOMPARE(panel->pos(), moved);
+    QCOMPARE(panel->size(), QSize(300 - 60, 220 + 25));
+    QCOMPARE(w.ButtonBLTFV->x(), panel->width() - w.ButtonBLTFV->width() - 7);
   }
 
   void clicksDuringADisplayAreIgnoredAndErrorsRecover() {
@@ -309,19 +503,40 @@ class ReaderTest : public QObject {
     QVERIFY(w.TxtEdit->GetBackgroundBitmap().isNull());
     QImage jpeg(8, 8, QImage::Format_RGB32);
     jpeg.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    jpeg.save(&buffer, "JPG");
-    w.TextBackgroundStream.WriteString(bytes.toStdString());
-    ClickNode(w, 1);
-    QCOMPARE(w.TxtEdit->GetBackgroundBitmap().size(), QSize(8, 8));
-    QCOMPARE(w.TxtEditBLT->GetBackgroundBitmap().size(), QSize(8, 8));
-
+    const QByteArray bytes = Encoded(jpeg, "JPG");
     TMemoryStream png;
     png.WriteString(bytes.toStdString());
     QVERIFY(w.LoadBitmapByExtension("x.tif", &png).isNull());
     QVERIFY_THROWS_EXCEPTION(std::exception, w.LoadBitmapByExtension("x.PNG", &png));  // JPEG bytes as PNG
+  }
+
+  // The scheme's text background is whatever picture the scheme holds: a note without a
+  // background of its own shows it in both views.
+  void schemeTextBackground_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QTest::newRow("JPEG") << Encoded(picture, "JPG");
+    QTest::newRow("PNG") << Encoded(picture, "PNG");
+    QTest::newRow("BMP") << Encoded(picture, "BMP");
+    // A one-pixel GIF89a: Qt reads GIF but cannot write it.
+    QTest::newRow("GIF") << QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c0000000001"
+                                                "0001000002024401003b");
+  }
+  void schemeTextBackground() {
+    QFETCH(QByteArray, bytes);
+    const QSize size = QImage::fromData(bytes).size();
+    QVERIFY(!size.isEmpty());
+    Reader r;
+    r.writeFile("Face001.Fce", tool::WriteArchive("Look", settings::kSchemePassword,
+                                                  {{"ExeTxtBJ", bytes.toStdString(), 32},
+                                                   {"[st].txt", "[WindowTu]\r\nExeTxtBJ=1\r\n", 2}}));
+    auto& w = r.start();  // plain mode: the default scheme first
+    w.OpenLibraryFile(r.writeFile("book.bbg", BuildBookBytes(SampleBookSource())));
+    QCOMPARE(NoteText(w).left(10), QString("First note"));
+    QCOMPARE(w.TxtEdit->GetBackgroundBitmap().size(), size);
+    QCOMPARE(w.TxtEditBLT->GetBackgroundBitmap().size(), size);
+    QVERIFY(r.dialogs.errors.isEmpty());
   }
 
   void links_data() {
@@ -331,20 +546,23 @@ class ReaderTest : public QObject {
     QTest::addColumn<QStringList>("viewed");
     QTest::addColumn<QStringList>("openedWith");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("too short") << "@0" << 33 << QStringList{} << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("unknown prefix") << "abcd" << 33 << QStringList{"abcd"} << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("a file") << "@03$c:/readme.txt" << 2 << QStringList{"c:/readme.txt"} << QStringList{} << QStringList{}
-                            << QStringList{};
-    QTest::newRow("an icon") << "@03$pic.ico" << 33 << QStringList{} << QStringList{"pic.ico"} << QStringList{}
-                             << QStringList{};
-    QTest::newRow("no program for it") << "@03$file.unknownext" << 31 << QStringList{"file.unknownext"} << QStringList{}
-                                       << QStringList{"file.unknownext"} << QStringList{};
-    QTest::newRow("a message") << "@06$Hello/rworld" << 33 << QStringList{} << QStringList{} << QStringList{}
-                               << QStringList{"Hello\rworld         "};
-    QTest::newRow("#D@ hands its location over") << "@02$doc.pdf|x|#D@" << 33 << QStringList{"doc.pdf"} << QStringList{}
-                                                  << QStringList{} << QStringList{};
-    QTest::newRow("#T@ does nothing") << "@02$doc.pdf|x|#T@" << 33 << QStringList{} << QStringList{} << QStringList{}
-                                      << QStringList{};
+    QTest::addColumn<int>("errors");
+    const QStringList none;
+    QTest::newRow("too short") << "@0" << 33 << none << none << none << none << 0;
+    QTest::newRow("unknown prefix") << "abcd" << 33 << QStringList{"abcd"} << none << none << none << 0;
+    QTest::newRow("a file") << "@03$c:/readme.txt" << 33 << QStringList{"c:/readme.txt"} << none << none << none << 0;
+    QTest::newRow("nothing there says so") << "@03$c:/missing.txt" << 2 << QStringList{"c:/missing.txt"} << none
+                                           << none << none << 1;
+    QTest::newRow("an icon") << "@03$pic.ico" << 33 << none << QStringList{"pic.ico"} << none << none << 0;
+    QTest::newRow("no program for it") << "@03$file.unknownext" << 31 << QStringList{"file.unknownext"} << none
+                                       << QStringList{"file.unknownext"} << none << 0;
+    QTest::newRow("a message") << "@06$Hello/rworld" << 33 << none << none << none
+                               << QStringList{"Hello\rworld         "} << 0;
+    QTest::newRow("#D@ hands its location over") << "@02$doc.pdf|x|#D@" << 33 << QStringList{"doc.pdf"} << none
+                                                  << none << none << 0;
+    QTest::newRow("#D@ to nothing says so") << "@02$doc.pdf|x|#D@" << 2 << QStringList{"doc.pdf"} << none << none
+                                            << none << 1;
+    QTest::newRow("#T@ does nothing") << "@02$doc.pdf|x|#T@" << 33 << none << none << none << none << 0;
   }
   void links() {
     QFETCH(QString, link);
@@ -353,6 +571,7 @@ class ReaderTest : public QObject {
     QFETCH(QStringList, viewed);
     QFETCH(QStringList, openedWith);
     QFETCH(QStringList, messages);
+    QFETCH(int, errors);
     Reader r;
     r.shell.result = shellResult;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
@@ -360,6 +579,37 @@ class ReaderTest : public QObject {
     QCOMPARE(r.shell.opened, opened);
     QCOMPARE(r.shell.viewed, viewed);
     QCOMPARE(r.shell.openedWith, openedWith);
+    QCOMPARE(r.dialogs.messages, messages);
+    QCOMPARE(r.dialogs.errors.size(), errors);
+    if (errors) QVERIFY(r.dialogs.errors.front().contains(opened.front()));  // names what was not found
+  }
+
+  // A left click on a plain picture follows its tag; other buttons and other items do nothing.
+  void clicksOnPictures_data() {
+    QTest::addColumn<bool>("onPicture");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("left on the picture") << true << int(Qt::LeftButton) << QStringList{"Hello         "};
+    QTest::newRow("right on the picture") << true << int(Qt::RightButton) << QStringList{};
+    QTest::newRow("left on text") << false << int(Qt::LeftButton) << QStringList{};
+  }
+  void clicksOnPictures() {
+    QFETCH(bool, onPicture);
+    QFETCH(int, button);
+    QFETCH(QStringList, messages);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    auto source = SampleBookSource();
+    source["first.md"] = "Words before the picture\n\n![blue](blue.png \"message:Hello\")\n";
+    source["blue.png"] = Encoded(picture, "PNG").toStdString();
+    Reader r;
+    auto& w = r.start(BuildBookBytes(source));
+    int target = -1;
+    for (int item = 0; item < w.TxtEdit->ItemCount() && target < 0; ++item)
+      if ((w.TxtEdit->GetItemStyle(item) == kStylePicture) == onPicture) target = item;
+    const QPoint at = PointOnItem(*w.TxtEdit, target);
+    QVERIFY(at.x() >= 0);
+    QTest::mouseClick(w.TxtEdit->viewport(), Qt::MouseButton(button), {}, at);
     QCOMPARE(r.dialogs.messages, messages);
   }
 
@@ -372,7 +622,9 @@ class ReaderTest : public QObject {
     QCOMPARE(NoteText(w).left(10), QString("Child text"));
     int a, b, c, d;
     w.TxtEdit->GetSelectionBounds(a, b, c, d);
-    QCOMPARE(w.TxtEdit->GetItemTag(a).isEmpty() ? w.TxtEdit->GetCheckpointItemNo(0) : a, w.TxtEdit->GetCheckpointItemNo(0));
+    QCOMPARE(w.TxtEdit->GetCheckpointTag(0), QString("deep"));
+    QCOMPARE(a, w.TxtEdit->GetCheckpointItemNo(0));  // the caret at the checkpoint's item
+    QCOMPARE(w.TxtEdit->GetSelText().trimmed(), QString("Deep place"));  // and its line selected
 
     w.FollowLink("@02$1|0|1|4|" + child + "|");
     QCOMPARE(w.TxtEdit->GetSelText(), QString("Seco"));
@@ -411,6 +663,49 @@ class ReaderTest : public QObject {
       w.FollowLink(std::string("@04$") + hostile);
     }
     QCOMPARE(r.shell.opened, QStringList());
+    QCOMPARE(r.dialogs.errors, QStringList());  // and says nothing
+  }
+
+  // An earlier copy of an attachment is replaced, and the ".SKL" file beside it goes with it;
+  // a copy that cannot be removed is opened as it is, and its ".SKL" file stays.
+  void attachmentCopyAndItsCompanion_data() {
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("an earlier copy") << true;
+    QTest::newRow("a copy that cannot be removed") << false;
+  }
+  void attachmentCopyAndItsCompanion() {
+    QFETCH(bool, removable);
+    Reader r;
+    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    const QDir folder(w.attachmentFolder());
+    const QString copy = folder.filePath("a.txt"), companion = folder.filePath("a.SKL");
+    const QString other = folder.filePath("a.md");
+    QDir(copy).removeRecursively();
+    QFile::remove(copy);
+    if (removable) {
+      QFile f(copy);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("old copy");
+    } else {
+      QVERIFY(folder.mkpath("a.txt/inside"));  // a folder full of things is never removed
+    }
+    for (const QString& path : {companion, other}) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    w.FollowLink("@04$a.txt");
+
+    QCOMPARE(r.shell.opened, QStringList{copy});
+    QCOMPARE(QFileInfo::exists(companion), !removable);
+    QVERIFY(QFileInfo::exists(other));  // only the companion of that name goes
+    if (removable) {
+      QFile f(copy);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), QByteArray("attachment text"));
+    }
+    QDir(copy).removeRecursively();
+    for (const QString& path : {copy, companion, other}) QFile::remove(path);
   }
 
   void balloonShownOnce() {
@@ -450,12 +745,43 @@ class ReaderTest : public QObject {
   }
 
   void boundReaderStartsInBookMode() {
-    // The same bytes `brenquil-book bind` writes: the offset text at 80, the book behind it.
+    // The reader program as the build leaves it, with a book bound to it as `brenquil-book bind`
+    // does: the program's own bytes, the book's offset at 80, the book behind.
+    QFile program(BRENQUIL_READER_PROGRAM);
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    const QByteArray programBytes = program.readAll();
+    const std::string book = BuildBookBytes(SampleBookSource());
+    const auto bound = BindBookToProgram({reinterpret_cast<const std::uint8_t*>(programBytes.data()),
+                                          static_cast<std::size_t>(programBytes.size())},
+                                         {reinterpret_cast<const std::uint8_t*>(book.data()), book.size()});
     Reader r;
-    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    StartupInfo startup;
+    startup.programPath = r.writeFile("bound-reader", std::string(bound.begin(), bound.end()));
+    startup.schemeFolder = QString::fromStdString(r.folder.path());
+    r.window = std::make_unique<TBrenquilExeBook>(Services{&r.dialogs, &r.shell, &r.windowSystem}, startup);
+    auto& w = *r.window;
+    w.show();
+    QApplication::processEvents();
     QVERIFY(w.bookMode());
     QVERIFY(w.CKuFN.Active());
     QCOMPARE(w.tocModel()->nodeCount(), 4);
+    QCOMPARE(NoteText(w).left(10), QString("First note"));
+  }
+
+  // The archive layer's own password prompt speaks the book's code page: a Chinese member name
+  // shows in its caption, and a Chinese password typed into it opens the book.
+  void archivePasswordInTheBooksCodePage() {
+    const std::string password = *Utf8ToAnsi("密码");
+    QCOMPARE(QByteArray::fromStdString(password), QByteArray("\xC3\xDC\xC2\xEB"));  // code page 936
+    Reader r;
+    r.dialogs.inputAnswers = {QString::fromUtf8("密码")};
+    auto& w = r.start(BookAskingItsArchivePassword(password, *Utf8ToAnsi("界面方案.fce")));
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+    QCOMPARE(r.dialogs.inputs.front().caption, QString::fromUtf8("Password for \"界面方案.fce\""));
+    QVERIFY(r.dialogs.inputs.front().masked);
+    QCOMPARE(w.CKuFN.Password, password);
+    QCOMPARE(NoteText(w).left(10), QString("First note"));
+    QVERIFY(r.dialogs.errors.isEmpty());
   }
 };
 
