@@ -115,6 +115,13 @@ SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes)
 
 SearchIndex::~SearchIndex() = default;
 
+std::vector<std::string> SearchIndex::lockedNoteIds() const {
+  std::vector<std::string> ids;
+  ids.reserve(locked_.size());
+  for (const auto& entry : locked_) ids.push_back(entry.second);
+  return ids;
+}
+
 SearchResult SearchIndex::search(const Query& query, const SearchOptions& options) {
   SearchResult result;
   const std::string expression = Fts5Expression(query);

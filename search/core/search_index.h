@@ -30,6 +30,9 @@ class SearchIndex {
 
   std::size_t noteCount() const { return noteCount_; }
 
+  // The NoteIds of the notes that have their own password, in the order of the book.
+  std::vector<std::string> lockedNoteIds() const;
+
   // The visible hits of the query, ordered as hit_rank.h says. An empty query has no hits.
   // Locked notes not in options.unlocked are neither returned nor counted. One thread at a
   // time. Throws ESearchIndexError.

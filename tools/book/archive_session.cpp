@@ -24,6 +24,13 @@ std::optional<std::string> ParsedArgs::value(const std::string& option) const {
   return it->second;
 }
 
+std::vector<std::string> ParsedArgs::all(const std::string& option) const {
+  std::vector<std::string> out;
+  const auto [from, to] = every.equal_range(option);
+  for (auto it = from; it != to; ++it) out.push_back(it->second);
+  return out;
+}
+
 bool ParseArgs(const Command& self, Args args, const std::vector<std::string>& valueOptions,
                const std::vector<std::string>& flagOptions, ParsedArgs& out) {
   auto contains = [](const std::vector<std::string>& list, const std::string& s) {
@@ -37,6 +44,7 @@ bool ParseArgs(const Command& self, Args args, const std::vector<std::string>& v
         return false;
       }
       out.values[a] = args[++i];
+      out.every.emplace(a, args[i]);
     } else if (contains(flagOptions, a)) {
       out.flags.push_back(a);
     } else if (a.size() > 1 && a[0] == '-') {

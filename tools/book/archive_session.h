@@ -15,10 +15,12 @@ namespace brenquil::tool {
 
 struct ParsedArgs {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // --password, -o, --mode, ...
+  std::map<std::string, std::string> values;  // --password, -o, --mode, ...: the last one given
+  std::multimap<std::string, std::string> every;  // every value of an option given more than once
   std::vector<std::string> flags;             // --tsv
   bool has(const std::string& flag) const;
   std::optional<std::string> value(const std::string& option) const;
+  std::vector<std::string> all(const std::string& option) const;  // in the order given
 };
 
 // Splits args into positionals, options that take a value and plain flags. Returns false

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "archive/archiver.h"
+#include "archive/stream.h"
 #include "book/core/book_header.h"
 #include "book/core/code_page.h"
 #include "book/core/note_settings.h"
@@ -19,6 +22,9 @@
 #include "richview/markdown_import.h"
 #include "richview/rvf.h"
 #include "richview/txt_style.h"
+#include "search/core/index_format.h"
+#include "search/core/index_writer.h"
+#include "search/core/plain_text.h"
 #include "tools/book/archive_writer.h"
 #include "tools/book/scheme_builder.h"
 
@@ -94,7 +100,9 @@ class NoteBuilder {
               std::vector<std::string>& warnings)
       : book_(book), noteIds_(noteIds), warnings_(warnings) {}
 
-  std::string build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node);
+  // The note archive of an entry; fills `node` and, for the search index, `text` (but for
+  // its title).
+  std::string build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node, NoteText& text);
 
  private:
   Document importNote(const std::string& file, const NoteSource& note, const std::set<std::string>& attachments);
@@ -158,7 +166,8 @@ Document NoteBuilder::importNote(const std::string& file, const NoteSource& note
   return std::move(imported.doc);
 }
 
-std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node) {
+std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node,
+                               NoteText& searched) {
   const fs::path root(book_.folder);
   const NoteSource note = ParseNoteSource(slurp(root / entry.file, "toc.txt", entry.line), entry.file);
   const std::string ansiPassword = ansiOf(note.password, entry.file, 1, "the password");
@@ -177,7 +186,9 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
     const auto popupPath = bookPath(entry.file, note.popup);
     if (!popupPath) throw SourceError(entry.file, 1, "the pop-up note must lie inside the book's folder");
     NoteSource popup = ParseNoteSource(slurp(root / *popupPath, entry.file, 1), *popupPath);
-    const auto rvf = WriteRvf(importNote(*popupPath, popup, attachments));
+    const Document popupDoc = importNote(*popupPath, popup, attachments);
+    searched.popup = DocumentPlainText(popupDoc).text;
+    const auto rvf = WriteRvf(popupDoc);
     members.push_back({noteId + kNotePopupSuffix, std::string(rvf.begin(), rvf.end()), 32});
     settings.hasPopup = true;
     settings.popupCaption = ansiOf(note.popupCaption, entry.file, 1, "the pop-up caption");
@@ -195,6 +206,9 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
   for (const std::string& a : note.attachments) addFile(a, "the attachment");
   members.insert(members.begin(), {noteId + kNoteSettingsSuffix, FormatNoteSettings(settings), 32});
 
+  searched.id = noteId;
+  searched.body = DocumentPlainText(text).text;
+  searched.locked = !note.password.empty();
   node.LockFlags = note.password.empty() ? "0" : "1";
   node.IconKind = note.icon == 0 ? "0" : std::to_string(note.icon);
   const std::string notePassword = RandomPassword();
@@ -210,9 +224,18 @@ std::string buildTimestamp() {
   return text;
 }
 
+// The stored size of a member of an archive held in `bytes`.
+std::size_t storedSize(const std::string& bytes, const std::string& member) {
+  TMemoryStream stream(bytes);
+  TArchiver archive;
+  archive.OpenArchive(stream, false);
+  TArcArchiveItem found;
+  return archive.FindFirst(member, found) ? static_cast<std::size_t>(found.CompressedSize) : 0;
+}
+
 }  // namespace
 
-BuiltBook BuildBook(const BookSource& source) {
+BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
   std::map<std::string, std::string> noteIds;
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
@@ -243,22 +266,36 @@ BuiltBook BuildBook(const BookSource& source) {
   const std::string stamp = buildTimestamp();
   std::vector<std::string> warnings;
   NoteBuilder notes(source, noteIds, warnings);
+  std::optional<SearchIndexWriter> index;
+  if (options.searchIndex) index.emplace();
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
     const OutlineEntry& entry = source.entries[i];
     NoteNodeData node;
     node.NoteId = ids[i];
     node.Column38Text = stamp;
     node.Title = ansiOf(entry.title, "toc.txt", entry.line, "the title");
-    members.push_back({ids[i] + kNoteArchiveSuffix, notes.build(entry, ids[i], node), 32});
+    NoteText searched;
+    members.push_back({ids[i] + kNoteArchiveSuffix, notes.build(entry, ids[i], node, searched), 32});
     lines.push_back(FormatTocEntry(node, entry.depth));
+    // In the order of the outline: equal scores rank in the order of the book.
+    searched.title = entry.title;
+    if (index) index->add(searched);
   }
   std::string st;
   for (const std::string& line : lines) st += line + "\r\n";
   members.insert(members.begin(), {"[st].txt", st, 32});
+  std::size_t indexSize = 0;
+  if (index) {
+    const std::vector<std::uint8_t> db = index->finish();
+    indexSize = db.size();
+    members.push_back({kSearchIndexMember, std::string(db.begin(), db.end()), 32});
+  }
 
   const std::string archivePassword = RandomPassword();
-  return {WriteArchive(MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword, members),
-          source.entries.size(), std::move(warnings)};
+  BuiltBook built{WriteArchive(MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword, members),
+                  source.entries.size(), indexSize, 0, std::move(warnings)};
+  if (index) built.indexStoredSize = storedSize(built.bytes, kSearchIndexMember);
+  return built;
 }
 
 }  // namespace brenquil::tool

@@ -9,9 +9,15 @@ namespace brenquil::tool {
 
 inline constexpr int kBuiltBookVersion = 310;
 
+struct BuildOptions {
+  bool searchIndex = true;  // write the member kSearchIndexMember (docs/search.md)
+};
+
 struct BuiltBook {
   std::string bytes;  // the book archive (.bbg)
   std::size_t entries = 0;
+  std::size_t indexSize = 0;        // the search index's database, in bytes; 0 without one
+  std::size_t indexStoredSize = 0;  // the same as stored in the book (deflated and encrypted)
   // "file:line: problem" for what the book shows but probably should not: Markdown link
   // syntax that stayed text.
   std::vector<std::string> warnings;
@@ -19,6 +25,6 @@ struct BuiltBook {
 
 // Builds the book archive from its source; throws SourceError naming the file and line of
 // every problem (an unresolved link, a title the code page cannot hold, a missing file).
-BuiltBook BuildBook(const BookSource& source);
+BuiltBook BuildBook(const BookSource& source, const BuildOptions& options = {});
 
 }  // namespace brenquil::tool

@@ -8,6 +8,7 @@ namespace brenquil::tool {
 enum ExitCode : int {
   kExitOk = 0,
   kExitError = 1,     // the operation failed; the reason is on stderr
+  kExitNoHits = 1,    // search: nothing matched (nothing on stderr)
   kExitUsage = 2,     // bad arguments
   kExitPassword = 3,  // a password was wrong or missing
 };

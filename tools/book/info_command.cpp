@@ -1,23 +1,16 @@
 // info FILE [--password PW]: where a book starts, its title, version and outline.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
-#include "archive/archiver.h"
-#include "archive/stream.h"
-#include "book/core/book_header.h"
-#include "book/core/book_offset.h"
 #include "book/core/code_page.h"
 #include "book/core/toc.h"
-#include "tools/book/archive_session.h"
+#include "tools/book/book_file.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
 namespace {
-std::string utf8(const std::string& ansi) { return AnsiToUtf8(ansi).value_or(ansi); }
 // A book text on one line of the terminal.
-std::string shown(const std::string& ansi) { return MessageForTerminal(utf8(ansi)); }
+std::string shown(const std::string& ansi) { return MessageForTerminal(AnsiToUtf8(ansi).value_or(ansi)); }
 }  // namespace
 
 int RunInfo(Args args) {
@@ -26,36 +19,19 @@ int RunInfo(Args args) {
   if (!ParseArgs(self, args, {"--password"}, {}, p)) return kExitUsage;
   if (p.positional.size() != 1) return UsageError(self);
   return RunGuarded([&] {
-    const std::string& path = p.positional[0];
-    const AppendedBook appended = LocateAppendedBook(path);
-    TFileStream file(path, fmOpenRead);
-    file.SetPosition(appended.offset);
-    TMemoryStream book;
-    book.CopyFrom(file, file.Size() - appended.offset);
-    book.SetPosition(0);
+    BookFile book;
+    OpenBookFile(p.positional[0], book);
+    const BookWindowSettings settings = ParseSettingsLine(book.st.settingsLine());
 
-    TArchiver archive;
-    PasswordPolicy passwords(archive);
-    archive.OpenArchive(book, false);
-    const BookHeader header = ParseBookHeader(archive.GetFileComment());
-    if (header.marker != 'A') throw std::runtime_error(path + ": not a book (the header has no book marker)");
-    archive.Password = header.archivePassword;
-    std::string text;
-    archive.ExtractToString("[st].txt", text);
-    const StTxt st = ParseStTxt(text);
-    const BookWindowSettings settings = ParseSettingsLine(st.settingsLine());
-
-    std::cout << "book starts at: " << appended.offset << '\n'
+    std::cout << "book starts at: " << book.offset << '\n'
               << "title: " << shown(settings.title.value_or("")) << '\n'
-              << "version: " << header.version << '\n';
-    if (!st.bookPassword().empty()) {
-      const auto given = p.value("--password");
-      if (!given || *given != utf8(st.bookPassword())) {
-        std::cout << "the outline is protected by the book password\n";
-        return given ? kExitPassword : kExitOk;
-      }
+              << "version: " << book.header.version << '\n';
+    const auto given = p.value("--password");
+    if (!BookPasswordGiven(book, given ? std::vector<std::string>{*given} : std::vector<std::string>{})) {
+      std::cout << "the outline is protected by the book password\n";
+      return given ? kExitPassword : kExitOk;
     }
-    const TocBuild toc = BuildToc(st.lines, FirstTocLine(header.version));
+    const TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
     std::cout << "entries: " << toc.nodes.size() << '\n';
     for (const TocNode& node : toc.nodes) {
       std::cout << std::string(static_cast<std::size_t>(node.depth) * 2, ' ') << shown(node.data.Title);

@@ -22,6 +22,7 @@ int RunBuild(Args args);
 int RunInfo(Args args);
 int RunBind(Args args);
 int RunScheme(Args args);
+int RunSearch(Args args);
 
 namespace {
 
@@ -37,8 +38,11 @@ const Command kCommands[] = {
      "ARCHIVE [--comment TEXT] [--password PW] [--mode 0-9] [--algorithm zlib|bzip2] [--crypto 0-7] NAME=FILE...",
      "create an archive from files", RunCreate},
     {"add", "ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...", "add or replace members in one commit", RunAdd},
-    {"build", "SRC OUT.bbg", "build a book from a folder of Markdown notes", RunBuild},
+    {"build", "SRC OUT.bbg [--no-index]", "build a book from a folder of Markdown notes, with its search index",
+     RunBuild},
     {"info", "FILE [--password PW]", "show where a book starts, its title, version and outline", RunInfo},
+    {"search", "BOOK QUERY [--password PW]... [--limit N] [--tsv]", "find the notes of a book that hold QUERY",
+     RunSearch},
     {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
     {"scheme", "DIR OUT.fce [--name NAME]", "build a scheme file from pictures and sizes", RunScheme},
 };
@@ -58,6 +62,16 @@ void printHelp(std::ostream& out) {
          "method, attributes (hex), separated by tabs. In names a tab, line feed, carriage return and\n"
          "backslash are written \\t \\n \\r \\\\, other control characters and bytes that are not\n"
          "UTF-8 \\xNN (two hex digits).\n"
+         "\nsearch finds notes by their words and Chinese characters (\"two words\" in quotes: a phrase)\n"
+         "and prints, best first, a note's id, the titles of its entry and its ancestors (A / B / C) and\n"
+         "a piece of its text with the hits in bold on a terminal, else between [ and ]. With --tsv\n"
+         "one hit per line: id, titles and piece separated by tabs and escaped as in list --tsv, the\n"
+         "hits between \\[ and \\] (a backslash of the text is always \\\\). BOOK is a .bbg file or a\n"
+         "reader carrying a book. --password gives the book password and the passwords of locked\n"
+         "notes, and may be repeated: a note with its own password is searched only when one of\n"
+         "them is that password. Without a usable search index every note is read (slower). At most\n"
+         "--limit hits are shown (20 without it); exit 1 when nothing matched.\n"
+         "build writes the search index into the book unless --no-index is given (docs/search.md).\n"
          "\nexit codes: 0 success, 1 error, 2 usage, 3 wrong or missing password\n";
 }
 

@@ -1,0 +1,60 @@
+#include "search/core/book_notes.h"
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "book/core/book_header.h"
+#include "book/core/code_page.h"
+#include "book/core/note_settings.h"
+#include "book/core/text_scrambler.h"
+#include "richview/rvf.h"
+#include "search/core/plain_text.h"
+
+namespace brenquil {
+namespace {
+
+// The plain text of a document member; empty when the member does not load as a document.
+std::string documentText(TArchiver& note, const std::string& member) {
+  std::string rvf;
+  note.ExtractToString(member, rvf);
+  Document doc;
+  if (!ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok) return {};
+  return DocumentPlainText(doc).text;
+}
+
+}  // namespace
+
+BookNote ReadBookNote(TBaseArchiver& book, const NoteNodeData& entry, NoteParts parts) {
+  BookNote out;
+  out.text.id = entry.NoteId;
+  out.text.title = AnsiToUtf8(entry.Title).value_or(entry.Title);
+
+  TMemoryStream bytes;
+  book.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, bytes);
+  bytes.SetPosition(0);
+  TArchiver note;
+  // A note archive's password travels in its comment; a member that still asks for one is
+  // damaged, and reads as empty rather than stopping a search of the whole book.
+  note.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
+  note.OpenArchive(bytes, false);
+  note.Password = NoteArchivePassword(note.GetFileComment());
+
+  std::string settingsText;
+  note.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
+  const NoteSettings settings = ParseNoteSettings(settingsText);
+  if (!settings.scrambledPassword.empty()) out.password = UnscrambleText(settings.scrambledPassword, 11);
+  out.text.locked = !settings.scrambledPassword.empty();
+  if (parts == NoteParts::Settings) return out;
+
+  out.text.body = documentText(note, entry.NoteId + kNoteTextSuffix);
+  if (settings.hasPopup) out.text.popup = documentText(note, entry.NoteId + kNotePopupSuffix);
+  return out;
+}
+
+bool NotePasswordMatches(const BookNote& note, const std::string& typed) {
+  if (!note.text.locked) return true;
+  if (typed.empty()) return false;  // the reader refuses an empty answer too
+  const auto ansi = Utf8ToAnsi(typed);
+  return ansi && *ansi == note.password;
+}
+
+}  // namespace brenquil

@@ -1,0 +1,39 @@
+#include "tools/book/book_file.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "book/core/book_offset.h"
+#include "book/core/code_page.h"
+
+namespace brenquil::tool {
+
+void OpenBookFile(const std::string& path, BookFile& book) {
+  book.offset = LocateAppendedBook(path).offset;
+  TFileStream file(path, fmOpenRead);
+  file.SetPosition(book.offset);
+  book.stream.CopyFrom(file, file.Size() - book.offset);
+  book.stream.SetPosition(0);
+  book.archive.OpenArchive(book.stream, false);
+  book.header = ParseBookHeader(book.archive.GetFileComment());
+  if (book.header.marker != 'A') throw std::runtime_error(path + ": not a book (the header has no book marker)");
+  book.archive.Password = book.header.archivePassword;
+  std::string text;
+  book.archive.ExtractToString("[st].txt", text);
+  book.st = ParseStTxt(text);
+}
+
+bool BookPasswordGiven(const BookFile& book, const std::vector<std::string>& given) {
+  const std::string& password = book.st.bookPassword();
+  if (password.empty()) return true;
+  const std::string typed = AnsiToUtf8(password).value_or(password);
+  return std::find(given.begin(), given.end(), typed) != given.end();
+}
+
+std::vector<TocNode> ReadToc(const BookFile& book) {
+  TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
+  if (toc.error) throw std::runtime_error(*toc.error);
+  return std::move(toc.nodes);
+}
+
+}  // namespace brenquil::tool

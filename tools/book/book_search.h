@@ -1,0 +1,34 @@
+#pragma once
+
+// Searching a book: with its index when it has a usable one, else by reading every note.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/archiver.h"
+#include "book/core/toc.h"
+#include "search/core/query.h"
+#include "search/core/search_types.h"
+
+namespace brenquil::tool {
+
+struct BookSearchResult {
+  SearchResult result;  // hits of notes in the outline only
+  // What the caller should say once, on stderr: no index or an index that cannot be used,
+  // notes that could not be read, locked notes left out.
+  std::vector<std::string> notices;
+};
+
+// Searches the notes of the open `book` (archive password set) whose entries are `toc`.
+// A locked note takes part only when one of `passwords` (UTF-8) is its own.
+BookSearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
+                            const std::vector<std::string>& passwords);
+
+// The first entry of every note, by NoteId: a note in two entries is shown under the first.
+std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc);
+
+// "A / B / C": the titles of the entry's ancestors and its own, in UTF-8.
+std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry);
+
+}  // namespace brenquil::tool
