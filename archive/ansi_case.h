@@ -19,7 +19,7 @@ std::string FoldAnsiCase(std::string_view text, int codePage);
 std::string FoldAnsiCase(std::string_view text);
 
 // Every backslash of a single-byte character becomes "/". A byte 0x5C that trails a lead byte
-// is half of a character (淺 is B3 5C in code page 936) and stays.
+// is half of a character (淺 is 9C 5C in code page 936) and stays.
 void ForwardSlashes(std::string& name, int codePage);
 void ForwardSlashes(std::string& name);
 

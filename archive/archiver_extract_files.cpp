@@ -12,6 +12,7 @@
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
+#include "archive/name_codec.h"
 #include "archive/records.h"
 #include "archive/stream.h"
 
@@ -101,6 +102,9 @@ void TBaseArchiver::ExtractFiles(const std::string& mask, std::uint32_t attribut
 void TBaseArchiver::extractTaggedFile(int index, const TDirItem& entry, const std::string& storedName, const std::string& base) {
   std::string name = storedName;
   DoOnExtractFile(name);
+  // Names are in the book's code page, file names on disk in UTF-8: 资料.pdf must arrive as
+  // 资料.pdf, where the reader and the shell look for it. Names flagged as UTF-8 already are.
+  if (!(entry.header.flags & kFlagUtf8Name)) name = AnsiToFileSystem(name);
   if (isHostileName(name)) raise(native::kCannotCreateFile, {name});
   std::vector<std::string> parts = splitPath(name);
   const bool folderEntry = entry.isFolder() || name.back() == '/';

@@ -15,7 +15,9 @@
 namespace brenquil {
 namespace {
 
-std::string codePageName(int codePage) { return "CP" + std::to_string(codePage); }
+constexpr int kUtf8CodePage = 65001;
+
+std::string codePageName(int codePage) { return codePage == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage); }
 
 }  // namespace
 
@@ -43,6 +45,10 @@ std::string OemToAnsi(const std::string& name) {
 
 std::string AnsiToOem(const std::string& name) {
   return ConvertCodePage(name, settings::kAnsiCodePage, settings::kOemCodePage);
+}
+
+std::string AnsiToFileSystem(const std::string& name) {
+  return ConvertCodePage(name, settings::kAnsiCodePage, kUtf8CodePage);
 }
 
 namespace {

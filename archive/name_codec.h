@@ -14,6 +14,9 @@ std::string OemToAnsi(const std::string& name);
 // The conversion itself, between any two Windows code pages.
 std::string ConvertCodePage(const std::string& text, int fromCodePage, int toCodePage);
 std::string AnsiToOem(const std::string& name);
+// A member name (ANSI code page) as a name in the file system, which speaks UTF-8 here; left
+// as it is when it holds bytes the code page cannot read.
+std::string AnsiToFileSystem(const std::string& name);
 
 // Member names of encrypted native entries are enciphered with algorithm 1 under NameKey().
 void EncipherName(std::string& name);

@@ -34,6 +34,19 @@ TEST(ExtractFiles, WritesMembersBelowBaseDirWithFolders) {
   EXPECT_EQ(ReadFile(dir.path("ro.txt")), "read only");
 }
 
+// Member names are in the book's code page (936 by default), file names in UTF-8: a Chinese
+// attachment must arrive under its own name, where the reader and the shell look for it.
+TEST(ExtractFiles, NamesArriveInTheFileSystemsEncoding) {
+  TempFolder dir;
+  TMemoryStream s(BuildArchive({{"\xd7\xca\xc1\xcf/\x9c\x5c.txt", "gbk"}, {"plain.txt", "ascii"}}));
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.BaseDir = dir.path();
+  a.ExtractFiles("*.*");
+  EXPECT_EQ(ReadFile(dir.path("资料/淺.txt")), "gbk");  // 淺 ends in 0x5C: no folder split there
+  EXPECT_EQ(ReadFile(dir.path("plain.txt")), "ascii");
+}
+
 TEST(ExtractFiles, HostileNamesAreRefusedPerMember) {
   TempFolder outer;
   const std::string base = outer.path("base");

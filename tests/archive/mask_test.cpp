@@ -49,16 +49,16 @@ TEST(AnsiCase, TwoByteCharactersKeepTheirTrailBytes) {
 }
 
 // A backslash is a separator only as a character of its own: 0x5C after a lead byte is half of
-// a character (淺 is B3 5C, 表 in code page 932 is 95 5C).
+// a character (淺 is 9C 5C, 表 in code page 932 is 95 5C).
 TEST(AnsiCase, OnlySingleByteBackslashesSeparate) {
   const struct {
     int codePage;
     const char* name;
     const char* slashed;
   } rows[] = {
-      {936, "a\\b.txt", "a/b.txt"},          {936, "\xB3\x5C.txt", "\xB3\x5C.txt"},
-      {936, "\xB3\x5C\\x", "\xB3\x5C/x"},     {932, "\x95\x5C\\x", "\x95\x5C/x"},
-      {1252, "\xB3\x5C", "\xB3/"},
+      {936, "a\\b.txt", "a/b.txt"},          {936, "\x9C\x5C.txt", "\x9C\x5C.txt"},
+      {936, "\x9C\x5C\\x", "\x9C\x5C/x"},     {932, "\x95\x5C\\x", "\x95\x5C/x"},
+      {1252, "\x9C\x5C", "\x9C/"},
   };
   for (const auto& r : rows) {
     std::string name = r.name;
@@ -69,17 +69,17 @@ TEST(AnsiCase, OnlySingleByteBackslashesSeparate) {
 
 // Names read from an archive keep their two-byte characters whole, and are found whole.
 TEST(MaskMatch, TrailBackslashStaysInStoredNames) {
-  TMemoryStream s(BuildArchive({{"\xB3\x5C.txt", "shallow"}, {"sub\\\xB3\x5C\xCC\xB8.txt", "talk"}}));
+  TMemoryStream s(BuildArchive({{"\x9C\x5C.txt", "shallow"}, {"sub\\\x9C\x5C\xCC\xB8.txt", "talk"}}));
   TArchiver a;
   a.OpenArchive(s, false);
-  EXPECT_EQ(a.Item(0).Name, "\xB3\x5C.txt");
-  EXPECT_EQ(a.Item(1).Name, "sub/\xB3\x5C\xCC\xB8.txt");
+  EXPECT_EQ(a.Item(0).Name, "\x9C\x5C.txt");
+  EXPECT_EQ(a.Item(1).Name, "sub/\x9C\x5C\xCC\xB8.txt");
   std::string text;
-  a.ExtractToString("\xB3\x5C.txt", text);
+  a.ExtractToString("\x9C\x5C.txt", text);
   EXPECT_EQ(text, "shallow");
-  a.ExtractToString("sub\\\xB3\x5C\xCC\xB8.txt", text);
+  a.ExtractToString("sub\\\x9C\x5C\xCC\xB8.txt", text);
   EXPECT_EQ(text, "talk");
-  a.ExtractToString("\xB3\x5C\xCC\xB8.txt", text);  // by its file-name part
+  a.ExtractToString("\x9C\x5C\xCC\xB8.txt", text);  // by its file-name part
   EXPECT_EQ(text, "talk");
 }
 
