@@ -20,6 +20,13 @@ std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at, std:
 
 [[noreturn]] void refuse(const std::string& why) { throw ESearchIndexError("search index: " + why); }
 
+// A SQLite failure while the index is opened: the pages it read are damaged.
+[[noreturn]] void refuseDamaged(const ESearchIndexError& e) {
+  std::string why = e.what();
+  if (why.starts_with("search index: ")) why.erase(0, 14);
+  refuse("damaged (" + why + ")");
+}
+
 // The database header decides most refusals before SQLite reads a page: the kind of file, its
 // version, and whether its size is the size the header states.
 void checkHeader(const std::vector<std::uint8_t>& b) {
@@ -93,7 +100,7 @@ SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes)
   try {
     schema = schemaText(db);
   } catch (const ESearchIndexError& e) {
-    refuse(std::string("damaged: ") + e.what());
+    refuseDamaged(e);
   }
   if (schema != expectedSchema()) refuse("damaged (unexpected schema)");
   try {
@@ -105,12 +112,13 @@ SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes)
     while ((rc = sqlite3_step(locked.get())) == SQLITE_ROW)
       locked_.emplace_back(sqlite3_column_int64(locked.get(), 0), columnText(locked.get(), 1));
     CheckSqlite(rc, db, "locked notes");
+    // Preparing reads the index's configuration pages: damage there shows here.
+    search_ = Prepare(db, "SELECT rowid, " + std::string(kFts5RankFunction) +
+                              "(text) AS k FROM text WHERE text MATCH ?1 ORDER BY k DESC, rowid LIMIT ?2");
+    noteId_ = Prepare(db, "SELECT note_id FROM note WHERE id = ?1");
   } catch (const ESearchIndexError& e) {
-    refuse(std::string("damaged: ") + e.what());
+    refuseDamaged(e);
   }
-  search_ = Prepare(db, "SELECT rowid, " + std::string(kFts5RankFunction) +
-                            "(text) AS k FROM text WHERE text MATCH ?1 ORDER BY k DESC, rowid LIMIT ?2");
-  noteId_ = Prepare(db, "SELECT note_id FROM note WHERE id = ?1");
 }
 
 SearchIndex::~SearchIndex() = default;
