@@ -9,6 +9,9 @@
 
 namespace brenquil {
 
+// The code-page number of UTF-8, for names flagged as UTF-8 and for file names on disk.
+inline constexpr int kCodePageUtf8 = 65001;
+
 // Whether `byte` starts a two-byte character in Windows code page `codePage` (932, 936, 949
 // and 950; every other code page is taken as single-byte).
 bool IsLeadByte(int codePage, unsigned char byte);

@@ -9,23 +9,28 @@
 #include <mutex>
 #include <vector>
 
+#include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
+#include "archive/contained_path.h"
 #include "archive/dir_manager.h"
 #include "archive/name_codec.h"
 #include "archive/records.h"
 #include "archive/stream.h"
+#include "brenquil/settings.h"
 
 namespace brenquil {
 namespace {
 
 std::mutex gArchiveLock;  // held by batch operations for their whole run
 
-std::vector<std::string> splitPath(const std::string& name) {
+// The parts of a contained path ("/" separators only: a backslash left in it is half of a
+// two-byte character).
+std::vector<std::string> splitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::string part;
-  for (const char c : name) {
-    if (c == '/' || c == '\\') {
+  for (const char c : path) {
+    if (c == '/') {
       if (!part.empty()) parts.push_back(part);
       part.clear();
     } else {
@@ -34,15 +39,6 @@ std::vector<std::string> splitPath(const std::string& name) {
   }
   if (!part.empty()) parts.push_back(part);
   return parts;
-}
-
-// A name that could reach outside the base folder.
-bool isHostileName(const std::string& name) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
-  if (name.find(':') != std::string::npos) return true;
-  for (const std::string& part : splitPath(name))
-    if (part == "..") return true;
-  return false;
 }
 
 class Fd {
@@ -104,8 +100,11 @@ void TBaseArchiver::extractTaggedFile(int index, const TDirItem& entry, const st
   DoOnExtractFile(name);
   // Names are in the book's code page, file names on disk in UTF-8: 资料.pdf must arrive as
   // 资料.pdf, where the reader and the shell look for it. Names flagged as UTF-8 already are.
-  if (!(entry.header.flags & kFlagUtf8Name)) name = AnsiToFileSystem(name);
-  if (isHostileName(name)) raise(native::kCannotCreateFile, {name});
+  // The check reads the name in its own code page, where a trail byte 0x5C is no separator.
+  const bool utf8 = (entry.header.flags & kFlagUtf8Name) != 0;
+  const std::string contained = ContainedRelativePath(name, utf8 ? kCodePageUtf8 : settings::kAnsiCodePage);
+  if (contained.empty()) raise(native::kCannotCreateFile, {utf8 ? name : AnsiToFileSystem(name)});
+  name = utf8 ? contained : AnsiToFileSystem(contained);
   std::vector<std::string> parts = splitPath(name);
   const bool folderEntry = entry.isFolder() || name.back() == '/';
   if (parts.empty()) return;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "archive/ansi_case.h"
 #include "archive/crypto/algorithms.h"
 #include "archive/crypto/block_cipher.h"
 #include "archive/crypto/buffer_cipher.h"
@@ -15,9 +16,7 @@
 namespace brenquil {
 namespace {
 
-constexpr int kUtf8CodePage = 65001;
-
-std::string codePageName(int codePage) { return codePage == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage); }
+std::string codePageName(int codePage) { return codePage == kCodePageUtf8 ? "UTF-8" : "CP" + std::to_string(codePage); }
 
 }  // namespace
 
@@ -48,7 +47,7 @@ std::string AnsiToOem(const std::string& name) {
 }
 
 std::string AnsiToFileSystem(const std::string& name) {
-  return ConvertCodePage(name, settings::kAnsiCodePage, kUtf8CodePage);
+  return ConvertCodePage(name, settings::kAnsiCodePage, kCodePageUtf8);
 }
 
 namespace {

@@ -22,19 +22,4 @@ std::string EnsurePrivateFolder(const std::string& base, const std::string& name
   return path;
 }
 
-std::string ContainedRelativePath(std::string_view memberName) {
-  std::string name(memberName);
-  for (auto& c : name)
-    if (c == '\\') c = '/';
-  if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos) return {};
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part = std::string_view(name).substr(start, end - start);
-    if (part == "..") return {};
-    start = end + 1;
-  }
-  return name;
-}
-
 }  // namespace brenquil

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+// The check that a member name stays inside such a folder is the archive layer's own, the one
+// extraction to disk uses; it comes with this header for the callers that write attachments.
+#include "archive/contained_path.h"
 
 namespace brenquil {
 
@@ -9,9 +12,5 @@ namespace brenquil {
 // missing. Refuses (std::runtime_error) a folder that is a symbolic link, belongs to someone
 // else or cannot be made private, so files written there cannot be read or swapped by others.
 std::string EnsurePrivateFolder(const std::string& base, const std::string& name);
-
-// A member name used as a file name below a folder, or "" when it would leave the folder:
-// absolute, with a drive or ":", "..", or starting with two separators. Backslashes become "/".
-std::string ContainedRelativePath(std::string_view memberName);
 
 }  // namespace brenquil

@@ -38,13 +38,17 @@ TEST(ExtractFiles, WritesMembersBelowBaseDirWithFolders) {
 // attachment must arrive under its own name, where the reader and the shell look for it.
 TEST(ExtractFiles, NamesArriveInTheFileSystemsEncoding) {
   TempFolder dir;
-  TMemoryStream s(BuildArchive({{"\xd7\xca\xc1\xcf/\x9c\x5c.txt", "gbk"}, {"plain.txt", "ascii"}}));
+  // The last name is not text of the code page (FF starts no character), so it keeps its bytes,
+  // and still its 0x5C is half of 淺, not a folder.
+  TMemoryStream s(BuildArchive(
+      {{"\xd7\xca\xc1\xcf/\x9c\x5c.txt", "gbk"}, {"plain.txt", "ascii"}, {"\x9c\x5c\xff.txt", "raw"}}));
   TArchiver a;
   a.OpenArchive(s, false);
   a.BaseDir = dir.path();
   a.ExtractFiles("*.*");
   EXPECT_EQ(ReadFile(dir.path("资料/淺.txt")), "gbk");  // 淺 ends in 0x5C: no folder split there
   EXPECT_EQ(ReadFile(dir.path("plain.txt")), "ascii");
+  EXPECT_EQ(ReadFile(dir.path("\x9c\x5c\xff.txt")), "raw");
 }
 
 TEST(ExtractFiles, HostileNamesAreRefusedPerMember) {
