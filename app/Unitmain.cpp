@@ -19,27 +19,9 @@
 #include "brenquil/settings.h"
 #include "richview/rich_view_edit.h"
 #include "skin/core/frame_layout.h"
+#include "ui/archive_component.h"
 
 namespace brenquil {
-namespace {
-
-// Files of these kinds are stored without compression when added from disk.
-const char* const kNoCompressionMasks[] = {
-    "*.jpg", "*.png", "*.jpeg", "*.gif", "*.skk", "*.bbg", "*.bkk", "*.bk1", "*.sbg", "*.sbk",
-    "*.blm", "*.mp3", "*.mp4", "*.mov", "*.ico", "*.wmf", "*.rm",  "*.rmvb", "*.avi", "*.wmv",
-    "*.wma", "*.flv", "*.mpg", "*.dat", "*.asf", "*.mid", "*.rar", "*.zip", "*.cab", "*.7z"};
-
-void setUpArchiver(TArchiver& a, const char* name) {
-  a.Name = name;
-  a.ExtractCorruptedFiles = false;
-  a.SetCompressionLevel(clFastest);
-  a.Options.FlushBuffers = true;
-  a.Options.OEMFileNames = true;
-  a.NoCompressionMasks.assign(std::begin(kNoCompressionMasks), std::end(kNoCompressionMasks));
-}
-
-}  // namespace
-
 TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& startup, QWidget* parent)
     : QWidget(parent), services_(services), startup_(startup) {
   ImageList1 = DrawImageList();
@@ -47,8 +29,8 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
   buildMenu();
   buildImageList();
   connectHandlers();
-  setUpArchiver(CKuFN, "CKuFN");
-  setUpArchiver(CKuFNTem, "CKuFNTem");
+  SetUpArchiveComponent(CKuFN, "CKuFN");
+  SetUpArchiveComponent(CKuFNTem, "CKuFNTem");
   archiveDialogs_ = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
   SetArchiveDialogs(archiveDialogs_.get());
   applyBuiltInLook();

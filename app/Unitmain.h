@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "app/platform/services.h"
-#include "app/vcl_controls.h"
+#include "ui/services.h"
+#include "ui/vcl_controls.h"
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "book/core/toc.h"
@@ -39,15 +39,6 @@ class LockedBranchGate;
 class FrameDragger;
 struct NoteNodeData;
 struct SizeSlot;
-
-// A context-menu item: an action with the framework's Tag and Hint.
-class TMenuItem : public QAction {
-  Q_OBJECT
- public:
-  TMenuItem(QObject* parent, const char* name, const QString& caption);
-  int Tag = 0;
-  QString Hint;
-};
 
 class TBrenquilExeBook : public QWidget {
   Q_OBJECT

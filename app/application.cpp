@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "app/exception_text.h"
-#include "app/platform/services.h"
+#include "ui/services.h"
 
 namespace brenquil {
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "archive/arc_exception.h"
 #include "book/core/book_errors.h"
 #include "book/core/text_scrambler.h"

@@ -7,19 +7,10 @@
 #include "app/image_list.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
+#include "ui/fonts.h"
 
 namespace brenquil {
 namespace {
-
-// Latin letters come from a Latin face; Chinese ones from the CJK faces after it, which Qt
-// loads only when a text needs them (opening a CJK face takes several milliseconds).
-QFont songFont(int pixelHeight, bool bold = false) {
-  QFont f;
-  f.setFamilies({"SimSun", "DejaVu Serif", "Noto Serif CJK SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei"});
-  f.setPixelSize(pixelHeight);
-  f.setBold(bold);
-  return f;
-}
 
 template <typename T, typename... Args>
 T* make(QWidget* parent, const char* name, TAlign align, QRect geometry, Args&&... args) {
@@ -37,14 +28,6 @@ TLabel* grip(QWidget* parent, const char* name, QRect geometry, Qt::CursorShape 
 
 }  // namespace
 
-TMenuItem::TMenuItem(QObject* parent, const char* name, const QString& caption) : QAction(caption, parent) {
-  setObjectName(name);
-  if (caption == "-") {
-    setSeparator(true);
-    setText(QString());  // a separator is drawn as a line, without its "-" caption
-  }
-}
-
 void TBrenquilExeBook::buildControls() {
   setObjectName("BrenquilExeBook");
   setWindowFlag(Qt::FramelessWindowHint);
@@ -61,7 +44,7 @@ void TBrenquilExeBook::buildControls() {
   ImageTopC = make<TImage>(PanelTop, "ImageTopC", TAlign::alClient, {137, 0, 697, 49});
   ImageICO = make<TImage>(PanelTop, "ImageICO", TAlign::alNone, {16, 4, 33, 33}, false);
   LabelTiT = make<TLabel>(PanelTop, "LabelTiT", TAlign::alNone, {66, 8, 0, 16});
-  LabelTiT->setFont(songFont(16, true));
+  LabelTiT->setFont(SongFont(16, true));
   LabelTiT->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   ImageBrenquilBook = make<TImage>(PanelTop, "ImageBrenquilBook", TAlign::alNone, {409, 5, 150, 16}, false);
   ImageBrenquilBook->setAttribute(Qt::WA_TranslucentBackground);
@@ -114,7 +97,7 @@ void TBrenquilExeBook::buildControls() {
   ListTree = new QTreeView(PanelList);
   ListTree->setObjectName("ListTree");
   SetAlign(ListTree, TAlign::alClient);
-  ListTree->setFont(songFont(12));
+  ListTree->setFont(SongFont(12));
   ListTree->setHeaderHidden(true);
   ListTree->setUniformRowHeights(true);  // keeps books with 100,000 entries fast
   ListTree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -135,7 +118,7 @@ void TBrenquilExeBook::buildControls() {
   PanelMainBLT->hide();
   LabelCap = make<TLabel>(PanelMainBLT, "LabelCap", TAlign::alTop, {0, 0, 300, 22});
   LabelCap->setAlignment(Qt::AlignCenter);
-  LabelCap->setFont(songFont(14));
+  LabelCap->setFont(SongFont(14));
   TxtEditBLT = new RichViewEdit(PanelMainBLT);
   TxtEditBLT->setObjectName("TxtEditBLT");
   TxtEditBLT->setGeometry(0, 22, 300, 198);

@@ -5,7 +5,7 @@
 #include <QTreeView>
 
 #include "app/Unitmain.h"
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "book/core/book_errors.h"
 #include "book/core/book_header.h"
 #include "book/core/text_util.h"

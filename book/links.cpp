@@ -7,7 +7,7 @@
 #include <QTreeView>
 
 #include "app/Unitmain.h"
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "book/core/book_header.h"
 #include "book/core/link_text.h"
 #include "book/core/note_settings.h"
@@ -18,6 +18,7 @@
 #include "book/toc_model.h"
 #include "richview/rich_controls.h"
 #include "richview/rich_view_edit.h"
+#include "ui/wait_cursor.h"
 
 namespace brenquil {
 
@@ -109,17 +110,13 @@ void TBrenquilExeBook::JumpToTarget(const std::string& kind, const std::string& 
       if (!location.empty()) OpenExternalFile(QString::fromStdString(location));
       return;
     case JumpKind::Attachment: {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      QCoreApplication::processEvents();
       QString path;
-      try {
+      {
+        WaitCursor hourglass;
+        QCoreApplication::processEvents();
         // Link texts are Unicode in the view; member names are stored in the book's code page.
         path = ExtractAttachment(target, attachmentFolder(), ToAnsi(QString::fromStdString(location)));
-      } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
       }
-      QApplication::restoreOverrideCursor();
       OpenExternalFile(path);
       return;
     }
@@ -220,12 +217,13 @@ QString TBrenquilExeBook::ExtractAttachment(const std::string& target, const QSt
 
 int TBrenquilExeBook::OpenExternalFile(const QString& path) {
   if (QString::fromStdString(std::string(Trim(path.toStdString()))).isEmpty()) return 0;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::string ext = AsciiUpper(FileExtension(path.toStdString()));
   int result = 0;
-  if (ext == ".ICO") result = services_.shell->viewPicture(path);
-  else result = services_.shell->open(path);
-  QApplication::restoreOverrideCursor();
+  {
+    WaitCursor hourglass;
+    const std::string ext = AsciiUpper(FileExtension(path.toStdString()));
+    if (ext == ".ICO") result = services_.shell->viewPicture(path);
+    else result = services_.shell->open(path);
+  }
   if (result <= 32 && result != kShellFileNotFound) result = services_.shell->openWith(path);
   // A link that leads nowhere says so, as the shell itself does for a missing file.
   if (result == kShellFileNotFound)

@@ -1,18 +1,17 @@
 // Showing the note of a tree entry: its archive, settings, password, pop-up note, background
 // and text.
 #include <QApplication>
-#include <QBuffer>
-#include <QImageReader>
 #include <QTreeView>
 
 #include "app/Unitmain.h"
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "book/core/book_header.h"
 #include "book/core/note_settings.h"
 #include "book/core/text_util.h"
 #include "book/toc_model.h"
-#include "richview/picture_format.h"
 #include "richview/rich_view_edit.h"
+#include "ui/picture_decoder.h"
+#include "ui/wait_cursor.h"
 
 namespace brenquil {
 
@@ -24,19 +23,15 @@ QByteArray bytesOf(TMemoryStream& stream) {
   return QByteArray(stream.DataString().data(), static_cast<qsizetype>(stream.DataString().size()));
 }
 
-// Every way out of a note display clears the busy state, errors included.
+// Every way out of a note display clears the busy state and the hourglass, errors included.
 class DisplayGuard {
  public:
-  explicit DisplayGuard(bool& loading) : loading_(loading) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~DisplayGuard() {
-    loading_ = false;
-    QApplication::restoreOverrideCursor();
-  }
+  explicit DisplayGuard(bool& loading) : loading_(loading) {}
+  ~DisplayGuard() { loading_ = false; }
 
  private:
   bool& loading_;
+  WaitCursor hourglass_;
 };
 
 struct CloseOnExit {
@@ -52,17 +47,8 @@ bool NotePasswordGiven(TBrenquilExeBook& window, const NoteNodeData& entry, cons
          ToAnsi(answer) == UnscrambleText(settings.scrambledPassword, 11, kPump);
 }
 
-// The scheme's text background is named by no file, so its bytes say what it is.
-QString TextBackgroundName(TMemoryStream& stream) {
-  const std::string& bytes = stream.DataString();
-  switch (DetectPictureFormat(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
-    case PictureFormat::Png: return "1.png";
-    case PictureFormat::Gif: return "1.gif";
-    case PictureFormat::Bmp: return "1.bmp";
-    case PictureFormat::Jpeg:
-    case PictureFormat::Unknown: break;
-  }
-  return "1.jpg";
+std::span<const std::uint8_t> BytesOf(const TMemoryStream& stream) {
+  return {reinterpret_cast<const std::uint8_t*>(stream.DataString().data()), stream.DataString().size()};
 }
 
 }  // namespace
@@ -137,7 +123,8 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
     CKuFNTem.ExtractToStream(settings.backgroundMember, part);
     background = LoadBitmapByExtension(FromAnsi(settings.backgroundMember), &part);
   } else if (TextBackgroundStream.Size() > 0) {
-    background = LoadBitmapByExtension(TextBackgroundName(TextBackgroundStream), &TextBackgroundStream);
+    // The scheme's text background is named by no file, so its bytes say what it is.
+    background = DecodePicture(BytesOf(TextBackgroundStream), PictureKind::Jpeg, "1.jpg");
   }
   applyTextBackground(background);
 
@@ -170,28 +157,18 @@ void TBrenquilExeBook::applyTextBackground(const QImage& picture) {
 }
 
 QImage TBrenquilExeBook::LoadBitmapByExtension(const QString& name, TStream* stream) {
-  std::string bytes;
-  if (stream) {
-    stream->SetPosition(0);
-    bytes.resize(static_cast<std::size_t>(stream->Size()));
-    stream->ReadBuffer(bytes.data(), bytes.size());
-  } else {
-    TFileStream file(name.toStdString(), fmOpenRead);
-    bytes.resize(static_cast<std::size_t>(file.Size()));
-    file.ReadBuffer(bytes.data(), bytes.size());
-  }
-  const std::string ext = AsciiUpper(FileExtension(name.toStdString()));
-  if (ext == ".JPG" || ext == ".JPEG") {
-    return ToQImage(DecodeJpeg({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
-  }
-  const char* format = ext == ".BMP" || ext == ".DIB" ? "BMP" : ext == ".GIF" ? "GIF" : ext == ".PNG" ? "PNG" : nullptr;
-  if (!format) return QImage();
-  QByteArray encoded(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&encoded);
-  QImageReader reader(&buffer, format);
-  QImage image = reader.read();
-  if (image.isNull()) throw std::runtime_error(("Cannot read the picture " + name + ": " + reader.errorString()).toStdString());
-  return image;
+  // Here the name chooses the decoder, whatever the bytes say; a name of any other kind gives an
+  // empty bitmap.
+  const PictureKind kind = PictureKindOfName(name);
+  if (kind != PictureKind::Jpeg && kind != PictureKind::Bmp && kind != PictureKind::Gif && kind != PictureKind::Png)
+    return QImage();
+  std::vector<std::uint8_t> bytes;
+  std::unique_ptr<TStream> file;
+  if (!stream) stream = (file = std::make_unique<TFileStream>(name.toStdString(), fmOpenRead)).get();
+  stream->SetPosition(0);
+  bytes.resize(static_cast<std::size_t>(stream->Size()));
+  stream->ReadBuffer(bytes.data(), bytes.size());
+  return DecodePictureAs(bytes, kind, name);
 }
 
 void TBrenquilExeBook::PanelTxtResize() {

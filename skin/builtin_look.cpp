@@ -1,10 +1,11 @@
 // The look the window is built with, the same in every mode: the default scheme's frame
 // pictures, icon and border sizes, compiled in. Schemes and commands change it from there.
 #include "app/Unitmain.h"
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "resources/skin/builtin_skin.h"
 #include "skin/core/scheme_settings.h"
 #include "skin/scheme_sizes.h"
+#include "ui/picture_decoder.h"
 
 namespace brenquil {
 
@@ -20,7 +21,8 @@ void TBrenquilExeBook::applyBuiltInLook() {
     const QByteArray bytes = BuiltinSkinPicture(kSchemePictureMembers[i]);
     if (!picture || bytes.isEmpty()) continue;
     const auto* jpeg = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    picture->setPicture(QPixmap::fromImage(ToQImage(DecodeJpeg({jpeg, static_cast<std::size_t>(bytes.size())}))));
+    picture->setPicture(QPixmap::fromImage(DecodePicture({jpeg, static_cast<std::size_t>(bytes.size())},
+                                                         PictureKind::Jpeg, kSchemePictureMembers[i])));
   }
 }
 

@@ -1,15 +1,14 @@
 // The context menu's commands that change pictures, border sizes and backgrounds.
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QTreeView>
 
 #include "app/Unitmain.h"
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "book/core/text_util.h"
 #include "richview/rich_view_edit.h"
 #include "skin/core/scheme_settings.h"
 #include "skin/scheme_sizes.h"
+#include "ui/picture_decoder.h"
 
 namespace brenquil {
 
@@ -18,29 +17,6 @@ void SizeSlot::set(int value) const {
   else control->resize(control->width(), value);
   if (QWidget* parent = control->parentWidget()) AlignControls(parent);
 }
-
-namespace {
-
-std::vector<std::uint8_t> readWholeFile(const QString& path) {
-  TFileStream file(path.toStdString(), fmOpenRead);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-  file.ReadBuffer(bytes.data(), bytes.size());
-  return bytes;
-}
-
-// A picture file by its extension, as the framework's picture loader picks the decoder.
-QImage loadPictureFile(const QString& path) {
-  const QString ext = QFileInfo(path).suffix().toLower();
-  if (ext == "jpg" || ext == "jpeg") return ToQImage(DecodeJpeg(readWholeFile(path)));
-  if (ext == "wmf" || ext == "emf") throw std::runtime_error("Unsupported picture format: " + path.toStdString());
-  QImageReader reader(path, ext.toLatin1());
-  QImage image = reader.read();
-  if (image.isNull())
-    throw std::runtime_error(("Cannot load the picture " + path + ": " + reader.errorString()).toStdString());
-  return image;
-}
-
-}  // namespace
 
 SizeSlot TBrenquilExeBook::sizeSlot(std::size_t key) const {
   const SizeSlot table[12] = {{ImageTopL, true},   {ImageTopR, true},   {PanelTop, false},   {ImageBottomL, true},
@@ -53,7 +29,8 @@ void TBrenquilExeBook::changeFramePicture(TMenuItem* item, TImage* picture) {
   const auto path = services_.dialogs->openFile(item->text(), "JPG|*.JPG", lastPictureFolder_);
   if (!path) return;
   lastPictureFolder_ = QFileInfo(*path).absolutePath();
-  picture->setPicture(QPixmap::fromImage(loadPictureFile(*path)));
+  // As the framework's picture loader does, the extension names what the bytes do not say.
+  picture->setPicture(QPixmap::fromImage(LoadPictureFile(*path, PictureKindOfName(*path))));
   picture->Hint = *path;
 }
 
@@ -81,7 +58,7 @@ void TBrenquilExeBook::ExeLisBJClick(QObject* sender) {
   const auto path = services_.dialogs->openFile(item->text(), "JPG|*.JPG", lastPictureFolder_);
   if (!path) return;
   lastPictureFolder_ = QFileInfo(*path).absolutePath();
-  const QImage picture = ToQImage(DecodeJpeg(readWholeFile(*path)));
+  const QImage picture = LoadPictureFile(*path, PictureKind::Jpeg);
   item->Hint = *path;
   if (item == ExeLisBJ) {
     setListBackground(picture);

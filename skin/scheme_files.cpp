@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "app/Unitmain.h"
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "book/core/text_util.h"
 #include "brenquil/settings.h"
 #include "richview/rich_view_edit.h"
 #include "skin/core/scheme_settings.h"
 #include "skin/scheme_sizes.h"
+#include "ui/picture_decoder.h"
+#include "ui/wait_cursor.h"
 
 namespace brenquil {
 
@@ -38,14 +40,9 @@ constexpr int kRetryMilliseconds = 50;
 
 // Scheme pictures are JPEG; a picture of another kind (the change-picture commands accept
 // PNG, GIF and BMP too) is read by its own signature rather than failing the whole scheme.
-QImage decodeSchemePicture(const std::string& bytes) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const bool jpeg = bytes.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-  if (!jpeg) {
-    QImage other = QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!other.isNull()) return other;
-  }
-  return ToQImage(DecodeJpeg({data, bytes.size()}));
+QImage decodeSchemePicture(const std::string& bytes, const std::string& member) {
+  return DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, PictureKind::Jpeg,
+                       QString::fromStdString(member));
 }
 
 }  // namespace
@@ -108,12 +105,12 @@ void TBrenquilExeBook::LoadInterfaceScheme(const QString& path, TStream* source)
     if (targets[i] == ExeTxtBJ) {
       TextBackgroundStream.SetSize(0);
       CKuFNTem.ExtractToStream(member, TextBackgroundStream);
-      applyTextBackground(decodeSchemePicture(TextBackgroundStream.DataString()));
+      applyTextBackground(decodeSchemePicture(TextBackgroundStream.DataString(), member));
       continue;
     }
     picture.SetSize(0);
     CKuFNTem.ExtractToStream(member, picture);
-    const QImage image = decodeSchemePicture(picture.DataString());
+    const QImage image = decodeSchemePicture(picture.DataString(), member);
     if (targets[i] == ExeLisBJ) setListBackground(image);
     else static_cast<TImage*>(targets[i])->setPicture(QPixmap::fromImage(image));
   }
@@ -126,10 +123,7 @@ void TBrenquilExeBook::ExeSaveFNClick() {
   const QString name = answer->trimmed();
   if (name.isEmpty() || CKuFNTem.Active()) return;
   HoldWhileInScope busy(schemeArchiveBusy_);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct RestoreCursor {
-    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-  } restoreCursor;
+  WaitCursor hourglass;
 
   const QString folder = startup_.schemeFolder;
   const QString file = folder + "/Face-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + ".Fce";

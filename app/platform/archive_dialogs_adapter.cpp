@@ -1,6 +1,6 @@
 #include "app/platform/archive_dialogs_adapter.h"
 
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 
 namespace brenquil {
 

@@ -3,7 +3,7 @@
 // The archive layer's password prompt and failure question, shown with the window's dialogs.
 // The archive layer speaks the ANSI code page (member names, passwords); the dialogs speak
 // Unicode, so texts are converted as everywhere else in the window.
-#include "app/platform/services.h"
+#include "ui/services.h"
 #include "archive/dialog_hooks.h"
 
 namespace brenquil {

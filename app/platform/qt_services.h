@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/services.h"
+#include "ui/services.h"
 
 namespace brenquil {
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/ansi_text.h"
+#include "ui/ansi_text.h"
 #include "app/exception_text.h"
 #include "archive/arc_exception.h"
 #include "archive/stream.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/platform/services.h"
+#include "ui/services.h"
 #include "archive/dialog_hooks.h"
 
 namespace brenquil::test {

@@ -1,12 +1,10 @@
 #pragma once
 
 // Book texts are 8-bit in the ANSI code page; the window shows Unicode.
-#include <QImage>
 #include <QString>
 #include <string>
 
 #include "book/core/code_page.h"
-#include "book/core/jpeg_decode.h"
 
 namespace brenquil {
 
@@ -24,11 +22,6 @@ inline std::string ToAnsi(const QString& text) {
     out += one ? *one : std::string("?");
   }
   return out;
-}
-
-inline QImage ToQImage(const RgbImage& picture) {
-  QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888);
-  return image.copy();  // own the pixels
 }
 
 }  // namespace brenquil

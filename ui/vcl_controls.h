@@ -1,8 +1,9 @@
 #pragma once
 
-// Small widgets standing in for the framework's panels, pictures, labels and speed buttons:
-// explicit geometry, an alignment inside the parent, a Tag and a Hint, and mouse-down and
+// Small widgets standing in for the framework's panels, pictures, labels, speed buttons and menu
+// items: explicit geometry, an alignment inside the parent, a Tag and a Hint, and mouse-down and
 // double-click callbacks that report the press like the framework does.
+#include <QAction>
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
@@ -88,6 +89,16 @@ class TSpeedButton : public QToolButton, public MouseHooks {
 
  protected:
   bool event(QEvent* event) override;
+};
+
+// A context-menu item: an action with the framework's Tag and Hint. The caption "-" makes a
+// separator.
+class TMenuItem : public QAction {
+  Q_OBJECT
+ public:
+  TMenuItem(QObject* parent, const char* name, const QString& caption);
+  int Tag = 0;
+  QString Hint;
 };
 
 }  // namespace brenquil

@@ -1,4 +1,4 @@
-#include "app/vcl_controls.h"
+#include "ui/vcl_controls.h"
 
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -103,6 +103,14 @@ bool TSpeedButton::event(QEvent* event) {
   // Speed buttons keep their own click behaviour; the press is only reported.
   if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) reportMouse(this, event);
   return QToolButton::event(event);
+}
+
+TMenuItem::TMenuItem(QObject* parent, const char* name, const QString& caption) : QAction(caption, parent) {
+  setObjectName(name);
+  if (caption == "-") {
+    setSeparator(true);
+    setText(QString());  // a separator is drawn as a line, without its "-" caption
+  }
 }
 
 }  // namespace brenquil

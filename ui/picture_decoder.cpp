@@ -1,0 +1,99 @@
+#include "ui/picture_decoder.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <cstring>
+#include <vector>
+
+#include "archive/stream.h"
+#include "book/core/jpeg_decode.h"
+#include "richview/picture_format.h"
+
+namespace brenquil {
+namespace {
+
+QImage ToQImage(const RgbImage& picture) {
+  QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888);
+  return image.copy();  // own the pixels
+}
+
+[[noreturn]] void Fail(const QString& name, const QString& reason) {
+  throw EPictureError(("Cannot load the picture " + name + ": " + reason).toStdString());
+}
+
+// An icon directory: reserved 0, type 1, at least one image.
+bool LooksLikeIcon(std::span<const std::uint8_t> b) {
+  return b.size() >= 6 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0 && (b[4] != 0 || b[5] != 0);
+}
+
+const char* QtFormatOf(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::Png: return "png";
+    case PictureKind::Gif: return "gif";
+    case PictureKind::Bmp: return "bmp";
+    case PictureKind::Ico: return "ico";
+    default: return nullptr;
+  }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const QString& path) {
+  TFileStream file(path.toStdString(), fmOpenRead);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+  file.ReadBuffer(bytes.data(), bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+PictureKind PictureKindOfBytes(std::span<const std::uint8_t> bytes) {
+  switch (DetectPictureFormat(bytes.data(), bytes.size())) {
+    case PictureFormat::Jpeg: return PictureKind::Jpeg;
+    case PictureFormat::Png: return PictureKind::Png;
+    case PictureFormat::Gif: return PictureKind::Gif;
+    case PictureFormat::Bmp: return PictureKind::Bmp;
+    case PictureFormat::Unknown: break;
+  }
+  return LooksLikeIcon(bytes) ? PictureKind::Ico : PictureKind::Unknown;
+}
+
+PictureKind PictureKindOfName(const QString& name) {
+  const QString ext = QFileInfo(name).suffix().toLower();
+  if (ext == "jpg" || ext == "jpeg") return PictureKind::Jpeg;
+  if (ext == "png") return PictureKind::Png;
+  if (ext == "gif") return PictureKind::Gif;
+  if (ext == "bmp" || ext == "dib") return PictureKind::Bmp;
+  if (ext == "ico") return PictureKind::Ico;
+  if (ext == "wmf" || ext == "emf") return PictureKind::Metafile;
+  return PictureKind::Unknown;
+}
+
+QImage DecodePictureAs(std::span<const std::uint8_t> bytes, PictureKind kind, const QString& name) {
+  if (kind == PictureKind::Jpeg) {
+    try {
+      return ToQImage(DecodeJpeg(bytes));
+    } catch (const EJpegError& e) {
+      Fail(name, QString::fromUtf8(e.what()));
+    }
+  }
+  if (kind == PictureKind::Metafile) throw EPictureError(("Unsupported picture format: " + name).toStdString());
+  const char* format = QtFormatOf(kind);
+  if (!format) Fail(name, "not a picture of a known format");
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer, format);
+  QImage image = reader.read();
+  if (image.isNull()) Fail(name, reader.errorString());
+  return image;
+}
+
+QImage DecodePicture(std::span<const std::uint8_t> bytes, PictureKind otherwise, const QString& name) {
+  const PictureKind kind = PictureKindOfBytes(bytes);
+  return DecodePictureAs(bytes, kind == PictureKind::Unknown ? otherwise : kind, name);
+}
+
+QImage LoadPictureFile(const QString& path, PictureKind otherwise) {
+  return DecodePicture(ReadWholeFile(path), otherwise, path);
+}
+
+}  // namespace brenquil
