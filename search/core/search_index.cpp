@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 100;
 
-std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t width) {
+std::uint32_t bigEndian(std::string_view b, std::size_t at, std::size_t width) {
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < width; ++i) v = (v << 8) | b[at + i];
+  for (std::size_t i = 0; i < width; ++i) v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
   return v;
 }
 
@@ -29,7 +29,7 @@ std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at, std:
 
 // The database header decides most refusals before SQLite reads a page: the kind of file, its
 // version, and whether its size is the size the header states.
-void checkHeader(const std::vector<std::uint8_t>& b) {
+void checkHeader(std::string_view b) {
   if (b.size() < kHeaderSize || std::memcmp(b.data(), "SQLite format 3", 16) != 0) refuse("not an index");
   if (bigEndian(b, 68, 4) != kSearchIndexApplicationId) refuse("not an index");
   const std::uint32_t version = bigEndian(b, 60, 4);
@@ -87,7 +87,10 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
-SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes)
+SearchIndex::SearchIndex(const std::vector<std::uint8_t>& bytes)
+    : SearchIndex(std::string(bytes.begin(), bytes.end())) {}
+
+SearchIndex::SearchIndex(std::string bytes)
     : bytes_(std::move(bytes)), context_(std::make_unique<RankContext>()), db_(OpenMemoryDb()) {
   checkHeader(bytes_);
   sqlite3* db = db_.get();
@@ -95,7 +98,8 @@ SearchIndex::SearchIndex(std::vector<std::uint8_t> bytes)
   RegisterFts5Tokenizer(db);
   RegisterFts5Rank(db, context_.get());
   const auto size = static_cast<sqlite3_int64>(bytes_.size());
-  CheckSqlite(sqlite3_deserialize(db, "main", bytes_.data(), size, size, SQLITE_DESERIALIZE_READONLY), db, "load");
+  auto* data = reinterpret_cast<unsigned char*>(bytes_.data());
+  CheckSqlite(sqlite3_deserialize(db, "main", data, size, size, SQLITE_DESERIALIZE_READONLY), db, "load");
   std::string schema;
   try {
     schema = schemaText(db);

@@ -21,7 +21,9 @@ class SearchIndex {
   // when they are not an index, are damaged (wrong size, foreign schema) or come from a newer
   // version; the message says which. Damage inside the pages may only show when a search reads
   // them: search() then throws the same error.
-  explicit SearchIndex(std::vector<std::uint8_t> bytes);
+  explicit SearchIndex(std::string bytes);
+  // The same from bytes in a vector, which are copied once.
+  explicit SearchIndex(const std::vector<std::uint8_t>& bytes);
 
   // Movable, not assignable: the connection must close before the bytes it reads go.
   SearchIndex(SearchIndex&&) noexcept = default;
@@ -39,7 +41,9 @@ class SearchIndex {
   SearchResult search(const Query& query, const SearchOptions& options);
 
  private:
-  std::vector<std::uint8_t> bytes_;        // SQLite reads it until db_ is closed
+  // SQLite reads it until db_ is closed. An index has at least a header's 100 bytes, never
+  // held in the string itself, so a move leaves them where SQLite reads them.
+  std::string bytes_;
   std::unique_ptr<RankContext> context_;   // brenquil_rank reads it until db_ is closed
   SqliteDb db_;
   SqliteStmt search_, noteId_;

@@ -39,7 +39,7 @@ std::optional<SearchIndex> loadIndex(TArchiver& book, std::string& whyNot) {
   try {
     std::string bytes;
     book.ExtractToString(kSearchIndexMember, bytes);
-    return std::optional<SearchIndex>(std::in_place, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return std::optional<SearchIndex>(std::in_place, std::move(bytes));
   } catch (const std::exception& e) {
     whyNot = indexProblem(e);
   }
