@@ -11,10 +11,8 @@
 
 namespace brenquil {
 
-EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
-    : EStreamError("Cannot open file \"" + fileName + "\". " + reason) {}
-EFCreateError::EFCreateError(const std::string& fileName, const std::string& reason)
-    : EStreamError("Cannot create file \"" + fileName + "\". " + reason) {}
+EFileError::EFileError(const std::string& verb, const std::string& fileName, const std::string& reason)
+    : EStreamError("Cannot " + verb + " file \"" + fileName + "\". " + reason), fileName_(fileName), reason_(reason) {}
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   if (count != 0 && Read(buffer, count) != count) throw EReadError();
@@ -111,7 +109,8 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   while (done < count) {
     const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) throw EFReadError(fileName_, std::strerror(errno));  // not a short file
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;
@@ -150,7 +149,7 @@ void TFileStream::Flush() { ::fsync(fd_); }
 
 // --- read-only file ---
 
-TReadOnlyFileStream::TReadOnlyFileStream(const std::string& fileName) {
+TReadOnlyFileStream::TReadOnlyFileStream(const std::string& fileName) : fileName_(fileName) {
   fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw EFOpenError(fileName, std::strerror(errno));
   struct stat st {};
@@ -184,7 +183,8 @@ std::size_t TReadOnlyFileStream::Read(void* buffer, std::size_t count) {
     const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
                               static_cast<off_t>(offset_ + position_ + static_cast<std::int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) throw EFReadError(fileName_, std::strerror(errno));  // not a short file
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   position_ += static_cast<std::int64_t>(done);

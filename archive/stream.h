@@ -2,7 +2,9 @@
 
 // Byte streams with the framework's semantics: Read/Write move the position and return the
 // bytes actually transferred; ReadBuffer/WriteBuffer insist on the full count and throw
-// EReadError/EWriteError otherwise; SetSize cuts or extends.
+// EReadError/EWriteError otherwise; SetSize cuts or extends. A file stream whose device fails
+// a read throws EFReadError instead of returning short, so EReadError always means that the
+// data ended early.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -24,13 +26,29 @@ class EWriteError : public EStreamError {
  public:
   EWriteError() : EStreamError("Stream write error") {}
 };
-class EFOpenError : public EStreamError {
+// A file named by the caller that could not be opened, created or read: "Cannot <verb> file
+// \"<name>\". <the system's reason>".
+class EFileError : public EStreamError {
  public:
-  explicit EFOpenError(const std::string& fileName, const std::string& reason);
+  EFileError(const std::string& verb, const std::string& fileName, const std::string& reason);
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string fileName_;
+  std::string reason_;
 };
-class EFCreateError : public EStreamError {
+class EFOpenError : public EFileError {
  public:
-  explicit EFCreateError(const std::string& fileName, const std::string& reason);
+  EFOpenError(const std::string& fileName, const std::string& reason) : EFileError("open", fileName, reason) {}
+};
+class EFCreateError : public EFileError {
+ public:
+  EFCreateError(const std::string& fileName, const std::string& reason) : EFileError("create", fileName, reason) {}
+};
+class EFReadError : public EFileError {
+ public:
+  EFReadError(const std::string& fileName, const std::string& reason) : EFileError("read", fileName, reason) {}
 };
 
 enum class SeekOrigin { Beginning, Current, End };
@@ -135,6 +153,7 @@ class TReadOnlyFileStream : public TStream {
 
  private:
   int fd_ = -1;
+  std::string fileName_;
   std::int64_t offset_ = 0;  // of the window in the file
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;

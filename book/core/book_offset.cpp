@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <stdexcept>
 #include <string_view>
+
+#include "archive/stream.h"
 
 namespace brenquil {
 
@@ -27,15 +27,13 @@ std::array<std::uint8_t, kBookOffsetFieldSize> FormatBookOffsetField(std::int64_
 }
 
 AppendedBook LocateAppendedBook(const std::string& programPath) {
-  std::ifstream in(programPath, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Cannot open file \"" + programPath + "\"");
-  const std::int64_t fileSize = static_cast<std::int64_t>(in.tellg());
+  TReadOnlyFileStream in(programPath);
+  const std::int64_t fileSize = in.Size();
   AppendedBook book;
   if (fileSize < static_cast<std::int64_t>(kBookOffsetFieldPos)) return book;
   std::array<std::uint8_t, kBookOffsetFieldSize> field{};
-  in.seekg(kBookOffsetFieldPos);
-  in.read(reinterpret_cast<char*>(field.data()), field.size());
-  const std::size_t got = static_cast<std::size_t>(in.gcount());
+  in.SetPosition(kBookOffsetFieldPos);
+  const std::size_t got = in.Read(field.data(), field.size());
   book.offset = ParseBookOffsetField(std::span(field.data(), got));
   if (book.offset > 0 && book.offset < fileSize) book.size = fileSize - book.offset;
   return book;

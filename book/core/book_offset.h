@@ -24,7 +24,8 @@ struct AppendedBook {
   std::int64_t size = 0;    // bytes from offset to the end of the file; 0 when out of range
 };
 
-// Reads the field of a program file. Throws std::runtime_error when the file cannot be read.
+// Reads the field of a program file. Throws EFOpenError or EFReadError (stream errors, with the
+// path and the system's reason) when the file cannot be read.
 AppendedBook LocateAppendedBook(const std::string& programPath);
 
 }  // namespace brenquil

@@ -2,6 +2,7 @@
 // failing member stops, progress, cancel and the password prompt — equals the one-thread path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -170,7 +171,8 @@ TEST(ParallelRead, ProgressAndCancelAsTheSerialPath) {
         cancel = cancelAt > 0 && static_cast<int>(out.progress.size()) == cancelAt;
       };
       a.ExtractFiles("*.*");
-      out.written = ReadFile(dir.path("m"));
+      // A cancelled member is deleted.
+      out.written = std::filesystem::exists(dir.path("m")) ? ReadFile(dir.path("m")) : "(deleted)";
     }
     EXPECT_EQ(seen[1], seen[0]) << "cancel at " << cancelAt;
     EXPECT_GE(seen[0].progress.size(), cancelAt > 0 ? static_cast<std::size_t>(cancelAt) : 6u);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <type_traits>
 
 #include "archive/arc_exception.h"
 #include "archive/name_codec.h"
+#include "archive/read_file.h"
 #include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
 #include "tests/archive/temp_folder.h"
 
 namespace brenquil::test {
@@ -63,6 +67,61 @@ TEST(Streams, ReadOnlyFileReadsInPlaceAndRefusesChanges) {
   EXPECT_THROW(s.SetSize(1), EStreamError);
   EXPECT_THROW(TReadOnlyFileStream(dir.path("missing")), EFOpenError);
   EXPECT_THROW(TFileStream(dir.path("no/such/dir/f"), fmCreate), EFCreateError);
+}
+
+// A device that fails a read is an error with the file's name and the system's reason, never
+// a short read: EReadError must keep meaning that the data ended early.
+TEST(Streams, FileReadFailuresNameTheFileAndTheReason) {
+  TempFolder dir;
+  const std::string folder = dir.path();
+  TFileStream file(folder, fmOpenRead);  // a folder opens, but cannot be read
+  char buf[4];
+  try {
+    file.Read(buf, sizeof buf);
+    FAIL() << "a folder read as a file";
+  } catch (const EFReadError& e) {
+    EXPECT_EQ(e.FileName(), folder);
+    EXPECT_EQ(e.Reason(), std::strerror(EISDIR));
+    EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + folder + "\". " + std::strerror(EISDIR));
+  }
+  TReadOnlyFileStream view(folder);
+  if (view.Size() > 0) {
+    EXPECT_THROW(view.Read(buf, sizeof buf), EFReadError);
+  }
+}
+
+// The one way to read a whole file: every byte, to the end, or an error that says why.
+TEST(ReadFileBytes, ReadsEverythingOrSaysWhy) {
+  TempFolder dir;
+  std::string bytes = Content(200000, 3);  // several read chunks
+  bytes[10] = '\0';
+  bytes[11] = '\xFF';
+  WriteFile(dir.path("f.bin"), bytes);
+  EXPECT_EQ(ReadFileBytes(dir.path("f.bin")), bytes);
+  WriteFile(dir.path("empty"), "");
+  EXPECT_EQ(ReadFileBytes(dir.path("empty")), "");
+  // The system says 0 bytes, the file holds more.
+  EXPECT_EQ(ReadFileBytes("/proc/self/status").rfind("Name:", 0), 0u);
+
+  const struct {
+    std::string path;
+    int error;
+    const char* verb;
+  } failures[] = {
+      {dir.path("missing"), ENOENT, "open"},
+      {dir.path("f.bin/below"), ENOTDIR, "open"},
+      {dir.path(), EISDIR, "read"},
+  };
+  for (const auto& f : failures) {
+    try {
+      ReadFileBytes(f.path);
+      ADD_FAILURE() << f.path << " was read";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Cannot ") + f.verb + " file \"" + f.path + "\". " + std::strerror(f.error));
+      EXPECT_EQ(e.FileName(), f.path);
+      EXPECT_EQ(std::string(f.verb) == "open", dynamic_cast<const EFOpenError*>(&e) != nullptr) << f.path;
+    }
+  }
 }
 
 TEST(ArcException, MessagesAndCodes) {

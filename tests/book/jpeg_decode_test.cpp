@@ -2,19 +2,18 @@
 // the decoder's own error, before any large allocation.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "archive/read_file.h"
 #include "book/core/jpeg_decode.h"
 
 namespace brenquil {
 namespace {
 
 std::vector<std::uint8_t> ReadData(const std::string& name) {
-  std::ifstream in(std::string(BRENQUIL_TEST_DATA) + "/book/data/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = ReadFileBytes(std::string(BRENQUIL_TEST_DATA) + "/book/data/" + name);
+  return {bytes.begin(), bytes.end()};
 }
 
 // Sets the height and width of the frame header (baseline or progressive).

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "archive/archiver.h"
@@ -145,6 +148,22 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
       ADD_FAILURE() << "no error for " << r.expected;
     } catch (const SourceError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, r.expected.size()), r.expected);
+    }
+  }
+}
+
+// A source file that is there but cannot be read says why, instead of reading as empty.
+TEST(BookBuilder, UnreadableSourceFilesSayWhy) {
+  for (const char* file : {"book.ini", "toc.txt"}) {
+    TempFolder src;
+    src.writeAll(kSmallBook);
+    std::filesystem::remove(src.path(file));
+    std::filesystem::create_directory(src.path(file));
+    try {
+      ReadBookSource(src.path());
+      ADD_FAILURE() << file << " was read";
+    } catch (const SourceError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(file) + ": cannot be read: " + std::strerror(EISDIR));
     }
   }
 }

@@ -6,21 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "archive/read_file.h"
 
 namespace brenquil::test {
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-}  // namespace
-
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& input) {
   char outName[] = "/tmp/brenquil-tool-outXXXXXX";
   char errName[] = "/tmp/brenquil-tool-errXXXXXX";
@@ -51,8 +40,8 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& inpu
   close(inFd);
   ToolResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(outName);
-  r.err = slurp(errName);
+  r.out = ReadFileBytes(outName);
+  r.err = ReadFileBytes(errName);
   unlink(outName);
   unlink(errName);
   unlink(inName);

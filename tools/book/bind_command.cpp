@@ -3,8 +3,8 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
+#include "archive/read_file.h"
 #include "book/core/book_binding.h"
 #include "tools/book/archive_session.h"
 
@@ -12,9 +12,8 @@ namespace brenquil::tool {
 
 namespace {
 std::vector<std::uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\"");
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
 }
 }  // namespace
 

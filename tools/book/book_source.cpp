@@ -1,9 +1,10 @@
 #include "tools/book/book_source.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "archive/read_file.h"
+#include "archive/stream.h"
 #include "book/core/ini_text.h"
 #include "book/core/text_util.h"
 
@@ -21,11 +22,12 @@ SourceError::SourceError(const std::string& file, int line, const std::string& p
 namespace {
 
 std::string readText(const fs::path& path, const std::string& shown) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SourceError(shown, 0, "cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
+  std::string text;
+  try {
+    text = ReadFileBytes(path.string());
+  } catch (const EFileError& e) {
+    throw SourceError(shown, 0, "cannot be read: " + e.Reason());
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a byte-order mark is not content
   return text;
 }

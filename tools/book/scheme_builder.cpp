@@ -1,9 +1,9 @@
 #include "tools/book/scheme_builder.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "archive/read_file.h"
+#include "archive/stream.h"
 #include "book/core/code_page.h"
 #include "book/core/ini_text.h"
 #include "book/core/text_util.h"
@@ -17,11 +17,13 @@ namespace brenquil::tool {
 namespace fs = std::filesystem;
 
 namespace {
+// A file of the scheme folder that is there but cannot be read is a fault of the source.
 std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  try {
+    return ReadFileBytes(p.string());
+  } catch (const EFileError& e) {
+    throw SourceError(p.filename().string(), 0, "cannot be read: " + e.Reason());
+  }
 }
 }  // namespace
 
