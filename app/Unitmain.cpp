@@ -6,6 +6,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMenu>
+#include <QTimer>
 #include <QSplitter>
 #include <QTreeView>
 #include <QWindow>
@@ -22,27 +24,26 @@
 #include "ui/archive_component.h"
 
 namespace brenquil {
+namespace {
+// How soon a drop that waits for a note display looks again; a display takes a few
+// milliseconds, unless it waits for a password.
+constexpr int kDropRetryMilliseconds = 50;
+}  // namespace
 TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& startup, QWidget* parent)
-    : QWidget(parent), services_(services), startup_(startup) {
-  ImageList1 = DrawImageList();
+    : QWidget(parent), ImageList1(DrawImageList()), services_(services), startup_(startup) {
   buildControls();
-  buildMenu();
-  buildImageList();
   connectHandlers();
   SetUpArchiveComponent(CKuFN, "CKuFN");
   SetUpArchiveComponent(CKuFNTem, "CKuFNTem");
   archiveDialogs_ = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
   SetArchiveDialogs(archiveDialogs_.get());
-  applyBuiltInLook();
+  skin_->applyBuiltInLook();
 
   CurrentNoteId.clear();
   const FrameSize size = StartupWindowSize(services_.windowSystem->primaryWorkArea().width());
   setFormWidth(size.width);
   setFormHeight(size.height);
   setListWidth(DefaultListWidth(width()));
-  SpeedButtonMin->setIcon(ImageList1[0]);
-  SpeedButtonMax->setIcon(ImageList1[3]);
-  SpeedButtonClose->setIcon(ImageList1[2]);
   // As a form's creation handler does: a failure is shown and the window goes on with what
   // was applied, so a damaged default scheme or program file never stops the reader.
   try {
@@ -65,9 +66,9 @@ void TBrenquilExeBook::FormCreate() {
     BookStream = std::make_unique<TReadOnlyFileStream>(startup_.programPath.toStdString(), book.offset,
                                                        book.size);
     setApplicationTitle(QFileInfo(startup_.programPath).completeBaseName());
-    ExeOpenFN->Tag = 9;
+    skin_->menuItem("ExeOpenFN")->Tag = 9;
     OPBBG->Tag = 9;
-    connect(PopupMenuExeBookB, &QMenu::aboutToShow, this, &TBrenquilExeBook::PopupMenuExeBookBPopup);
+    connect(skin_->PopupMenuExeBookB(), &QMenu::aboutToShow, this, &TBrenquilExeBook::PopupMenuExeBookBPopup);
   } else {
     LoadInterfaceScheme(startup_.defaultScheme, nullptr);
   }
@@ -105,8 +106,11 @@ void TBrenquilExeBook::FormShow() {
 }
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {
-  // Both kinds end in CKuFNTem, which a note being shown may hold: the drop waits for it.
-  if (deferWhileTemArchiveInUse([this, paths] { DropFiles(paths); })) return;
+  // A library dropped while a note is shown would replace the book under it: the drop waits.
+  if (NoteLoading) {
+    QTimer::singleShot(kDropRetryMilliseconds, this, [this, paths] { DropFiles(paths); });
+    return;
+  }
   for (const QString& path : paths) {
     const QString ext = "." + QFileInfo(path).suffix().toLower();
     if (ext == ".bbg") {
@@ -137,7 +141,6 @@ void TBrenquilExeBook::FormDestroy() {
   if (CKuFN.Active()) CKuFN.CloseArchive();
   CKuFNTem.CloseArchive();
   BookStream.reset();
-  TextBackgroundStream.SetSize(0);
 }
 
 void TBrenquilExeBook::BrenquilBookClick() { services_.shell->open(QString::fromUtf8(settings::kMakerUrl)); }
@@ -171,7 +174,7 @@ void TBrenquilExeBook::setListWidth(int w) {
 void TBrenquilExeBook::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   AlignControls(this);
-  layoutFrame();
+  skin_->layoutFrame();
 }
 
 }  // namespace brenquil

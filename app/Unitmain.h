@@ -7,10 +7,7 @@
 //   book/book_opening.cpp    opening books and note libraries, the tree
 //   book/note_display.cpp    showing notes
 //   book/links.cpp           links, pop-up notes, attachments
-//   skin/frame.cpp           the frameless frame: move, resize, buttons, layout
-//   skin/builtin_look.cpp    the look the window is built with
-//   skin/edit_commands.cpp   the picture, size and background commands
-//   skin/scheme_files.cpp    interface-scheme files
+// The frame and its look are the SkinFrame's (skin/).
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
@@ -26,6 +23,7 @@
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "book/core/toc.h"
+#include "skin/skin_frame.h"
 
 class QSplitter;
 class QTreeView;
@@ -36,11 +34,9 @@ namespace brenquil {
 class RichViewEdit;
 class TocModel;
 class LockedBranchGate;
-class FrameDragger;
 struct NoteNodeData;
-struct SizeSlot;
 
-class TBrenquilExeBook : public QWidget {
+class TBrenquilExeBook : public QWidget, private SkinWindow {
   Q_OBJECT
 
  public:
@@ -48,50 +44,32 @@ class TBrenquilExeBook : public QWidget {
   ~TBrenquilExeBook() override;
 
   // ---- controls, by their names in the window layout ----
-  TPanel *PanelTop = nullptr, *PanelLeft = nullptr, *PanelRight = nullptr, *PanelBottom = nullptr;
   TPanel *PanelMain = nullptr, *PanelList = nullptr, *PanelTxt = nullptr, *PanelMainBLT = nullptr;
-  TImage *ImageTopL = nullptr, *ImageTopR = nullptr, *ImageTopC = nullptr, *ImageICO = nullptr;
-  TImage *ImageBrenquilBook = nullptr;
-  TImage *ImageLeftC = nullptr, *ImageLeftB = nullptr, *ImageLeftT = nullptr;
-  TImage *ImageRightC = nullptr, *ImageRightB = nullptr, *ImageRightT = nullptr;
-  TImage *ImageBottomC = nullptr, *ImageBottomL = nullptr, *ImageBottomR = nullptr;
-  TSpeedButton *SpeedButtonMin = nullptr, *SpeedButtonMax = nullptr, *SpeedButtonClose = nullptr;
-  TSpeedButton *BrenquilBook = nullptr, *ButtonBLTFV = nullptr;
-  TLabel *LabelTOPC = nullptr, *LabelTOPL = nullptr, *LabelTOPR = nullptr, *LabelLT = nullptr, *LabelRT = nullptr;
-  TLabel *LabelTiT = nullptr, *LabelL = nullptr, *LabelR = nullptr;
-  TLabel *LabelBottomL = nullptr, *LabelBottomR = nullptr, *LabelBottomC = nullptr, *LabelLB = nullptr,
-         *LabelRB = nullptr;
+  TSpeedButton* ButtonBLTFV = nullptr;
   TLabel* LabelCap = nullptr;
   QSplitter* Splitter1 = nullptr;
   QTreeView* ListTree = nullptr;
   RichViewEdit *TxtEdit = nullptr, *TxtEditBLT = nullptr;
-  std::array<QPixmap, 15> ImageList1;
-
-  QMenu* PopupMenuExeBookB = nullptr;
-  TMenuItem *ExeIco, *LodWC, *ExeTL, *ExeTC, *ExeTR, *ExeTLw, *ExeTRw, *ExeTW, *MM1, *ExeBL, *ExeBC, *ExeBR,
-      *ExeBLw, *ExeBRw, *ExeBW, *N6, *ExeLT, *ExeLC, *ExeLB, *ExeLTw, *ExeLBw, *ExeLW, *N10, *ExeRT, *ExeRC,
-      *ExeRB, *ExeRTw, *ExeRBw, *ExeRW, *N5, *ExeLisBJ, *ExeTxtBJ, *N3, *ClAllTu, *ExeOpenFN, *ExeSaveFN, *N4,
-      *OPBBG;
-  QList<TMenuItem*> menuItems() const;
+  const std::array<QPixmap, 15> ImageList1;
 
   TArchiver CKuFN;     // the book archive
-  TArchiver CKuFNTem;  // note archives and interface schemes
+  TArchiver CKuFNTem;  // note archives
 
   // ---- fields ----
   std::unique_ptr<TStream> BookStream;  // the current book; the archive reads from it
-  TMemoryStream TextBackgroundStream;   // JPEG bytes of the scheme's text background
   std::string CurrentNoteId;
   bool NoteLoading = false;
   bool NoteRefused = false;
   bool bookMode() const { return bookMode_; }
-  QString applicationTitle() const { return applicationTitle_; }
+  QString applicationTitle() const override { return applicationTitle_; }
+  SkinFrame& skin() const { return *skin_; }
   TocModel* tocModel() const { return tocModel_; }
 
   // ---- start-up and shutdown ----
   void FormCreate();
   void FormShow();
   void FormDestroy();
-  void BrenquilBookClick();
+  void BrenquilBookClick() override;
   // Opens what is dropped: the first ".bbg" or ".fce" file ends the examination.
   void DropFiles(const QStringList& paths);
   // Window size through FormCanResize, as the framework's Width and Height do.
@@ -133,29 +111,20 @@ class TBrenquilExeBook : public QWidget {
   void PanelMainBLTResize();
   QString attachmentFolder() const;
 
-  // ---- the frame ----
-  void SpeedButtonCloseClick();
-  void SpeedButtonMinClick();
-  void SpeedButtonMaxClick();
-  void ImageTopCMouseDown(const TMouseDown& press);
-  void gripMouseDown(const TMouseDown& press, Qt::Edges edges);
-  void SetGripCursors(bool on);
-  // Limits a requested size and lays the frame out again.
-  void FormCanResize(int& newWidth, int& newHeight);
-  void layoutFrame();
-
-  // ---- the look ----
-  void changeFramePicture(TMenuItem* item, TImage* picture);
-  void ExeTWClick(QObject* sender);
-  void ExeLisBJClick(QObject* sender);
-  void ClAllTuClick();
-  void PopupMenuExeBookBPopup();
-  void LoadInterfaceScheme(const QString& path, TStream* source);
-  void ExeSaveFNClick();
-  void ExeOpenFNClick();
-  // CKuFNTem serves one user at a time, and a note display or a scheme file lets events run
-  // while it holds it. True, with `action` run again later, while it is held.
-  bool deferWhileTemArchiveInUse(const std::function<void()>& action);
+  // ---- the frame and the look (SkinFrame) ----
+  void SpeedButtonCloseClick() { skin_->SpeedButtonCloseClick(); }
+  void SpeedButtonMinClick() { skin_->SpeedButtonMinClick(); }
+  void SpeedButtonMaxClick() { skin_->SpeedButtonMaxClick(); }
+  void ImageTopCMouseDown(const TMouseDown& press) { skin_->ImageTopCMouseDown(press); }
+  void SetGripCursors(bool on) { skin_->SetGripCursors(on); }
+  void FormCanResize(int& newWidth, int& newHeight) { skin_->FormCanResize(newWidth, newHeight); }
+  void ExeTWClick(QObject* sender) { skin_->ExeTWClick(sender); }
+  void ExeLisBJClick(QObject* sender) { skin_->ExeLisBJClick(sender); }
+  void ClAllTuClick() { skin_->ClAllTuClick(); }
+  void PopupMenuExeBookBPopup() { skin_->PopupMenuExeBookBPopup(); }
+  void LoadInterfaceScheme(const QString& path, TStream* source) { skin_->LoadInterfaceScheme(path, source); }
+  void ExeSaveFNClick() { skin_->ExeSaveFNClick(); }
+  void ExeOpenFNClick() { skin_->ExeOpenFNClick(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -165,10 +134,9 @@ class TBrenquilExeBook : public QWidget {
 
  private:
   void buildControls();
-  void buildMenu();
-  void buildImageList();
   void connectHandlers();
-  void showPopupMenu(const QPoint& globalPos);
+  void setListBackground(const QImage& picture) override;
+  void setTextBackground(const QImage& picture) override { applyTextBackground(picture); }
   void applyBookSettingsLine(const std::string& line);
   void clearNoteViews();
   // Extracts a note's archive from the book into `note` and opens it with CKuFNTem; false
@@ -179,24 +147,18 @@ class TBrenquilExeBook : public QWidget {
   // Opens the closed branches above a linked entry; false, with nothing changed, when a locked
   // one is refused.
   bool openBranchesAbove(const QModelIndex& node);
-  SizeSlot sizeSlot(std::size_t key) const;  // the size behind scheme key `key`
-  void applyBuiltInLook();
-  void setListBackground(const QImage& picture);
-  std::array<QObject*, 15> schemePictureTargets() const;
 
   Services services_;
   StartupInfo startup_;
   bool bookMode_ = false;
   bool shown_ = false;
   QString applicationTitle_;
+  std::unique_ptr<SkinFrame> skin_;
+  TMenuItem* OPBBG = nullptr;
   TocModel* tocModel_ = nullptr;
   LockedBranchGate* branchGate_ = nullptr;  // locked branches open only after their password
-  FrameDragger* dragger_ = nullptr;
   QImage listBackground_;
   int listWidth_ = 228;
-  QString lastPictureFolder_;
-  bool schemeArchiveBusy_ = false;  // a scheme is being loaded or saved with CKuFNTem
-  QRect normalGeometry_;  // where a maximised window returns to
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;  // the open dialog starts where it was last used

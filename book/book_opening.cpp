@@ -92,8 +92,8 @@ void TBrenquilExeBook::LoadBook() {
     if (!titleFromSettings) setApplicationTitle(FromAnsi(tocModel_->nodeData(tocModel_->indexOfNode(0))->Title));
   }
   setWindowTitle(applicationTitle_);
-  LabelTiT->setText(applicationTitle_);
-  layoutFrame();
+  skin_->setTitle(applicationTitle_);
+  skin_->layoutFrame();
   if (count >= 1) {
     const QModelIndex first = tocModel_->indexOfNode(0);
     ListTree->setCurrentIndex(first);

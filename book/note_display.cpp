@@ -122,9 +122,9 @@ void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
     part.SetSize(0);
     CKuFNTem.ExtractToStream(settings.backgroundMember, part);
     background = LoadBitmapByExtension(FromAnsi(settings.backgroundMember), &part);
-  } else if (TextBackgroundStream.Size() > 0) {
+  } else if (!skin_->TextBackgroundStream().DataString().empty()) {
     // The scheme's text background is named by no file, so its bytes say what it is.
-    background = DecodePicture(BytesOf(TextBackgroundStream), PictureKind::Jpeg, "1.jpg");
+    background = DecodePicture(BytesOf(skin_->TextBackgroundStream()), PictureKind::Jpeg, "1.jpg");
   }
   applyTextBackground(background);
 

@@ -1,117 +1,99 @@
 // The frameless frame: buttons, moving and resizing by the frame, the size limit and the
 // layout of grips, buttons, title and logo.
-#include <QApplication>
+#include <QMenu>
+#include <QWidget>
 #include <QWindow>
 
-#include "app/Unitmain.h"
-#include "skin/core/frame_layout.h"
 #include "skin/frame_dragger.h"
+#include "skin/frame_parts.h"
+#include "skin/skin_frame.h"
 
 namespace brenquil {
+namespace {
+constexpr int kRestoreGlyph = 1;  // the maximise button's picture while the window is maximised
+}
 
-void TBrenquilExeBook::SpeedButtonCloseClick() { close(); }
+void SkinFrame::SpeedButtonCloseClick() { window_->close(); }
 
-void TBrenquilExeBook::SpeedButtonMinClick() { showMinimized(); }
+void SkinFrame::SpeedButtonMinClick() { window_->showMinimized(); }
 
-void TBrenquilExeBook::SpeedButtonMaxClick() {
-  SpeedButtonMax->setIcon(QIcon());
-  if (SpeedButtonMax->Tag != 0) {
-    showNormal();
-    if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
-    SpeedButtonMax->Tag = 0;
-    SpeedButtonMax->setIcon(ImageList1[3]);
+void SkinFrame::SpeedButtonMaxClick() {
+  TSpeedButton* button = maximiseButton();
+  const int normalGlyph = FramePartNamed(button->objectName().toStdString())->glyph;
+  button->setIcon(QIcon());
+  if (button->Tag != 0) {
+    window_->showNormal();
+    if (normalGeometry_.isValid()) window_->setGeometry(normalGeometry_);
+    button->Tag = 0;
+    button->setIcon(imageList_[static_cast<std::size_t>(normalGlyph)]);
     SetGripCursors(true);
   } else {
     // The work area is the limit, so a maximised window leaves the taskbar visible. The window
     // takes it itself, so maximising works with any window manager and with none.
-    normalGeometry_ = geometry();
-    setGeometry(services_.windowSystem->primaryWorkArea());
-    showMaximized();
-    SpeedButtonMax->Tag = 1;
-    SpeedButtonMax->setIcon(ImageList1[1]);
+    normalGeometry_ = window_->geometry();
+    window_->setGeometry(services_.windowSystem->primaryWorkArea());
+    window_->showMaximized();
+    button->Tag = 1;
+    button->setIcon(imageList_[kRestoreGlyph]);
     SetGripCursors(false);
   }
 }
 
-void TBrenquilExeBook::SetGripCursors(bool on) {
-  const struct {
-    TLabel* grip;
-    Qt::CursorShape cursor;
-  } grips[] = {{LabelTOPC, Qt::SizeVerCursor},    {LabelTOPL, Qt::SizeFDiagCursor},    {LabelTOPR, Qt::SizeBDiagCursor},
-               {LabelLT, Qt::SizeFDiagCursor},    {LabelRT, Qt::SizeBDiagCursor},      {LabelL, Qt::SizeHorCursor},
-               {LabelR, Qt::SizeHorCursor},       {LabelBottomL, Qt::SizeBDiagCursor}, {LabelLB, Qt::SizeBDiagCursor},
-               {LabelBottomR, Qt::SizeFDiagCursor}, {LabelRB, Qt::SizeFDiagCursor},    {LabelBottomC, Qt::SizeVerCursor}};
-  for (const auto& g : grips) g.grip->setCursor(on ? g.cursor : Qt::ArrowCursor);
+void SkinFrame::BrenquilBookClick() { host_.BrenquilBookClick(); }
+
+void SkinFrame::SetGripCursors(bool on) {
+  for (const FramePart& part : FrameParts())
+    if (part.kind == PartKind::Grip) control(part)->setCursor(on ? part.cursor : Qt::ArrowCursor);
 }
 
-void TBrenquilExeBook::ImageTopCMouseDown(const TMouseDown& press) {
-  if (SpeedButtonMax->Tag != 1 && (press.held & Qt::LeftButton) && !press.doubleClick) {
-    if (!services_.windowSystem->startSystemMove(windowHandle()) && press.control)
+void SkinFrame::ImageTopCMouseDown(const TMouseDown& press) {
+  if (!maximised() && (press.held & Qt::LeftButton) && !press.doubleClick) {
+    if (!services_.windowSystem->startSystemMove(window_->windowHandle()) && press.control)
       dragger_->begin(press.control, press.globalPos, {});
   }
-  if (press.held & Qt::RightButton) showPopupMenu(services_.windowSystem->cursorPos());
+  if (press.held & Qt::RightButton) menu_->popup(services_.windowSystem->cursorPos());
 }
 
-void TBrenquilExeBook::gripMouseDown(const TMouseDown& press, Qt::Edges edges) {
-  if (SpeedButtonMax->Tag == 1 || !(press.held & Qt::LeftButton) || press.doubleClick) return;
-  if (!services_.windowSystem->startSystemResize(windowHandle(), edges) && press.control)
+void SkinFrame::gripMouseDown(const TMouseDown& press, Qt::Edges edges) {
+  if (maximised() || !(press.held & Qt::LeftButton) || press.doubleClick) return;
+  if (!services_.windowSystem->startSystemResize(window_->windowHandle(), edges) && press.control)
     dragger_->begin(press.control, press.globalPos, edges);
 }
 
-void TBrenquilExeBook::showPopupMenu(const QPoint& globalPos) { PopupMenuExeBookB->popup(globalPos); }
-
-void TBrenquilExeBook::FormCanResize(int& newWidth, int& newHeight) {
+void SkinFrame::FormCanResize(int& newWidth, int& newHeight) {
   const QRect work = services_.windowSystem->primaryWorkArea();
-  const FrameSize s = LimitWindowSize({newWidth, newHeight}, {minimumWidth(), minimumHeight()},
+  const FrameSize s = LimitWindowSize({newWidth, newHeight}, {window_->minimumWidth(), window_->minimumHeight()},
                                       {work.width(), work.height()});
   newWidth = s.width;
   newHeight = s.height;
   // A window manager that resizes the window itself is held to the same limit.
-  if (maximumSize() != work.size()) setMaximumSize(work.size());
+  if (window_->maximumSize() != work.size()) window_->setMaximumSize(work.size());
   layoutFrame();
 }
 
-void TBrenquilExeBook::layoutFrame() {
+// Reads the sizes the parts give the layout, computes it, and moves and sizes the parts it
+// places; every coordinate it does not name keeps its value.
+void SkinFrame::layoutFrame() {
   FrameInput in;
-  in.panelTopWidth = PanelTop->width();
-  in.panelTopHeight = PanelTop->height();
-  in.panelBottomWidth = PanelBottom->width();
-  in.panelBottomHeight = PanelBottom->height();
-  in.panelLeftHeight = PanelLeft->height();
-  in.panelRightWidth = PanelRight->width();
-  in.panelRightHeight = PanelRight->height();
-  in.labelTOPLWidth = LabelTOPL->width();
-  in.labelTOPCHeight = LabelTOPC->height();
-  in.labelBottomLWidth = LabelBottomL->width();
-  in.labelBottomLHeight = LabelBottomL->height();
-  in.labelRWidth = LabelR->width();
-  in.labelRTWidth = LabelRT->width();
-  in.labelLBWidth = LabelLB->width();
-  LabelTiT->adjustSize();  // the title sizes itself to its text
-  in.titleWidth = LabelTiT->width();
-  in.titleHeight = LabelTiT->height();
-  in.logoWidth = ImageBrenquilBook->width();
-  in.logoHeight = ImageBrenquilBook->height();
+  for (const FramePart& part : FrameParts()) {
+    QWidget* c = control(part);
+    if (!c) continue;
+    if (part.kind == PartKind::Title) c->adjustSize();  // the title sizes itself to its text
+    if (part.in.width) in.*part.in.width = c->width();
+    if (part.in.height) in.*part.in.height = c->height();
+  }
   const FrameLayout f = ComputeFrameLayout(in);
-
-  SpeedButtonMin->move(f.buttonMinLeft, SpeedButtonMin->y());
-  SpeedButtonMax->move(f.buttonMaxLeft, SpeedButtonMax->y());
-  SpeedButtonClose->move(f.buttonCloseLeft, SpeedButtonClose->y());
-  ImageICO->resize(f.iconSize, f.iconSize);
-  LabelTOPC->resize(f.labelTOPCWidth, LabelTOPC->height());
-  LabelTOPR->move(f.labelTOPRLeft, LabelTOPR->y());
-  LabelBottomL->move(LabelBottomL->x(), f.bottomGripTop);
-  LabelBottomC->setGeometry(LabelBottomC->x(), f.bottomGripTop, f.labelBottomCWidth, LabelBottomC->height());
-  LabelBottomR->move(f.labelBottomRLeft, f.bottomGripTop);
-  LabelL->resize(LabelL->width(), f.labelLHeight);
-  LabelR->setGeometry(f.labelRLeft, LabelR->y(), LabelR->width(), f.labelRHeight);
-  LabelLT->resize(LabelLT->width(), f.labelLTHeight);
-  LabelRT->setGeometry(f.labelRTLeft, LabelRT->y(), LabelRT->width(), f.labelRTHeight);
-  LabelLB->resize(LabelLB->width(), f.labelLBHeight);
-  LabelRB->setGeometry(f.labelRBLeft, LabelRB->y(), LabelRB->width(), f.labelRBHeight);
-  LabelTiT->move(f.title.left, f.title.top);
-  ImageBrenquilBook->move(f.logo.left, f.logo.top);
-  BrenquilBook->move(f.logoButton.left, f.logoButton.top);
+  for (const FramePart& part : FrameParts()) {
+    QWidget* c = control(part);
+    if (!c) continue;
+    QRect g = c->geometry();
+    if (part.out.place) g.moveTopLeft({(f.*part.out.place).left, (f.*part.out.place).top});
+    if (part.out.left) g.moveLeft(f.*part.out.left);
+    if (part.out.top) g.moveTop(f.*part.out.top);
+    if (part.out.width) g.setWidth(f.*part.out.width);
+    if (part.out.height) g.setHeight(f.*part.out.height);
+    if (g != c->geometry()) c->setGeometry(g);
+  }
 }
 
 }  // namespace brenquil

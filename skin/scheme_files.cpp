@@ -1,17 +1,16 @@
-// Interface-scheme files: loading a look from a file or a book, saving the current look.
-#include <QApplication>
+// Interface-scheme files: loading a look from a file or a book, saving the current look, and the
+// look the window is built with.
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
-#include "app/Unitmain.h"
-#include "ui/ansi_text.h"
-#include "book/core/text_util.h"
 #include "brenquil/settings.h"
-#include "richview/rich_view_edit.h"
+#include "resources/skin/builtin_skin.h"
 #include "skin/core/scheme_settings.h"
-#include "skin/scheme_sizes.h"
+#include "skin/frame_parts.h"
+#include "skin/skin_frame.h"
+#include "ui/ansi_text.h"
 #include "ui/picture_decoder.h"
 #include "ui/wait_cursor.h"
 
@@ -34,135 +33,134 @@ struct HoldWhileInScope {
   bool& flag_;
 };
 
-// How soon a deferred user of CKuFNTem looks again; a note display takes a few milliseconds,
-// unless it waits for a password.
+// How soon a scheme that waits for the scheme archive looks again.
 constexpr int kRetryMilliseconds = 50;
 
 // Scheme pictures are JPEG; a picture of another kind (the change-picture commands accept
 // PNG, GIF and BMP too) is read by its own signature rather than failing the whole scheme.
-QImage decodeSchemePicture(const std::string& bytes, const std::string& member) {
+QImage DecodeSchemePicture(const std::string& bytes, const char* member) {
   return DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, PictureKind::Jpeg,
-                       QString::fromStdString(member));
+                       member);
 }
 
 }  // namespace
 
-std::array<QObject*, 15> TBrenquilExeBook::schemePictureTargets() const {
-  return {ImageICO, ImageTopL, ImageTopR, ImageTopC, ImageBottomL, ImageBottomR, ImageBottomC, ImageLeftT,
-          ImageLeftB, ImageLeftC, ImageRightT, ImageRightB, ImageRightC, ExeLisBJ, ExeTxtBJ};
-}
-
-bool TBrenquilExeBook::deferWhileTemArchiveInUse(const std::function<void()>& action) {
-  if (!NoteLoading && !schemeArchiveBusy_) return false;
-  QTimer::singleShot(kRetryMilliseconds, this, action);
-  return true;
-}
-
-void TBrenquilExeBook::LoadInterfaceScheme(const QString& path, TStream* source) {
-  // A scheme that arrives while a note is being shown (a book's, say) is applied after it, from
-  // a copy, since the caller's stream does not live that long.
-  if (NoteLoading || schemeArchiveBusy_) {
+void SkinFrame::LoadInterfaceScheme(const QString& path, TStream* source) {
+  // The archive's own dialogs let events run while a scheme is read or saved: a scheme that
+  // arrives then is applied afterwards, from a copy, since the caller's stream does not live
+  // that long.
+  if (schemeArchiveBusy_) {
     std::shared_ptr<TMemoryStream> copy;
     if (source) {
       copy = std::make_shared<TMemoryStream>();
       copy->CopyFrom(*source, 0);
       copy->SetPosition(0);
     }
-    deferWhileTemArchiveInUse([this, path, copy] { LoadInterfaceScheme(path, copy.get()); });
+    QTimer::singleShot(kRetryMilliseconds, this, [this, path, copy] { LoadInterfaceScheme(path, copy.get()); });
     return;
   }
   HoldWhileInScope busy(schemeArchiveBusy_);
-  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
-  CKuFNTem.TempDir = startup_.schemeFolder.toStdString();
-  CKuFNTem.BaseDir = startup_.schemeFolder.toStdString();
-  CKuFNTem.FileName = path.toStdString();
+  if (CKuFNTem_.Active()) CKuFNTem_.CloseArchive();
+  CKuFNTem_.TempDir = schemeFolder_.toStdString();
+  CKuFNTem_.BaseDir = schemeFolder_.toStdString();
+  CKuFNTem_.FileName = path.toStdString();
   if (!path.isEmpty() && QFileInfo(path).isFile()) {
-    CKuFNTem.OpenArchive(fmOpenRead);
+    CKuFNTem_.OpenArchive(fmOpenRead);
   } else {
     try {
       if (!source) return;
-      CKuFNTem.OpenArchive(*source, false);
+      CKuFNTem_.OpenArchive(*source, false);
     } catch (const std::exception&) {
-      CKuFNTem.CloseArchive();
+      CKuFNTem_.CloseArchive();
       return;  // no scheme here: nothing changes, without a word
     }
   }
-  CloseOnExit closer{CKuFNTem};
-  CKuFNTem.Password = settings::kSchemePassword;
+  CloseOnExit closer{CKuFNTem_};
+  CKuFNTem_.Password = settings::kSchemePassword;
 
   std::string text;
-  CKuFNTem.ExtractToString(kSchemeSettingsMember, text);
+  CKuFNTem_.ExtractToString(kSchemeSettingsMember, text);
   const SchemeSettings scheme = ParseSchemeSettings(text);
-  for (std::size_t i = 0; i < scheme.sizes.size(); ++i)
-    if (scheme.sizes[i]) sizeSlot(i).set(*scheme.sizes[i]);
-  AlignControls(this);
+  for (std::size_t i = 0; i < kSchemeSizeKeys.size(); ++i)
+    if (scheme.sizes[i]) setSize(*FramePartWithSizeItem(kSchemeSizeKeys[i]), *scheme.sizes[i]);
+  AlignControls(window_);
 
-  const auto targets = schemePictureTargets();
   TMemoryStream picture;
   for (std::size_t i = 0; i < kSchemePictureMembers.size(); ++i) {
     if (!scheme.pictures[i]) continue;  // a scheme never removes a picture
-    const std::string member = kSchemePictureMembers[i];
-    if (targets[i] == ExeTxtBJ) {
-      TextBackgroundStream.SetSize(0);
-      CKuFNTem.ExtractToStream(member, TextBackgroundStream);
-      applyTextBackground(decodeSchemePicture(TextBackgroundStream.DataString(), member));
-      continue;
-    }
-    picture.SetSize(0);
-    CKuFNTem.ExtractToStream(member, picture);
-    const QImage image = decodeSchemePicture(picture.DataString(), member);
-    if (targets[i] == ExeLisBJ) setListBackground(image);
-    else static_cast<TImage*>(targets[i])->setPicture(QPixmap::fromImage(image));
+    const char* member = kSchemePictureMembers[i];
+    const FramePart& part = *FramePartWithMember(member);
+    // The text background's bytes stay, for notes without a background of their own.
+    TMemoryStream& bytes = part.kind == PartKind::TextBackground ? textBackground_ : picture;
+    bytes.SetSize(0);
+    CKuFNTem_.ExtractToStream(member, bytes);
+    showPicture(part, DecodeSchemePicture(bytes.DataString(), member));
   }
 }
 
-void TBrenquilExeBook::ExeSaveFNClick() {
-  const auto answer = services_.dialogs->inputBox(applicationTitle_, ExeSaveFN->text() + ":" + QString(14, ' '),
-                                                  QString(), false, 255);
+void SkinFrame::ExeSaveFNClick() {
+  const QString caption = menuItem("ExeSaveFN")->text();
+  const auto answer =
+      services_.dialogs->inputBox(host_.applicationTitle(), caption + ":" + QString(14, ' '), QString(), false, 255);
   if (!answer) return;
   const QString name = answer->trimmed();
-  if (name.isEmpty() || CKuFNTem.Active()) return;
+  if (name.isEmpty() || CKuFNTem_.Active()) return;
   HoldWhileInScope busy(schemeArchiveBusy_);
   WaitCursor hourglass;
 
-  const QString folder = startup_.schemeFolder;
-  const QString file = folder + "/Face-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + ".Fce";
-  CKuFNTem.TempDir = folder.toStdString();
-  CKuFNTem.BaseDir = folder.toStdString();
-  CKuFNTem.FileName = file.toStdString();
-  CKuFNTem.OpenArchive(0xFFFF);
-  CloseOnExit closer{CKuFNTem};
-  CKuFNTem.Password = settings::kSchemePassword;
-  const std::string caption = ToAnsi(name);
-  CKuFNTem.SetFileComment(caption);
+  const QString file =
+      schemeFolder_ + "/Face-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + ".Fce";
+  CKuFNTem_.TempDir = schemeFolder_.toStdString();
+  CKuFNTem_.BaseDir = schemeFolder_.toStdString();
+  CKuFNTem_.FileName = file.toStdString();
+  CKuFNTem_.OpenArchive(0xFFFF);
+  CloseOnExit closer{CKuFNTem_};
+  CKuFNTem_.Password = settings::kSchemePassword;
+  const std::string schemeName = ToAnsi(name);
+  CKuFNTem_.SetFileComment(schemeName);
 
-  const auto targets = schemePictureTargets();
-  std::array<bool, 15> saved{};
+  // The pictures saved are the files the user chose, read afresh.
+  std::array<bool, kSchemePictureMembers.size()> saved{};
   TMemoryStream stream;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const QString source = qobject_cast<TMenuItem*>(targets[i]) ? static_cast<TMenuItem*>(targets[i])->Hint
-                                                                : static_cast<TImage*>(targets[i])->Hint;
+  for (std::size_t i = 0; i < kSchemePictureMembers.size(); ++i) {
+    const FramePart& part = *FramePartWithMember(kSchemePictureMembers[i]);
+    const QString source =
+        control(part) ? static_cast<TImage*>(control(part))->Hint : menuItem(part.item)->Hint;
     if (source.isEmpty() || !QFileInfo(source).isFile()) continue;
     {
-      TFileStream picture(source.toStdString(), fmOpenRead);
-      stream.CopyFrom(picture, 0);
+      TFileStream pictureFile(source.toStdString(), fmOpenRead);
+      stream.CopyFrom(pictureFile, 0);
     }
-    CKuFNTem.AddFromStream(kSchemePictureMembers[i], stream, 0, 0, 32);
+    CKuFNTem_.AddFromStream(kSchemePictureMembers[i], stream, 0, 0, 32);
     stream.SetSize(0);
     saved[i] = true;
   }
-  std::array<int, 12> sizes{};
-  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = sizeSlot(i).get();
-  CKuFNTem.AddFromString(kSchemeSettingsMember, FormatSchemeSettings(caption, sizes, saved), 2);
-  CKuFNTem.CloseArchive();
+  std::array<int, kSchemeSizeKeys.size()> sizes{};
+  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = size(*FramePartWithSizeItem(kSchemeSizeKeys[i]));
+  CKuFNTem_.AddFromString(kSchemeSettingsMember, FormatSchemeSettings(schemeName, sizes, saved), 2);
+  CKuFNTem_.CloseArchive();
 }
 
-void TBrenquilExeBook::ExeOpenFNClick() {
-  if (NoteLoading || schemeArchiveBusy_) return;  // as clicks on the tree are while a note is shown
-  const auto path = services_.dialogs->openFile(ExeOpenFN->text(), "Fce|*.fce", startup_.schemeFolder);
+void SkinFrame::ExeOpenFNClick() {
+  if (schemeArchiveBusy_) return;  // one scheme at a time
+  const auto path = services_.dialogs->openFile(menuItem("ExeOpenFN")->text(), "Fce|*.fce", schemeFolder_);
   if (!path) return;
   ClAllTuClick();
   LoadInterfaceScheme(*path, nullptr);
+}
+
+// The backgrounds are the book's or the scheme's to choose.
+void SkinFrame::applyBuiltInLook() {
+  const SchemeSettings sizes = ParseSchemeSettings(BuiltinSkinSizes());
+  for (std::size_t i = 0; i < kSchemeSizeKeys.size(); ++i)
+    if (sizes.sizes[i]) setSize(*FramePartWithSizeItem(kSchemeSizeKeys[i]), *sizes.sizes[i]);
+  AlignControls(window_);
+  for (const char* member : kSchemePictureMembers) {
+    const FramePart& part = *FramePartWithMember(member);
+    const QByteArray bytes = BuiltinSkinPicture(member);
+    if (!control(part) || bytes.isEmpty()) continue;
+    showPicture(part, DecodeSchemePicture(bytes.toStdString(), member));
+  }
 }
 
 }  // namespace brenquil

@@ -63,11 +63,11 @@ class ErrorMessageTest : public QObject {
     startup.schemeFolder += QString::fromUtf8("/界面");  // the program never creates it
     auto& w = r.startWith(startup);
     r.dialogs.inputAnswers = {QString("Blue")};
-    QTimer::singleShot(0, w.ExeSaveFN, &QAction::trigger);
+    QTimer::singleShot(0, MenuItem(w, "ExeSaveFN"), &QAction::trigger);
     QTRY_COMPARE(r.dialogs.errors.size(), 1);
     const QString shown = r.dialogs.errors.first();
     QVERIFY2(shown.startsWith("Cannot create file \"" + startup.schemeFolder + "/Face-"), qPrintable(shown));
-    QVERIFY(!w.CKuFNTem.Active());
+    QVERIFY(!w.skin().CKuFNTem().Active());
   }
 };
 

@@ -64,11 +64,11 @@ void ClickNode(TBrenquilExeBook& w, int node) {
 
 // The frame pictures and the sizes that make the look, by their scheme member and key.
 std::vector<std::pair<const char*, QWidget*>> LookParts(TBrenquilExeBook& w) {
-  return {{"ExeICO", w.ImageICO},    {"ExeTL", w.ImageTopL},    {"ExeTR", w.ImageTopR},    {"ExeTC", w.ImageTopC},
-          {"ExeBL", w.ImageBottomL}, {"ExeBR", w.ImageBottomR}, {"ExeBC", w.ImageBottomC}, {"ExeLT", w.ImageLeftT},
-          {"ExeLB", w.ImageLeftB},   {"ExeLC", w.ImageLeftC},   {"ExeRT", w.ImageRightT},  {"ExeRB", w.ImageRightB},
-          {"ExeRC", w.ImageRightC},  {"ExeTW", w.PanelTop},     {"ExeBW", w.PanelBottom},  {"ExeLW", w.PanelLeft},
-          {"ExeRW", w.PanelRight}};
+  return {{"ExeICO", Picture(w, "ImageICO")},    {"ExeTL", Picture(w, "ImageTopL")},    {"ExeTR", Picture(w, "ImageTopR")},    {"ExeTC", Picture(w, "ImageTopC")},
+          {"ExeBL", Picture(w, "ImageBottomL")}, {"ExeBR", Picture(w, "ImageBottomR")}, {"ExeBC", Picture(w, "ImageBottomC")}, {"ExeLT", Picture(w, "ImageLeftT")},
+          {"ExeLB", Picture(w, "ImageLeftB")},   {"ExeLC", Picture(w, "ImageLeftC")},   {"ExeRT", Picture(w, "ImageRightT")},  {"ExeRB", Picture(w, "ImageRightB")},
+          {"ExeRC", Picture(w, "ImageRightC")},  {"ExeTW", Part(w, "PanelTop")},     {"ExeBW", Part(w, "PanelBottom")},  {"ExeLW", Part(w, "PanelLeft")},
+          {"ExeRW", Part(w, "PanelRight")}};
 }
 
 }  // namespace
@@ -80,38 +80,38 @@ class FrameTest : public QObject {
   void movesAndResizesThroughTheWindowManager() {
     Reader r;
     auto& w = r.start();
-    for (QWidget* source : std::initializer_list<QWidget*>{w.ImageBottomC, w.ImageTopC, w.LabelTiT, w.ImageICO})
+    for (QWidget* source : std::initializer_list<QWidget*>{Picture(w, "ImageBottomC"), Picture(w, "ImageTopC"), Part<TLabel>(w, "LabelTiT"), Picture(w, "ImageICO")})
       Press(source, Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(r.windowSystem.moves, 4);
-    Press(w.LabelTiT, Qt::LeftButton, Qt::LeftButton, /*doubleClick=*/true);  // the second press starts no move
+    Press(Part<TLabel>(w, "LabelTiT"), Qt::LeftButton, Qt::LeftButton, /*doubleClick=*/true);  // the second press starts no move
     QCOMPARE(r.windowSystem.moves, 4);
-    QCOMPARE(w.SpeedButtonMax->Tag, 1);  // ... and the double-click maximised
+    QCOMPARE(Part<TSpeedButton>(w, "SpeedButtonMax")->Tag, 1);  // ... and the double-click maximised
 
     w.SpeedButtonMaxClick();
     const struct {
       QWidget* grip;
       Qt::Edges edges;
-    } grips[] = {{w.LabelTOPC, Qt::TopEdge},
-                 {w.LabelTOPL, Qt::TopEdge | Qt::LeftEdge},
-                 {w.LabelLT, Qt::TopEdge | Qt::LeftEdge},
-                 {w.LabelTOPR, Qt::TopEdge | Qt::RightEdge},
-                 {w.LabelRT, Qt::TopEdge | Qt::RightEdge},
-                 {w.LabelL, Qt::LeftEdge},
-                 {w.LabelR, Qt::RightEdge},
-                 {w.LabelBottomL, Qt::BottomEdge | Qt::LeftEdge},
-                 {w.LabelLB, Qt::BottomEdge | Qt::LeftEdge},
-                 {w.LabelBottomC, Qt::BottomEdge},
-                 {w.LabelBottomR, Qt::BottomEdge | Qt::RightEdge},
-                 {w.LabelRB, Qt::BottomEdge | Qt::RightEdge}};
+    } grips[] = {{Part<TLabel>(w, "LabelTOPC"), Qt::TopEdge},
+                 {Part<TLabel>(w, "LabelTOPL"), Qt::TopEdge | Qt::LeftEdge},
+                 {Part<TLabel>(w, "LabelLT"), Qt::TopEdge | Qt::LeftEdge},
+                 {Part<TLabel>(w, "LabelTOPR"), Qt::TopEdge | Qt::RightEdge},
+                 {Part<TLabel>(w, "LabelRT"), Qt::TopEdge | Qt::RightEdge},
+                 {Part<TLabel>(w, "LabelL"), Qt::LeftEdge},
+                 {Part<TLabel>(w, "LabelR"), Qt::RightEdge},
+                 {Part<TLabel>(w, "LabelBottomL"), Qt::BottomEdge | Qt::LeftEdge},
+                 {Part<TLabel>(w, "LabelLB"), Qt::BottomEdge | Qt::LeftEdge},
+                 {Part<TLabel>(w, "LabelBottomC"), Qt::BottomEdge},
+                 {Part<TLabel>(w, "LabelBottomR"), Qt::BottomEdge | Qt::RightEdge},
+                 {Part<TLabel>(w, "LabelRB"), Qt::BottomEdge | Qt::RightEdge}};
     for (const auto& g : grips) Press(g.grip, Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(r.windowSystem.resizes.size(), std::size(grips));
     for (std::size_t i = 0; i < std::size(grips); ++i) QCOMPARE(r.windowSystem.resizes[i], grips[i].edges);
 
     // While maximised neither moves nor resizes start.
     w.SpeedButtonMaxClick();
-    QCOMPARE(w.SpeedButtonMax->Tag, 1);
-    Press(w.ImageBottomC, Qt::LeftButton, Qt::LeftButton);
-    Press(w.LabelRB, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(Part<TSpeedButton>(w, "SpeedButtonMax")->Tag, 1);
+    Press(Picture(w, "ImageBottomC"), Qt::LeftButton, Qt::LeftButton);
+    Press(Part<TLabel>(w, "LabelRB"), Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(r.windowSystem.moves, 4);
     QCOMPARE(r.windowSystem.resizes.size(), std::size(grips));
   }
@@ -154,17 +154,17 @@ class FrameTest : public QObject {
   void maximiseGlyphsAndCursors() {
     Reader r;
     auto& w = r.start();
-    QCOMPARE(w.LabelRB->cursor().shape(), Qt::SizeFDiagCursor);
-    QCOMPARE(w.LabelBottomL->cursor().shape(), Qt::SizeBDiagCursor);
+    QCOMPARE(Part<TLabel>(w, "LabelRB")->cursor().shape(), Qt::SizeFDiagCursor);
+    QCOMPARE(Part<TLabel>(w, "LabelBottomL")->cursor().shape(), Qt::SizeBDiagCursor);
     w.SpeedButtonMaxClick();
-    QCOMPARE(w.SpeedButtonMax->Tag, 1);
-    for (QWidget* grip : std::initializer_list<QWidget*>{w.LabelTOPC, w.LabelRB, w.LabelL, w.LabelBottomL})
+    QCOMPARE(Part<TSpeedButton>(w, "SpeedButtonMax")->Tag, 1);
+    for (QWidget* grip : std::initializer_list<QWidget*>{Part<TLabel>(w, "LabelTOPC"), Part<TLabel>(w, "LabelRB"), Part<TLabel>(w, "LabelL"), Part<TLabel>(w, "LabelBottomL")})
       QCOMPARE(grip->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(w.SpeedButtonMax->icon().pixmap(16).toImage(), w.ImageList1[1].toImage());
+    QCOMPARE(Part<TSpeedButton>(w, "SpeedButtonMax")->icon().pixmap(16).toImage(), w.ImageList1[1].toImage());
     w.SpeedButtonMaxClick();
-    QCOMPARE(w.SpeedButtonMax->Tag, 0);
-    QCOMPARE(w.LabelTOPC->cursor().shape(), Qt::SizeVerCursor);
-    QCOMPARE(w.SpeedButtonMax->icon().pixmap(16).toImage(), w.ImageList1[3].toImage());
+    QCOMPARE(Part<TSpeedButton>(w, "SpeedButtonMax")->Tag, 0);
+    QCOMPARE(Part<TLabel>(w, "LabelTOPC")->cursor().shape(), Qt::SizeVerCursor);
+    QCOMPARE(Part<TSpeedButton>(w, "SpeedButtonMax")->icon().pixmap(16).toImage(), w.ImageList1[3].toImage());
   }
 
   void rightPressOpensTheMenu() {
@@ -172,12 +172,12 @@ class FrameTest : public QObject {
     auto& w = r.start();
     r.windowSystem.cursor = w.mapToGlobal(QPoint(100, 10));
     w.SpeedButtonMaxClick();  // also while maximised
-    Press(w.ImageTopC, Qt::RightButton, Qt::RightButton);
-    QTRY_VERIFY(w.PopupMenuExeBookB->isVisible());
-    QCOMPARE(w.PopupMenuExeBookB->x(), r.windowSystem.cursor.x());  // the screen may push it up
-    w.PopupMenuExeBookB->hide();
-    Press(w.LabelRB, Qt::RightButton, Qt::RightButton);  // a grip has no menu
-    QVERIFY(!w.PopupMenuExeBookB->isVisible());
+    Press(Picture(w, "ImageTopC"), Qt::RightButton, Qt::RightButton);
+    QTRY_VERIFY(w.skin().PopupMenuExeBookB()->isVisible());
+    QCOMPARE(w.skin().PopupMenuExeBookB()->x(), r.windowSystem.cursor.x());  // the screen may push it up
+    w.skin().PopupMenuExeBookB()->hide();
+    Press(Part<TLabel>(w, "LabelRB"), Qt::RightButton, Qt::RightButton);  // a grip has no menu
+    QVERIFY(!w.skin().PopupMenuExeBookB()->isVisible());
   }
 
   void frameLayoutFollowsTheWindow() {
@@ -185,17 +185,103 @@ class FrameTest : public QObject {
     r.windowSystem.workArea = {0, 0, 1920, 1040};
     auto& w = r.start();
     r.dialogs.inputAnswers = {QString("41")};  // the bottom height the figures below are for
-    w.ExeTWClick(w.ExeBW);
+    w.ExeTWClick(MenuItem(w, "ExeBW"));
     w.resize(1280, 700);
     QApplication::processEvents();
-    QCOMPARE(w.PanelTop->width(), 1280);
-    QCOMPARE(w.SpeedButtonClose->x(), 1252);
-    QCOMPARE(w.LabelTOPR->x(), 1230);
-    QCOMPARE(w.LabelRT->x(), 1275);
-    QCOMPARE(w.LabelBottomC->y(), 36);
+    QCOMPARE(Part(w, "PanelTop")->width(), 1280);
+    QCOMPARE(Part(w, "SpeedButtonClose")->x(), 1252);
+    QCOMPARE(Part<TLabel>(w, "LabelTOPR")->x(), 1230);
+    QCOMPARE(Part<TLabel>(w, "LabelRT")->x(), 1275);
+    QCOMPARE(Part<TLabel>(w, "LabelBottomC")->y(), 36);
     int width = 3000, height = 2000;
     w.FormCanResize(width, height);
     QCOMPARE(QSize(width, height), QSize(1920, 1040));
+  }
+
+  // The menu is made from the frame's parts: every item, in the reader's order, with its caption.
+  void menuItemsInOrder() {
+    Reader r;
+    auto& w = r.start();
+    const std::pair<const char*, const char*> expected[] = {
+        {"ExeIco", "改变图标"},           {"LodWC", ""},
+        {"ExeTL", "改变上侧左图"},         {"ExeTC", "改变上侧中图"},
+        {"ExeTR", "改变上侧右图"},         {"ExeTLw", "设置上侧左图宽度"},
+        {"ExeTRw", "设置上侧右图宽度"},   {"ExeTW", "设置上侧整体高度"},
+        {"MM1", ""},                       {"ExeBL", "改变下侧左图"},
+        {"ExeBC", "改变下侧中图"},         {"ExeBR", "改变下侧右图"},
+        {"ExeBLw", "设置下侧左图宽度"},   {"ExeBRw", "设置下侧右图宽度"},
+        {"ExeBW", "设置下侧整体高度"},     {"N6", ""},
+        {"ExeLT", "改变左侧上图"},         {"ExeLC", "改变左侧中图"},
+        {"ExeLB", "改变左侧下图"},         {"ExeLTw", "设置左侧上图高度"},
+        {"ExeLBw", "设置左侧下图高度"},   {"ExeLW", "设置左侧整体宽度"},
+        {"N10", ""},                       {"ExeRT", "改变右侧上图"},
+        {"ExeRC", "改变右侧中图"},         {"ExeRB", "改变右侧下图"},
+        {"ExeRTw", "设置右侧上图高度"},   {"ExeRBw", "设置右侧下图高度"},
+        {"ExeRW", "设置右侧整体宽度"},     {"N5", ""},
+        {"ExeLisBJ", "改变列表背景图"},   {"ExeTxtBJ", "改变正文背景图"},
+        {"N3", ""},                        {"ClAllTu", "清除所有图"},
+        {"ExeOpenFN", "打开界面方案..."}, {"ExeSaveFN", "保存此界面方案"},
+        {"N4", ""},                        {"OPBBG", "打开笔记库BBG"},
+    };
+    const QList<QAction*> actions = w.skin().PopupMenuExeBookB()->actions();
+    QCOMPARE(actions.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+      const auto& [name, caption] = expected[i];
+      QCOMPARE(actions[i]->objectName(), QString(name));
+      QCOMPARE(actions[i]->text(), QString::fromUtf8(caption));
+      QCOMPARE(actions[i]->isSeparator(), *caption == 0);
+    }
+  }
+
+  // Every size key and picture member of a scheme reaches its own control, and saving reads each
+  // size back from there.
+  void everySchemeKeyAndMemberReachesItsPart() {
+    const struct {
+      const char* key;
+      const char* control;
+      bool width;
+    } sizes[] = {{"ExeTLw", "ImageTopL", true},    {"ExeTRw", "ImageTopR", true},    {"ExeTW", "PanelTop", false},
+                 {"ExeBLw", "ImageBottomL", true}, {"ExeBRw", "ImageBottomR", true}, {"ExeBW", "PanelBottom", false},
+                 {"ExeLTw", "ImageLeftT", false},  {"ExeLBw", "ImageLeftB", false},  {"ExeLW", "PanelLeft", true},
+                 {"ExeRTw", "ImageRightT", false}, {"ExeRBw", "ImageRightB", false}, {"ExeRW", "PanelRight", true}};
+    const std::pair<const char*, const char*> pictures[] = {
+        {"ExeICO", "ImageICO"},     {"ExeTL", "ImageTopL"},     {"ExeTR", "ImageTopR"},   {"ExeTC", "ImageTopC"},
+        {"ExeBL", "ImageBottomL"},  {"ExeBR", "ImageBottomR"},  {"ExeBC", "ImageBottomC"}, {"ExeLT", "ImageLeftT"},
+        {"ExeLB", "ImageLeftB"},    {"ExeLC", "ImageLeftC"},    {"ExeRT", "ImageRightT"}, {"ExeRB", "ImageRightB"},
+        {"ExeRC", "ImageRightC"}};
+    std::string st = "[Window]\r\n";
+    for (std::size_t i = 0; i < std::size(sizes); ++i) st += std::string(sizes[i].key) + "=" + std::to_string(30 + i) + "\r\n";
+    st += "[WindowTu]\r\n";
+    std::vector<tool::NewMember> members;
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+      members.push_back({pictures[i].first, Jpeg(Qt::red, {int(i) + 1, 2}), 32});
+      st += std::string(pictures[i].first) + "=1\r\n";
+    }
+    members.push_back({"[st].txt", st, 2});
+    Reader r;
+    auto& w = r.start();
+    w.LoadInterfaceScheme(r.writeFile("all.fce", tool::WriteArchive("all", settings::kSchemePassword, members)), nullptr);
+    QVERIFY(r.dialogs.errors.isEmpty());
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const QWidget* control = Part(w, sizes[i].control);
+      QVERIFY2((sizes[i].width ? control->width() : control->height()) == int(30 + i), sizes[i].key);
+    }
+    for (std::size_t i = 0; i < std::size(pictures); ++i)
+      QVERIFY2(Picture(w, pictures[i].second)->picture().size() == QSize(int(i) + 1, 2), pictures[i].first);
+
+    r.dialogs.inputAnswers = {QString("All")};
+    w.ExeSaveFNClick();
+    const QStringList saved = QDir(QString::fromStdString(r.folder.path())).entryList({"Face-*.Fce"});
+    QCOMPARE(saved.size(), 1);
+    TArchiver scheme;
+    scheme.FileName = r.folder / saved.first().toStdString();
+    scheme.OpenArchive(static_cast<std::uint16_t>(0));
+    scheme.Password = settings::kSchemePassword;
+    std::string written;
+    scheme.ExtractToString("[st].txt", written);
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+      QVERIFY2(written.find(std::string(sizes[i].key) + "=" + std::to_string(30 + i) + "\r\n") != std::string::npos,
+               sizes[i].key);
   }
 
   void sizeCommands_data() {
@@ -218,13 +304,13 @@ class FrameTest : public QObject {
     QFETCH(int, expected);
     Reader r;
     auto& w = r.start();
-    auto* menuItem = w.PopupMenuExeBookB->findChild<TMenuItem*>(item);
+    auto* menuItem = w.skin().PopupMenuExeBookB()->findChild<TMenuItem*>(item);
     QVERIFY(menuItem);
-    QWidget* control = item == "ExeTW"    ? static_cast<QWidget*>(w.PanelTop)
-                       : item == "ExeBW"  ? static_cast<QWidget*>(w.PanelBottom)
-                       : item == "ExeLW"  ? static_cast<QWidget*>(w.PanelLeft)
-                       : item == "ExeTLw" ? static_cast<QWidget*>(w.ImageTopL)
-                                          : static_cast<QWidget*>(w.ImageRightB);
+    QWidget* control = item == "ExeTW"    ? static_cast<QWidget*>(Part(w, "PanelTop"))
+                       : item == "ExeBW"  ? static_cast<QWidget*>(Part(w, "PanelBottom"))
+                       : item == "ExeLW"  ? static_cast<QWidget*>(Part(w, "PanelLeft"))
+                       : item == "ExeTLw" ? static_cast<QWidget*>(Picture(w, "ImageTopL"))
+                                          : static_cast<QWidget*>(Picture(w, "ImageRightB"));
     const bool isWidth = item == "ExeLW" || item == "ExeTLw";
     const int before = isWidth ? control->width() : control->height();
     r.dialogs.inputAnswers = {answer};
@@ -249,32 +335,32 @@ class FrameTest : public QObject {
       return b.toStdString();
     }());
     r.dialogs.fileAnswers = {blue, png, blue, blue};
-    w.ExeTL->trigger();
-    w.ExeTC->trigger();
-    w.ExeLisBJ->trigger();
-    w.ExeTxtBJ->trigger();
-    QCOMPARE(r.dialogs.fileTitles, (QStringList{w.ExeTL->text(), w.ExeTC->text(), w.ExeLisBJ->text(), w.ExeTxtBJ->text()}));
+    MenuItem(w, "ExeTL")->trigger();
+    MenuItem(w, "ExeTC")->trigger();
+    MenuItem(w, "ExeLisBJ")->trigger();
+    MenuItem(w, "ExeTxtBJ")->trigger();
+    QCOMPARE(r.dialogs.fileTitles, (QStringList{MenuItem(w, "ExeTL")->text(), MenuItem(w, "ExeTC")->text(), MenuItem(w, "ExeLisBJ")->text(), MenuItem(w, "ExeTxtBJ")->text()}));
     QCOMPARE(r.dialogs.fileFilters.first(), QString("JPG|*.JPG"));
-    QCOMPARE(w.ImageTopL->Hint, blue);
-    QCOMPARE(w.ImageTopC->Hint, png);  // the picture loader goes by the extension
-    QVERIFY(w.ImageTopC->hasPicture());
-    QCOMPARE(w.ExeLisBJ->Hint, blue);
-    QCOMPARE(w.ExeTxtBJ->Hint, blue);
+    QCOMPARE(Picture(w, "ImageTopL")->Hint, blue);
+    QCOMPARE(Picture(w, "ImageTopC")->Hint, png);  // the picture loader goes by the extension
+    QVERIFY(Picture(w, "ImageTopC")->hasPicture());
+    QCOMPARE(MenuItem(w, "ExeLisBJ")->Hint, blue);
+    QCOMPARE(MenuItem(w, "ExeTxtBJ")->Hint, blue);
     QCOMPARE(w.TxtEdit->GetBackgroundBitmap().size(), QSize(6, 4));
     QCOMPARE(w.TxtEditBLT->GetBackgroundBitmap().size(), QSize(6, 4));
 
     r.dialogs.fileAnswers = {std::nullopt};  // cancelled: nothing changes
-    w.ExeTR->trigger();
-    QVERIFY(w.ImageTopR->Hint.isEmpty());
+    MenuItem(w, "ExeTR")->trigger();
+    QVERIFY(Picture(w, "ImageTopR")->Hint.isEmpty());
 
-    const int top = w.PanelTop->height();
+    const int top = Part(w, "PanelTop")->height();
     w.ClAllTuClick();
-    QVERIFY(!w.ImageTopL->hasPicture());
-    QVERIFY(!w.ImageICO->hasPicture());
+    QVERIFY(!Picture(w, "ImageTopL")->hasPicture());
+    QVERIFY(!Picture(w, "ImageICO")->hasPicture());
     QVERIFY(w.TxtEdit->GetBackgroundBitmap().isNull());
-    QCOMPARE(w.TextBackgroundStream.Size(), 0);
-    QCOMPARE(w.ImageTopL->Hint, blue);  // sizes and source paths stay
-    QCOMPARE(w.PanelTop->height(), top);
+    QVERIFY(w.skin().TextBackgroundStream().DataString().empty());
+    QCOMPARE(Picture(w, "ImageTopL")->Hint, blue);  // sizes and source paths stay
+    QCOMPARE(Part(w, "PanelTop")->height(), top);
   }
 
   void schemeRoundTrip() {
@@ -283,10 +369,10 @@ class FrameTest : public QObject {
     const QString tl = r.writeFile("tl.jpg", Jpeg(Qt::red, {7, 5}));
     const QString bg = r.writeFile("bg.jpg", Jpeg(Qt::yellow, {9, 9}));
     r.dialogs.fileAnswers = {tl, bg};
-    w.ExeTL->trigger();
-    w.ExeTxtBJ->trigger();
+    MenuItem(w, "ExeTL")->trigger();
+    MenuItem(w, "ExeTxtBJ")->trigger();
     r.dialogs.inputAnswers = {QString("60")};
-    w.ExeTWClick(w.ExeTW);
+    w.ExeTWClick(MenuItem(w, "ExeTW"));
     r.dialogs.inputAnswers = {QString("  Blue  ")};
     w.ExeSaveFNClick();
 
@@ -316,10 +402,10 @@ class FrameTest : public QObject {
     QCOMPARE(other.dialogs.fileTitles, QStringList{QString::fromUtf8("打开界面方案...")});
     QCOMPARE(other.dialogs.fileFilters, QStringList{"Fce|*.fce"});
     QCOMPARE(other.dialogs.fileFolders, QStringList{QString::fromStdString(other.folder.path())});
-    QCOMPARE(w2.PanelTop->height(), 60);
-    QCOMPARE(w2.ImageTopL->picture().size(), QSize(7, 5));
+    QCOMPARE(Part(w2, "PanelTop")->height(), 60);
+    QCOMPARE(Picture(w2, "ImageTopL")->picture().size(), QSize(7, 5));
     QCOMPARE(w2.TxtEdit->GetBackgroundBitmap().size(), QSize(9, 9));
-    QVERIFY(w2.TextBackgroundStream.Size() > 0);
+    QVERIFY(!w2.skin().TextBackgroundStream().DataString().empty());
     QVERIFY(other.dialogs.errors.isEmpty());
   }
 
@@ -329,8 +415,8 @@ class FrameTest : public QObject {
     const QString tl = r.writeFile("tl.jpg", Jpeg(Qt::red));
     const QString gone = r.writeFile("gone.jpg", Jpeg(Qt::red));
     r.dialogs.fileAnswers = {tl, gone};
-    w.ExeTL->trigger();
-    w.ExeTR->trigger();
+    MenuItem(w, "ExeTL")->trigger();
+    MenuItem(w, "ExeTR")->trigger();
     QFile::remove(gone);  // deleted after it was chosen: skipped at saving time
     r.dialogs.inputAnswers = {QString("One")};
     w.ExeSaveFNClick();
@@ -354,20 +440,20 @@ class FrameTest : public QObject {
                                                {{"ExeICO", Jpeg(Qt::red, {3, 3}), 32}, {"[st].txt", st, 2}});
     Reader r;
     auto& w = r.start();
-    const int bottom = w.PanelBottom->height();
+    const int bottom = Part(w, "PanelBottom")->height();
     r.guarded([&] { w.LoadInterfaceScheme(r.writeFile("broken.fce", fce), nullptr); });
-    QCOMPARE(w.PanelTop->height(), 5);
-    QCOMPARE(w.PanelBottom->height(), bottom);
-    QCOMPARE(w.PanelLeft->width(), 30);
-    QCOMPARE(w.ImageICO->picture().size(), QSize(3, 3));
+    QCOMPARE(Part(w, "PanelTop")->height(), 5);
+    QCOMPARE(Part(w, "PanelBottom")->height(), bottom);
+    QCOMPARE(Part(w, "PanelLeft")->width(), 30);
+    QCOMPARE(Picture(w, "ImageICO")->picture().size(), QSize(3, 3));
     QCOMPARE(r.dialogs.errors.size(), 1);
-    QVERIFY(!w.CKuFNTem.Active());
+    QVERIFY(!w.skin().CKuFNTem().Active());
 
     // No WindowTu: only sizes change. A scheme stream that is no archive changes nothing, silently.
     const std::string sizesOnly = tool::WriteArchive("y", settings::kSchemePassword, {{"[st].txt", "[Window]\r\nExeRW=22\r\n", 2}});
     w.LoadInterfaceScheme(r.writeFile("sizes.fce", sizesOnly), nullptr);
-    QCOMPARE(w.PanelRight->width(), 22);
-    QCOMPARE(w.ImageICO->picture().size(), QSize(3, 3));
+    QCOMPARE(Part(w, "PanelRight")->width(), 22);
+    QCOMPARE(Picture(w, "ImageICO")->picture().size(), QSize(3, 3));
     TMemoryStream junk(std::string("not an archive at all"));
     w.LoadInterfaceScheme(QString(), &junk);
     QCOMPARE(r.dialogs.errors.size(), 1);
@@ -404,9 +490,9 @@ class FrameTest : public QObject {
     QVERIFY(w.isVisible());
     QCOMPARE(r.dialogs.errors.size(), error.isEmpty() ? 0 : 1);
     if (!error.isEmpty()) QVERIFY2(r.dialogs.errors.first().startsWith(error), qPrintable(r.dialogs.errors.first()));
-    QCOMPARE(w.PanelTop->height() == 60, applied);
-    QCOMPARE(w.ImageICO->picture().size() == QSize(3, 3), applied);
-    QVERIFY(!w.CKuFNTem.Active());
+    QCOMPARE(Part(w, "PanelTop")->height() == 60, applied);
+    QCOMPARE(Picture(w, "ImageICO")->picture().size() == QSize(3, 3), applied);
+    QVERIFY(!w.skin().CKuFNTem().Active());
     // ... and goes on: a library opens and shows its first note.
     w.DropFiles({r.writeFile("book.bbg", BuildBookBytes(SampleBookSource()))});
     QCOMPARE(NoteText(w).left(10), QString("First note"));
@@ -448,29 +534,30 @@ class FrameTest : public QObject {
     const QString later = r.writeFile("later.fce", Scheme(70, {}));
     const QString text = r.writeFile("notes.txt", "x");
     auto& w = dropped ? r.start() : r.start({}, {look});
-    QVERIFY(w.ImageTopR->hasPicture() == dropped);  // built in, until a scheme clears it
+    QVERIFY(Picture(w, "ImageTopR")->hasPicture() == dropped);  // built in, until a scheme clears it
     if (dropped) w.DropFiles({text, look, later});
-    QCOMPARE(w.PanelTop->height(), 60);
-    QCOMPARE(w.ImageTopL->picture().size(), QSize(7, 5));
-    QVERIFY(!w.ImageTopR->hasPicture());
-    QVERIFY(!w.ImageICO->hasPicture());
+    QCOMPARE(Part(w, "PanelTop")->height(), 60);
+    QCOMPARE(Picture(w, "ImageTopL")->picture().size(), QSize(7, 5));
+    QVERIFY(!Picture(w, "ImageTopR")->hasPicture());
+    QVERIFY(!Picture(w, "ImageICO")->hasPicture());
     QVERIFY(r.dialogs.errors.isEmpty());
   }
 
-  // A note display lets events run while it reads the note's archive with CKuFNTem; a scheme
-  // that arrives then waits until the note is shown, whichever road it comes by, and the
-  // open-scheme command is ignored as clicks on the tree are.
-  void schemeWaitsForTheNoteBeingShown_data() {
+  // A note display lets events run while it reads the note's archive. A scheme that arrives then
+  // is read with the frame's own archive and applied at once, and the note is still shown to its
+  // end; a dropped file waits for the note, since a dropped library would replace the book under
+  // it.
+  void schemeArrivingWhileANoteIsShown_data() {
     QTest::addColumn<int>("road");
-    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("waits");
     QTest::newRow("dropped scheme") << 0 << true;
     QTest::newRow("dropped library with its own scheme") << 1 << true;
-    QTest::newRow("a book's scheme") << 2 << true;
+    QTest::newRow("a book's scheme") << 2 << false;
     QTest::newRow("open-scheme command") << 3 << false;
   }
-  void schemeWaitsForTheNoteBeingShown() {
+  void schemeArrivingWhileANoteIsShown() {
     QFETCH(int, road);
-    QFETCH(bool, applied);
+    QFETCH(bool, waits);
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
     const std::string fce = Scheme(60, {{"ExeTL", Jpeg(Qt::red, {7, 5})}});
@@ -481,31 +568,29 @@ class FrameTest : public QObject {
     skinned["skin/ExeTL.jpg"] = Jpeg(Qt::red, {7, 5});
     const QString library = r.writeFile("skinned.bbg", BuildBookBytes(skinned));
 
-    bool duringDisplay = false;
+    bool duringDisplay = false, appliedDuringDisplay = false;
     QTimer::singleShot(0, &w, [&] {
       duringDisplay = w.NoteLoading;
       if (road == 0) w.DropFiles({fcePath});
       if (road == 1) w.DropFiles({library});
       if (road == 2) {
-        TMemoryStream scheme(fce);  // gone before the scheme can be applied
+        TMemoryStream scheme(fce);  // gone before the display ends
         w.LoadInterfaceScheme(QString(), &scheme);
       }
       if (road == 3) {
         r.dialogs.fileAnswers = {fcePath};
-        w.ExeOpenFN->trigger();
+        MenuItem(w, "ExeOpenFN")->trigger();
       }
+      appliedDuringDisplay = Part(w, "PanelTop")->height() == 60;
     });
     r.guarded([&] { ClickNode(w, 1); });
     QVERIFY(duringDisplay);
+    QCOMPARE(appliedDuringDisplay, !waits);
     QVERIFY(r.dialogs.errors.isEmpty());
     QCOMPARE(NoteText(w).left(10), QString("Child text"));  // the display went to its end
-    if (!applied) {
-      QVERIFY(r.dialogs.fileTitles.isEmpty());
-      QVERIFY(w.PanelTop->height() != 60);
-      return;
-    }
-    QTRY_COMPARE(w.PanelTop->height(), 60);  // and then the scheme was applied
-    QCOMPARE(w.ImageTopL->picture().size(), QSize(7, 5));
+    QTRY_COMPARE(Part(w, "PanelTop")->height(), 60);
+    QCOMPARE(Picture(w, "ImageTopL")->picture().size(), QSize(7, 5));
+    QVERIFY(!w.skin().CKuFNTem().Active());
     QVERIFY(!w.CKuFNTem.Active());
     if (road == 1) QCOMPARE(w.applicationTitle(), QString("Skinned"));
   }

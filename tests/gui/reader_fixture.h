@@ -40,4 +40,12 @@ struct Reader {
   QString writeFile(const std::string& name, const std::string& bytes);
 };
 
+// The frame's controls and the context menu's items, by their names in the window layout.
+template <typename T = QWidget>
+T* Part(const TBrenquilExeBook& w, const char* name) {
+  return qobject_cast<T*>(w.skin().part(name));
+}
+inline TImage* Picture(const TBrenquilExeBook& w, const char* name) { return w.skin().picture(name); }
+inline TMenuItem* MenuItem(const TBrenquilExeBook& w, const char* name) { return w.skin().menuItem(name); }
+
 }  // namespace brenquil::test

@@ -30,9 +30,9 @@ namespace {
 QString NoteText(TBrenquilExeBook& w) { return w.TxtEdit->toPlainText().trimmed(); }
 
 int VisibleMenuItems(TBrenquilExeBook& w) {
-  emit w.PopupMenuExeBookB->aboutToShow();
+  emit w.skin().PopupMenuExeBookB()->aboutToShow();
   int n = 0;
-  for (QAction* a : w.PopupMenuExeBookB->actions()) n += a->isVisible() ? 1 : 0;
+  for (QAction* a : w.skin().PopupMenuExeBookB()->actions()) n += a->isVisible() ? 1 : 0;
   return n;
 }
 
@@ -158,11 +158,11 @@ class ReaderTest : public QObject {
     auto& w = book.start(BuildBookBytes(SampleBookSource()));
     QVERIFY(w.bookMode());
     QCOMPARE(VisibleMenuItems(w), 2);
-    QVERIFY(w.ExeOpenFN->isVisible());
-    QVERIFY(w.OPBBG->isVisible());
+    QVERIFY(MenuItem(w, "ExeOpenFN")->isVisible());
+    QVERIFY(MenuItem(w, "OPBBG")->isVisible());
     QCOMPARE(w.applicationTitle(), QString("Sample"));  // the settings line names it
     QCOMPARE(w.windowTitle(), QString("Sample"));
-    QCOMPARE(w.LabelTiT->text(), QString("Sample"));
+    QCOMPARE(Part<TLabel>(w, "LabelTiT")->text(), QString("Sample"));
     QCOMPARE(NoteText(w).left(10), QString("First note"));
   }
 
@@ -177,7 +177,7 @@ class ReaderTest : public QObject {
     QCOMPARE(w.tocModel()->data(w.tocModel()->indexOfNode(0), Qt::DisplayRole).toString(), chinese);
     for (const QString& text : {chinese, QString("Latin"), QString::fromUtf8("书 Book")}) {
       QVERIFY2(DrawsEveryCharacter(w.ListTree->font(), text), qPrintable(text));
-      QVERIFY2(DrawsEveryCharacter(w.LabelTiT->font(), text), qPrintable(text));
+      QVERIFY2(DrawsEveryCharacter(Part<TLabel>(w, "LabelTiT")->font(), text), qPrintable(text));
     }
   }
 
@@ -279,7 +279,7 @@ class ReaderTest : public QObject {
       QVERIFY2(w.tocModel()->nodeCount() == row.nodes, row.name);
       QVERIFY2((w.listWidth() == 1) == row.listHidden, row.name);
       QVERIFY2(w.PanelList->width() > 1 || row.listHidden, row.name);
-      QVERIFY2(w.windowTitle() == row.caption && w.LabelTiT->text() == row.caption, row.name);
+      QVERIFY2(w.windowTitle() == row.caption && Part<TLabel>(w, "LabelTiT")->text() == row.caption, row.name);
       QVERIFY2(r.dialogs.errors.join("\n").contains("'x1' is not a valid integer value") == row.tableError, row.name);
     }
     Reader r;

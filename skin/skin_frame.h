@@ -1,0 +1,117 @@
+#pragma once
+
+// SkinFrame: the window's frameless frame and its look. It owns the frame's controls (built from
+// the FramePart table), the context menu PopupMenuExeBookB with the look's commands, its own
+// archive component for scheme files, and the scheme's text-background bytes. It moves,
+// resizes, maximises and lays out the window it frames, and asks that window, through
+// SkinWindow, only for what lies outside the frame.
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QRect>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+#include "ui/services.h"
+#include "ui/vcl_controls.h"
+
+class QMenu;
+
+namespace brenquil {
+
+class FrameDragger;
+struct FramePart;
+
+// What the frame asks of the window it frames.
+class SkinWindow {
+ public:
+  virtual ~SkinWindow() = default;
+  virtual QString applicationTitle() const = 0;  // the caption of the look's input boxes
+  // The backgrounds of the look, outside the frame; a null picture removes one.
+  virtual void setListBackground(const QImage& picture) = 0;
+  virtual void setTextBackground(const QImage& picture) = 0;
+  virtual void BrenquilBookClick() = 0;  // the button over the logo
+};
+
+class SkinFrame : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds the frame on `window`, with the look the window has before any scheme: the design
+  // sizes and no pictures but the logo and the buttons' glyphs. Schemes are read from and saved
+  // into `schemeFolder`.
+  SkinFrame(QWidget* window, SkinWindow& host, const Services& services, const QString& schemeFolder,
+            const std::array<QPixmap, 15>& imageList, const QPixmap& logo);
+  ~SkinFrame() override;
+
+  // The frame's controls by their names in the window layout; null for another name.
+  QWidget* part(std::string_view name) const;
+  TImage* picture(std::string_view name) const;
+  // The context menu, its items by name, and the window's own items after the look's.
+  QMenu* PopupMenuExeBookB() const { return menu_; }
+  TMenuItem* menuItem(std::string_view name) const;
+  TMenuItem* addMenuItem(const char* name, const QString& caption);
+  void setTitle(const QString& text);  // the title label
+  bool maximised() const;              // the frame's own maximised flag
+
+  // The scheme archive, closed between operations, and the JPEG bytes of the scheme's text
+  // background (empty when the scheme has none).
+  const TArchiver& CKuFNTem() const { return CKuFNTem_; }
+  const TMemoryStream& TextBackgroundStream() const { return textBackground_; }
+
+  // ---- the frame: moving, resizing, the buttons, the layout ----
+  void SpeedButtonCloseClick();
+  void SpeedButtonMinClick();
+  void SpeedButtonMaxClick();
+  void BrenquilBookClick();
+  void ImageTopCMouseDown(const TMouseDown& press);
+  void gripMouseDown(const TMouseDown& press, Qt::Edges edges);
+  void SetGripCursors(bool on);
+  // Limits a requested window size to the work area and lays the frame out again.
+  void FormCanResize(int& newWidth, int& newHeight);
+  void layoutFrame();
+
+  // ---- the look: pictures, sizes, backgrounds ----
+  void changeFramePicture(const FramePart& part);  // ExeIcoClick, ExeTLClick, ... ExeRBClick
+  void ExeTWClick(QObject* sender);
+  void ExeLisBJClick(QObject* sender);
+  void ClAllTuClick();
+  void PopupMenuExeBookBPopup();
+  // The default scheme's frame pictures and sizes, compiled into the program.
+  void applyBuiltInLook();
+
+  // ---- scheme files ----
+  void LoadInterfaceScheme(const QString& path, TStream* source);
+  void ExeSaveFNClick();
+  void ExeOpenFNClick();
+
+ private:
+  void buildControls(const QPixmap& logo);
+  void buildMenu();
+  void connectControls();
+  QWidget* control(const FramePart& part) const;
+  TSpeedButton* maximiseButton() const;
+  int size(const FramePart& part) const;
+  void setSize(const FramePart& part, int value);  // also realigns the part's parent
+  // Applies a decoded picture to a part of the look.
+  void showPicture(const FramePart& part, const QImage& picture);
+
+  QWidget* window_;
+  SkinWindow& host_;
+  Services services_;
+  QString schemeFolder_;
+  const std::array<QPixmap, 15>& imageList_;
+  std::vector<QWidget*> controls_;  // by the index of the part in FrameParts(); null for the backgrounds
+  QMenu* menu_ = nullptr;
+  FrameDragger* dragger_ = nullptr;
+  QRect normalGeometry_;      // where a maximised window returns to
+  QString lastPictureFolder_;  // the picture dialogs start where the last one ended
+  TArchiver CKuFNTem_;
+  TMemoryStream textBackground_;
+  bool schemeArchiveBusy_ = false;  // a scheme is being read or written; its dialogs let events run
+};
+
+}  // namespace brenquil
