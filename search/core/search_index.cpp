@@ -88,18 +88,17 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
 }  // namespace
 
 SearchIndex::SearchIndex(const std::vector<std::uint8_t>& bytes)
-    : SearchIndex(std::string(bytes.begin(), bytes.end())) {}
+    : SearchIndex(IndexBytes::CopyOf(bytes.data(), bytes.size())) {}
 
-SearchIndex::SearchIndex(std::string bytes)
+SearchIndex::SearchIndex(IndexBytes bytes)
     : bytes_(std::move(bytes)), context_(std::make_unique<RankContext>()), db_(OpenMemoryDb()) {
-  checkHeader(bytes_);
+  checkHeader(std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()));
   sqlite3* db = db_.get();
   harden(db);
   RegisterFts5Tokenizer(db);
   RegisterFts5Rank(db, context_.get());
   const auto size = static_cast<sqlite3_int64>(bytes_.size());
-  auto* data = reinterpret_cast<unsigned char*>(bytes_.data());
-  CheckSqlite(sqlite3_deserialize(db, "main", data, size, size, SQLITE_DESERIALIZE_READONLY), db, "load");
+  CheckSqlite(sqlite3_deserialize(db, "main", bytes_.data(), size, size, SQLITE_DESERIALIZE_READONLY), db, "load");
   std::string schema;
   try {
     schema = schemaText(db);

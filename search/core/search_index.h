@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/core/fts5_functions.h"
+#include "search/core/index_bytes.h"
 #include "search/core/query.h"
 #include "search/core/search_types.h"
 #include "search/core/sqlite_handle.h"
@@ -21,7 +22,7 @@ class SearchIndex {
   // when they are not an index, are damaged (wrong size, foreign schema) or come from a newer
   // version; the message says which. Damage inside the pages may only show when a search reads
   // them: search() then throws the same error.
-  explicit SearchIndex(std::string bytes);
+  explicit SearchIndex(IndexBytes bytes);
   // The same from bytes in a vector, which are copied once.
   explicit SearchIndex(const std::vector<std::uint8_t>& bytes);
 
@@ -41,9 +42,7 @@ class SearchIndex {
   SearchResult search(const Query& query, const SearchOptions& options);
 
  private:
-  // SQLite reads it until db_ is closed. An index has at least a header's 100 bytes, never
-  // held in the string itself, so a move leaves them where SQLite reads them.
-  std::string bytes_;
+  IndexBytes bytes_;                       // SQLite reads it until db_ is closed
   std::unique_ptr<RankContext> context_;   // brenquil_rank reads it until db_ is closed
   SqliteDb db_;
   SqliteStmt search_, noteId_;

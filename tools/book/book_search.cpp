@@ -5,7 +5,7 @@
 
 #include "book/core/code_page.h"
 #include "search/core/book_notes.h"
-#include "search/core/index_format.h"
+#include "search/core/index_member.h"
 #include "search/core/scan_search.h"
 #include "search/core/search_error.h"
 #include "search/core/search_index.h"
@@ -31,15 +31,12 @@ std::string indexProblem(const std::exception& e) {
 
 // The book's index, or nothing with the reason why not.
 std::optional<SearchIndex> loadIndex(TArchiver& book, std::string& whyNot) {
-  TArcArchiveItem found;
-  if (!book.FindFirst(kSearchIndexMember, found)) {
+  if (!HasSearchIndexMember(book)) {
     whyNot = "the book has no search index";
     return std::nullopt;
   }
   try {
-    std::string bytes;
-    book.ExtractToString(kSearchIndexMember, bytes);
-    return std::optional<SearchIndex>(std::in_place, std::move(bytes));
+    return std::optional<SearchIndex>(std::in_place, ReadSearchIndexMember(book));
   } catch (const std::exception& e) {
     whyNot = indexProblem(e);
   }
