@@ -25,19 +25,26 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
+// A large index is stored rather than deflated (mode 0); both read the same.
 TEST(IndexMember, ReadsTheMemberWhole) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{5u << 20}}) {
+  const struct {
+    std::size_t size;
+    unsigned mode;
+  } rows[] = {{0, 1}, {100, 1}, {5u << 20, 1}, {5u << 20, 0}};
+  for (const auto& [size, mode] : rows) {
     const std::string content = Pattern(size);
     TMemoryStream stream;
     TArchiver book;
     book.OpenArchive(stream, true);
     book.Password = "pw";
     book.AddFromString("[st].txt", "outline", 32);
+    book.SetCompressionMode(mode);
     book.AddFromString(kSearchIndexMember, content, 32);
     ASSERT_TRUE(HasSearchIndexMember(book));
     const IndexBytes bytes = ReadSearchIndexMember(book);
     ASSERT_EQ(bytes.size(), size);
-    EXPECT_TRUE(size == 0 || std::string(reinterpret_cast<const char*>(bytes.data()), size) == content) << size;
+    EXPECT_TRUE(size == 0 || std::string(reinterpret_cast<const char*>(bytes.data()), size) == content)
+        << size << " mode " << mode;
   }
 }
 

@@ -15,7 +15,10 @@ std::string WriteArchive(const std::string& comment, const std::string& password
   archiver.Password = password;
   archiver.SetFileComment(comment);
   archiver.BeginUpdate();
-  for (const NewMember& m : members) archiver.AddFromString(m.name, m.bytes, m.attributes);
+  for (const NewMember& m : members) {
+    archiver.SetCompressionMode(m.mode);
+    archiver.AddFromString(m.name, m.bytes, m.attributes);
+  }
   archiver.EndUpdate();
   archiver.CloseArchive();
   return out.DataString();

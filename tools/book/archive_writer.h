@@ -11,6 +11,7 @@ struct NewMember {
   std::string name;  // ANSI
   std::string bytes;
   std::uint32_t attributes = 32;
+  unsigned mode = 1;  // compression mode 0-9; 0 stores the bytes as they are (still enciphered)
 };
 
 // The archive bytes; every member encrypted with `password` when it is not empty.

@@ -288,7 +288,7 @@ BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
   if (index) {
     const std::vector<std::uint8_t> db = index->finish();
     indexSize = db.size();
-    members.push_back({kSearchIndexMember, std::string(db.begin(), db.end()), 32});
+    members.push_back({kSearchIndexMember, std::string(db.begin(), db.end()), 32, IndexCompressionMode(db.size())});
   }
 
   const std::string archivePassword = RandomPassword();

@@ -23,6 +23,12 @@ struct BuiltBook {
   std::vector<std::string> warnings;
 };
 
+// The compression mode of the search index member: deflated while small; stored (still
+// enciphered) when inflating it would cost the reader more than a few milliseconds at the first
+// search: tens of megabytes inflate in well over 100 ms, where deciphering takes 20.
+inline constexpr std::size_t kDeflatedIndexLimit = 4u << 20;
+inline unsigned IndexCompressionMode(std::size_t indexSize) { return indexSize <= kDeflatedIndexLimit ? 1 : 0; }
+
 // Builds the book archive from its source; throws SourceError naming the file and line of
 // every problem (an unresolved link, a title the code page cannot hold, a missing file).
 BuiltBook BuildBook(const BookSource& source, const BuildOptions& options = {});
