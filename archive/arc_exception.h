@@ -1,17 +1,18 @@
 #pragma once
 
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
+
+#include "archive/archive_error.h"
 
 namespace brenquil {
 
-// The one exception of the archive layer: the message of the error code the native code maps
-// to, prefixed with the raising component's name and suffixed with the native code.
-class EArcException : public std::runtime_error {
+// The archive layer's own errors: the message of the error code the native code maps to,
+// prefixed with the raising component's name and suffixed with the native code.
+class EArcException : public EArchiveError {
  public:
   EArcException(const std::string& message, int errorCode, int nativeError)
-      : std::runtime_error(message), errorCode_(errorCode), nativeError_(nativeError) {}
+      : EArchiveError(message), errorCode_(errorCode), nativeError_(nativeError) {}
   int ErrorCode() const { return errorCode_; }
   int NativeError() const { return nativeError_; }
 

@@ -3,13 +3,31 @@
 // The archive component: opens an archive held in a stream or a file, finds and extracts
 // members, adds members and commits them. Single-threaded; the caller's stream must outlive
 // the open archive.
+//
+// Errors. What the operations raise is of one family, EArchiveError (archive_error.h):
+//   EArcException          the layer's own errors, with a native code and the message table;
+//   EReadError             the bytes ended early: a cut or damaged archive, a caller's stream
+//                          or buffer shorter than asked for;
+//   EWriteError            a stream took fewer bytes than were written (a full disk);
+//   EFileError             a file named by the caller or the layer (EFOpenError, EFCreateError,
+//                          EFReadError) could not be opened, created, read, flushed or closed;
+//                          the message holds the path and the system's reason;
+//   EStreamError           the other stream errors (a negative position, a read-only stream);
+//   ENameTooLong           an add whose stored name is longer than kMaxNameLength;
+//   EUnsupportedAlgorithm  a PPM member, read or written;
+//   EZlibError, EBZip2Error, and EArchiveError itself: the compressor or a cipher could not
+//                          be set up while writing.
+// Only what no layer can wrap passes besides: std::bad_alloc when memory runs out,
+// std::system_error when the block threads cannot start, and whatever the caller's own
+// streams and event handlers throw. IsNotAnArchive tells, after a failed open, bytes that are
+// no archive from bytes that could not be reached.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "archive/archive_error.h"
 #include "archive/crypto/algorithms.h"
 #include "archive/dialog_hooks.h"
 #include "archive/dir_item.h"
@@ -34,7 +52,7 @@ inline constexpr std::uint32_t kAllAttributes = 10431;  // 0x28BF
 
 // An add refused because its stored name is longer than a directory keeps (kMaxNameLength
 // bytes); nothing was added.
-class ENameTooLong : public std::length_error {
+class ENameTooLong : public EArchiveError {
  public:
   explicit ENameTooLong(const std::string& storedName);
 };

@@ -50,7 +50,7 @@ bool isFolderOnDisk(const std::string& path) {
 }  // namespace
 
 ENameTooLong::ENameTooLong(const std::string& storedName)
-    : std::length_error("The member name \"" + storedName + "\" is " + std::to_string(storedName.size()) +
+    : EArchiveError("The member name \"" + storedName + "\" is " + std::to_string(storedName.size()) +
                         " bytes long; a member name may have at most " + std::to_string(kMaxNameLength) + " bytes") {}
 
 std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const { return storedName(rawName, true); }

@@ -4,23 +4,24 @@
 // length: a block that would inflate beyond it fails.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "archive/archive_error.h"
+
 namespace brenquil {
 
-class EZlibError : public std::runtime_error {
+class EZlibError : public EArchiveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EArchiveError::EArchiveError;
 };
 class ECompressionError : public EZlibError {
  public:
   ECompressionError() : EZlibError("error") {}
 };
-class EBZip2Error : public std::runtime_error {
+class EBZip2Error : public EArchiveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EArchiveError::EArchiveError;
 };
 class EBZCompressionError : public EBZip2Error {
  public:
@@ -28,9 +29,9 @@ class EBZCompressionError : public EBZip2Error {
 };
 // The PPM algorithm (caPPM) has a place in the format but is not implemented here: writing
 // and reading a PPM member both raise this.
-class EUnsupportedAlgorithm : public std::runtime_error {
+class EUnsupportedAlgorithm : public EArchiveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EArchiveError::EArchiveError;
 };
 
 std::string ZLIBCompressBuf(std::string_view input, int level);

@@ -1,8 +1,8 @@
 #include "archive/member_block.h"
 
 #include <cstdint>
-#include <stdexcept>
 
+#include "archive/archive_error.h"
 #include "archive/block_codec.h"
 #include "archive/crypto/buffer_cipher.h"
 
@@ -23,7 +23,7 @@ std::string EncodeDataBlock(const BlockCoding& coding, std::string_view plain) {
   std::string block = coding.mode == 0 ? std::string(plain) : CompressBlock(coding.algorithm, coding.mode, plain);
   if (coding.crypto >= 0 &&
       !EncipherBuffer(coding.crypto, reinterpret_cast<std::uint8_t*>(block.data()), block.size(), coding.password))
-    throw std::runtime_error("The cipher could not be set up");
+    throw EArchiveError("The cipher could not be set up");
   return block;
 }
 

@@ -7,16 +7,18 @@
 // data ended early.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "archive/archive_error.h"
+
 namespace brenquil {
 
-// The framework's stream errors; distinct from the archive layer's EArcException.
-class EStreamError : public std::runtime_error {
+// The framework's stream errors; distinct from the archive layer's EArcException, of the same
+// family.
+class EStreamError : public EArchiveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EArchiveError::EArchiveError;
 };
 class EReadError : public EStreamError {
  public:

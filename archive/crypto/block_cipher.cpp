@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "archive/archive_error.h"
+
 namespace brenquil {
 
 void BlockCipher::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
@@ -202,7 +204,7 @@ std::unique_ptr<BlockCipher> MakeBlockCipher(TArcCryptoAlgorithm algorithm, std:
       case caSquare: return std::make_unique<LibraryCipher<CryptoPP::Square>>(key);
     }
   } catch (const CryptoPP::Exception& e) {
-    throw std::runtime_error(e.what());
+    throw EArchiveError(e.what());
   }
   throw std::invalid_argument("unknown cipher algorithm");
 }

@@ -1,8 +1,8 @@
 #include "archive/crypto/password_check.h"
 
 #include <random>
-#include <stdexcept>
 
+#include "archive/archive_error.h"
 #include "archive/crc32.h"
 #include "archive/crypto/buffer_cipher.h"
 
@@ -14,7 +14,7 @@ PasswordCheck MakePasswordCheck(int algorithm, std::string_view password) {
   for (auto& b : check.checkBytes) b = static_cast<std::uint8_t>(random());
   check.checkCrc = Crc32(check.checkBytes.data(), check.checkBytes.size());
   if (!EncipherBuffer(algorithm, check.checkBytes.data(), check.checkBytes.size(), password))
-    throw std::runtime_error("cannot set up the cipher for the password check");
+    throw EArchiveError("cannot set up the cipher for the password check");
   return check;
 }
 

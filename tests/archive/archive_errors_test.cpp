@@ -1,0 +1,174 @@
+// The errors of the archive layer: one family with the texts callers rely on, and a failure to
+// open that tells "no archive in these bytes" from "the bytes could not be reached".
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <type_traits>
+
+#include "archive/arc_exception.h"
+#include "archive/archive_error.h"
+#include "archive/archiver.h"
+#include "archive/block_codec.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/temp_folder.h"
+
+namespace brenquil::test {
+namespace {
+
+template <class... E>
+constexpr bool kAllInTheFamily = (std::is_base_of_v<EArchiveError, E> && ...);
+static_assert(kAllInTheFamily<EArcException, EStreamError, EReadError, EWriteError, EFileError, EFOpenError,
+                              EFCreateError, EFReadError, ENameTooLong, EUnsupportedAlgorithm, EZlibError,
+                              EBZip2Error>);
+
+// What escapes the operations is caught as one family, with the texts as they always were.
+TEST(ArchiveErrors, OneFamilyWithTheirTexts) {
+  TempFolder dir;
+  const std::string missing = dir.path("missing.bbg");
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    std::string message;
+  } rows[] = {
+      {"extracting from a closed component",
+       [] {
+         TArchiver a;
+         std::string text;
+         a.ExtractToString("m", text);
+       },
+       "Archive is not open - Native error: 00013"},
+      {"a member that is not there",
+       [] {
+         TMemoryStream s(BuildArchive({{"a", "alpha"}}));
+         TArchiver a;
+         a.Name = "CKuFN";
+         a.OpenArchive(s, false);
+         std::string text;
+         a.ExtractToString("[st].txt", text);
+       },
+       "CKuFN: File \"[st].txt\" not found - Native error: 00015"},
+      {"no archive in the bytes",
+       [] {
+         TMemoryStream s(std::string(10, '\0'));
+         TArchiver a;
+         a.OpenArchive(s, false);
+       },
+       "Invalid archive file. - Native error: 00035"},
+      {"a buffer longer than the member",
+       [] {
+         TMemoryStream s(BuildArchive({{"m", "abc"}}));
+         TArchiver a;
+         a.OpenArchive(s, false);
+         char buffer[8];
+         a.ExtractToBuffer("m", buffer, sizeof buffer);
+       },
+       "Stream read error"},
+      {"an archive file that cannot be opened",
+       [&] { TReadOnlyFileStream file(missing); },
+       "Cannot open file \"" + missing + "\". No such file or directory"},
+      {"a name longer than a directory keeps",
+       [] {
+         TMemoryStream s;
+         TArchiver a;
+         a.OpenArchive(s, true);
+         a.AddFromString(std::string(300, 'n'), "x", 32);
+       },
+       "The member name \"" + std::string(300, 'n') + "\" is 300 bytes long; a member name may have at most 256 bytes"},
+      {"writing with the PPM algorithm",
+       [] {
+         TMemoryStream s;
+         TArchiver a;
+         a.OpenArchive(s, true);
+         a.SetCompressionAlgorithm(caPPM);
+         a.SetCompressionMode(1);
+         a.AddFromString("m", "content", 32);
+       },
+       "The PPM compression algorithm (caPPM) is not supported for writing"},
+  };
+  for (const auto& row : rows) {
+    try {
+      row.run();
+      ADD_FAILURE() << row.what << ": nothing raised";
+    } catch (const EArchiveError& e) {
+      EXPECT_EQ(std::string(e.what()), row.message) << row.what;
+    }
+  }
+}
+
+// The end record's directory size, which the opening trusts to find the directory.
+void SetDirectorySize(std::string& archive, std::uint32_t size) {
+  const std::size_t at = archive.size() - 22 + 12;
+  for (int i = 0; i < 4; ++i) archive[at + i] = static_cast<char>(size >> (8 * i));
+}
+
+// A Zip64 locator in front of the end record that points at no Zip64 end record.
+std::string WithLostZip64Locator(const std::string& archive) {
+  std::string locator;
+  Put32(locator, 0x07064B50);
+  Put32(locator, 0);
+  Put64(locator, 0);
+  Put32(locator, 1);
+  return archive.substr(0, archive.size() - 22) + locator + archive.substr(archive.size() - 22);
+}
+
+// A reader keeps quiet about bytes that are no archive, and reports bytes it could not reach.
+TEST(ArchiveErrors, NotAnArchiveIsToldFromAFailureToReadIt) {
+  TempFolder dir;
+  const std::string sound = BuildArchive({{"a", Content(300)}, {"b", "bee"}});
+  std::string oversized = sound;
+  SetDirectorySize(oversized, 0x7FFFFFFF);
+  const auto openBytes = [](const std::string& bytes) {
+    return [bytes] {
+      TMemoryStream s(bytes);
+      TArchiver a;
+      a.OpenArchive(s, false);
+    };
+  };
+  const std::string missing = dir.path("missing.bbg");
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    bool notAnArchive;
+    std::string message;  // says that the row raised what it means to
+  } rows[] = {
+      {"ten zero bytes", openBytes(std::string(10, '\0')), true, "Invalid archive file. - Native error: 00035"},
+      {"a directory larger than the bytes before it", openBytes(oversized), true, "Stream read error"},
+      {"a Zip64 locator that leads nowhere", openBytes(WithLostZip64Locator(sound)), true,
+       "Cannot find Zip64 directory end record - Native error: 00040"},
+      {"a file that is not there, by name",
+       [&] {
+         TArchiver a;
+         a.FileName = missing;
+         a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+       },
+       false, "File \"" + missing + "\" not found - Native error: 00012"},
+      {"a file that cannot be opened", [&] { TReadOnlyFileStream book(missing); }, false,
+       "Cannot open file \"" + missing + "\". No such file or directory"},
+      {"a device that fails a read", [] { throw EFReadError("/media/book.bbg", "Input/output error"); }, false,
+       "Cannot read file \"/media/book.bbg\". Input/output error"},
+      {"a member that is not there",
+       [&] {
+         TMemoryStream s(sound);
+         TArchiver a;
+         a.OpenArchive(s, false);
+         std::string text;
+         a.ExtractToString("[st].txt", text);
+       },
+       false, "File \"[st].txt\" not found - Native error: 00015"},
+      {"memory running out", [] { throw std::bad_alloc(); }, false, std::bad_alloc().what()},
+  };
+  for (const auto& row : rows) {
+    try {
+      row.run();
+      ADD_FAILURE() << row.what << ": nothing raised";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), row.message) << row.what;
+      EXPECT_EQ(IsNotAnArchive(e), row.notAnArchive) << row.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenquil::test
