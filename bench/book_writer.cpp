@@ -14,7 +14,6 @@
 namespace brenquil::bench {
 namespace {
 
-constexpr int kMode = 1;
 constexpr int kCrypto = 0;  // AES-128
 constexpr std::uint16_t kTime = 0x6000, kDate = 0x5A21;
 
@@ -24,11 +23,11 @@ struct Encoded {
   std::uint64_t plainSize = 0;
 };
 
-Encoded encodeMember(const std::string& content, const std::string& password) {
-  const BlockCoding coding{0, kMode, kCrypto, password};
+Encoded encodeMember(const std::string& content, const std::string& password, int mode) {
+  const BlockCoding coding{0, mode, kCrypto, password};
   MemberDataHeader header;
-  header.BlockSize = BlockSizeForMode(kMode);
-  header.CompressionMode = kMode;
+  header.BlockSize = BlockSizeForMode(mode);
+  header.CompressionMode = static_cast<std::uint8_t>(mode);
   const PasswordCheck check = MakePasswordCheck(kCrypto, password);
   header.CryptoAlgorithm = kCrypto;
   header.CheckCrc = check.checkCrc;
@@ -61,7 +60,7 @@ void WriteBookArchive(TStream& out, const std::string& comment, const std::strin
   const std::int64_t base = out.Position();
   for (const BenchMember& m : members) {
     auto found = encoded.find(m.content);
-    if (found == encoded.end()) found = encoded.emplace(m.content, encodeMember(*m.content, password)).first;
+    if (found == encoded.end()) found = encoded.emplace(m.content, encodeMember(*m.content, password, m.mode)).first;
     const Encoded& e = found->second;
     if (e.plainSize >= 0xFFFFFFFFu || e.data.size() >= 0xFFFFFFFFu) throw std::runtime_error("member too large");
     std::string name = AnsiToOem(m.name);
@@ -73,7 +72,7 @@ void WriteBookArchive(TStream& out, const std::string& comment, const std::strin
     local.signature = sig::kNativeLocal;
     local.versionNeeded = version::kNative;
     local.flags = kFlagEncrypted;
-    local.method = method::kZlibBlocks;
+    local.method = m.mode == 0 ? method::kStoredBlocks : method::kZlibBlocks;
     local.time = kTime;
     local.date = kDate;
     local.crc32 = e.crc;
@@ -90,7 +89,7 @@ void WriteBookArchive(TStream& out, const std::string& comment, const std::strin
     central.signature = sig::kNativeCentral;
     central.versionMadeBy = central.versionNeeded = version::kNative;
     central.flags = kFlagEncrypted;
-    central.method = method::kZlibBlocks;
+    central.method = local.method;
     central.time = kTime;
     central.date = kDate;
     central.crc32 = e.crc;

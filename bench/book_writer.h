@@ -17,9 +17,11 @@ namespace brenquil::bench {
 struct BenchMember {
   std::string name;            // ANSI
   const std::string* content;  // members sharing content are encoded once
+  int mode = 1;                // compression mode: 1 deflates, 0 stores the blocks as they are
 };
 
-// Every member encrypted with `password` (AES-128, zlib mode 1), names enciphered, Zip64 end
+// Every member encrypted with `password` (AES-128, deflated in mode 1 unless the member says
+// otherwise), names enciphered, Zip64 end
 // records when the count needs them; `comment` is the archive comment. The archive starts
 // at `out`'s current position, which its offsets count from (a book behind a program).
 void WriteBookArchive(TStream& out, const std::string& comment, const std::string& password,
