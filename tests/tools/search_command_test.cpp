@@ -130,6 +130,22 @@ TEST_F(SearchBooks, BuildWritesTheIndexOnlyWithoutNoIndex) {
   EXPECT_EQ(a.Count(), b.Count() + 1);  // nothing else differs in what is stored
 }
 
+// info names the index and shows the outline only behind the book password.
+TEST_F(SearchBooks, InfoShowsTheIndexAndTheOutlineBehindThePassword) {
+  const ToolResult closed = RunTool({"info", Indexed()});
+  EXPECT_EQ(closed.exitCode, 0);
+  EXPECT_NE(closed.out.find("search index: "), std::string::npos);
+  EXPECT_NE(closed.out.find("the outline is protected by the book password"), std::string::npos);
+  EXPECT_EQ(closed.out.find("平方根"), std::string::npos);
+  EXPECT_EQ(RunTool({"info", Indexed(), "--password", "wrong"}).exitCode, 3);
+  const ToolResult open = RunTool({"info", Scanned(), "--password", kBookPassword});
+  EXPECT_EQ(open.exitCode, 0);
+  EXPECT_NE(open.out.find("search index: none\n"), std::string::npos);
+  EXPECT_NE(open.out.find("entries: 6\n"), std::string::npos);
+  EXPECT_NE(open.out.find("\n  平方根 Square roots  (" + EntryId(2) + ")\n"), std::string::npos) << open.out;
+  EXPECT_NE(open.out.find("日记 Diary  [locked]"), std::string::npos);
+}
+
 struct QueryRow {
   const char* name;
   const char* query;

@@ -1,8 +1,9 @@
-// info FILE [--password PW]: where a book starts, its title, version and outline.
+// info FILE [--password PW]: where a book starts, its title, version, search index and outline.
 #include <iostream>
 
 #include "book/core/code_page.h"
 #include "book/core/toc.h"
+#include "search/core/index_format.h"
 #include "tools/book/book_file.h"
 #include "tools/book/terminal_text.h"
 
@@ -26,6 +27,11 @@ int RunInfo(Args args) {
     std::cout << "book starts at: " << book.offset << '\n'
               << "title: " << shown(settings.title.value_or("")) << '\n'
               << "version: " << book.header.version << '\n';
+    TArcArchiveItem index;
+    if (book.archive.FindFirst(kSearchIndexMember, index))
+      std::cout << "search index: " << index.UncompressedSize << " bytes\n";
+    else
+      std::cout << "search index: none\n";
     const auto given = p.value("--password");
     if (!BookPasswordGiven(book, given ? std::vector<std::string>{*given} : std::vector<std::string>{})) {
       std::cout << "the outline is protected by the book password\n";

@@ -40,7 +40,7 @@ const Command kCommands[] = {
     {"add", "ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...", "add or replace members in one commit", RunAdd},
     {"build", "SRC OUT.bbg [--no-index]", "build a book from a folder of Markdown notes, with its search index",
      RunBuild},
-    {"info", "FILE [--password PW]", "show where a book starts, its title, version and outline", RunInfo},
+    {"info", "FILE [--password PW]", "show where a book starts, its title, version, index and outline", RunInfo},
     {"search", "BOOK QUERY [--password PW]... [--limit N] [--tsv]", "find the notes of a book that hold QUERY",
      RunSearch},
     {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
