@@ -1,15 +1,15 @@
-// Start-up, the command line, dropped files and shutdown.
+// Start-up, the command line, dropped files, the window's size and title, the password and
+// message boxes, and shutdown.
 #include "app/Unitmain.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QMenu>
-#include <QTimer>
+#include <QMimeData>
 #include <QSplitter>
-#include <QTreeView>
+#include <QTimer>
 #include <QWindow>
 
 #include "app/exception_text.h"
@@ -17,11 +17,8 @@
 #include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
 #include "book/core/text_util.h"
-#include "book/toc_model.h"
 #include "brenquil/settings.h"
-#include "richview/rich_view_edit.h"
 #include "skin/core/frame_layout.h"
-#include "ui/archive_component.h"
 
 namespace brenquil {
 namespace {
@@ -29,17 +26,14 @@ namespace {
 // milliseconds, unless it waits for a password.
 constexpr int kDropRetryMilliseconds = 50;
 }  // namespace
+
 TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& startup, QWidget* parent)
     : QWidget(parent), ImageList1(DrawImageList()), services_(services), startup_(startup) {
   buildControls();
-  connectHandlers();
-  SetUpArchiveComponent(CKuFN, "CKuFN");
-  SetUpArchiveComponent(CKuFNTem, "CKuFNTem");
   archiveDialogs_ = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
   SetArchiveDialogs(archiveDialogs_.get());
   skin_->applyBuiltInLook();
 
-  CurrentNoteId.clear();
   const FrameSize size = StartupWindowSize(services_.windowSystem->primaryWorkArea().width());
   setFormWidth(size.width);
   setFormHeight(size.height);
@@ -59,12 +53,12 @@ TBrenquilExeBook::~TBrenquilExeBook() {
 }
 
 void TBrenquilExeBook::FormCreate() {
-  const AppendedBook book = LocateAppendedBook(startup_.programPath.toStdString());
-  if (book.offset != 0) {
+  const AppendedBook appended = LocateAppendedBook(startup_.programPath.toStdString());
+  if (appended.offset != 0) {
     bookMode_ = true;
     // Read in place: the archive sees only the book's bytes, whatever its size.
-    BookStream = std::make_unique<TReadOnlyFileStream>(startup_.programPath.toStdString(), book.offset,
-                                                       book.size);
+    book_->setBookStream(std::make_unique<TReadOnlyFileStream>(startup_.programPath.toStdString(),
+                                                               appended.offset, appended.size));
     setApplicationTitle(QFileInfo(startup_.programPath).completeBaseName());
     skin_->menuItem("ExeOpenFN")->Tag = 9;
     OPBBG->Tag = 9;
@@ -107,7 +101,7 @@ void TBrenquilExeBook::FormShow() {
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {
   // A library dropped while a note is shown would replace the book under it: the drop waits.
-  if (NoteLoading) {
+  if (notes_->NoteLoading()) {
     QTimer::singleShot(kDropRetryMilliseconds, this, [this, paths] { DropFiles(paths); });
     return;
   }
@@ -137,11 +131,7 @@ void TBrenquilExeBook::dropEvent(QDropEvent* event) {
   DropFiles(paths);
 }
 
-void TBrenquilExeBook::FormDestroy() {
-  if (CKuFN.Active()) CKuFN.CloseArchive();
-  CKuFNTem.CloseArchive();
-  BookStream.reset();
-}
+void TBrenquilExeBook::FormDestroy() { book_->closeBook(); }
 
 void TBrenquilExeBook::BrenquilBookClick() { services_.shell->open(QString::fromUtf8(settings::kMakerUrl)); }
 
@@ -157,12 +147,21 @@ void TBrenquilExeBook::setFormHeight(int h) {
   resize(w, h);
 }
 
+void TBrenquilExeBook::setWindowWidth(int w) {
+  setFormWidth(w);
+  setFormHeight(width() / 16 * 9);
+}
+
 void TBrenquilExeBook::setApplicationTitle(const QString& title) {
   applicationTitle_ = title;
   QGuiApplication::setApplicationDisplayName(title);
 }
 
-int TBrenquilExeBook::listWidth() const { return listWidth_; }
+void TBrenquilExeBook::showApplicationTitle() {
+  setWindowTitle(applicationTitle_);
+  skin_->setTitle(applicationTitle_);
+  skin_->layoutFrame();
+}
 
 // The list keeps its width when the window resizes, as a left-aligned panel does.
 void TBrenquilExeBook::setListWidth(int w) {
@@ -175,6 +174,32 @@ void TBrenquilExeBook::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   AlignControls(this);
   skin_->layoutFrame();
+}
+
+void TBrenquilExeBook::OPBBGClick() {
+  const auto path = services_.dialogs->openFile(OPBBG->text(), "BBG|*.bbg", QString());
+  if (path) OpenLibraryFile(*path);
+}
+
+void TBrenquilExeBook::OpenLibraryFile(const QString& path) {
+  setListWidth(DefaultListWidth(width()));
+  setApplicationTitle(QFileInfo(path).completeBaseName());
+  book_->closeBook();
+  book_->setBookStream(std::make_unique<TReadOnlyFileStream>(path.toStdString()));  // read in place, never copied
+  LoadBook();
+}
+
+QString TBrenquilExeBook::AskPassword(const QString& prompt, const QString& defaultText) {
+  // Typed characters are masked: a password is never shown in the clear.
+  const auto answer =
+      services_.dialogs->inputBox(applicationTitle_, prompt + ":" + QString(14, ' '), defaultText, true, 255);
+  if (!answer) return "[]";
+  const QString trimmed = QString::fromStdString(std::string(Trim(answer->toStdString())));
+  return trimmed == defaultText ? QString() : trimmed;
+}
+
+void TBrenquilExeBook::ShowTextMessage(const QString& text) {
+  services_.dialogs->messageBox(applicationTitle_, text + QString(9, ' '));
 }
 
 }  // namespace brenquil

@@ -91,11 +91,11 @@ int main(int argc, char** argv) {
   if (argc > 2) startup.arguments << QString::fromLocal8Bit(argv[2]);
   auto window = std::make_unique<brenquil::TBrenquilExeBook>(
       brenquil::Services{&dialogs, &shell, &windowSystem}, startup);
-  PaintWatch watch(window->TxtEdit->viewport());
+  PaintWatch watch(window->notes().TxtEdit()->viewport());
   window->show();
   const bool painted = waitForPaint(watch);
   std::printf("%.1f\n", msSince(start));
-  if (window->CurrentNoteId.empty() || !painted || !dialogs.errors.isEmpty()) {
+  if (window->notes().CurrentNoteId().empty() || !painted || !dialogs.errors.isEmpty()) {
     std::fprintf(stderr, "no note shown%s\n", dialogs.errors.isEmpty() ? "" : ": error message");
     finish(1);
   }

@@ -1,26 +1,28 @@
 // Showing the note of a tree entry: its archive, settings, password, pop-up note, background
 // and text.
-#include <QApplication>
-#include <QTreeView>
-
-#include "app/Unitmain.h"
-#include "ui/ansi_text.h"
+#include "book/book_session.h"
 #include "book/core/book_header.h"
 #include "book/core/note_settings.h"
-#include "book/core/text_util.h"
+#include "book/core/text_scrambler.h"
+#include "book/note_view.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
+#include "ui/ansi_text.h"
+#include "ui/event_pump.h"
 #include "ui/picture_decoder.h"
+#include "ui/vcl_controls.h"
 #include "ui/wait_cursor.h"
 
 namespace brenquil {
 
 namespace {
 
-const PumpCallback kPump = [] { QCoreApplication::processEvents(); };
-
-QByteArray bytesOf(TMemoryStream& stream) {
+QByteArray BytesOf(const TMemoryStream& stream) {
   return QByteArray(stream.DataString().data(), static_cast<qsizetype>(stream.DataString().size()));
+}
+
+std::span<const std::uint8_t> SpanOf(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
 // Every way out of a note display clears the busy state and the hourglass, errors included.
@@ -28,6 +30,8 @@ class DisplayGuard {
  public:
   explicit DisplayGuard(bool& loading) : loading_(loading) {}
   ~DisplayGuard() { loading_ = false; }
+  DisplayGuard(const DisplayGuard&) = delete;
+  DisplayGuard& operator=(const DisplayGuard&) = delete;
 
  private:
   bool& loading_;
@@ -39,142 +43,119 @@ struct CloseOnExit {
   ~CloseOnExit() { archive.CloseArchive(); }
 };
 
-// The note's own password, asked on every display; true when it has none or it is given.
-bool NotePasswordGiven(TBrenquilExeBook& window, const NoteNodeData& entry, const NoteSettings& settings) {
-  if (settings.scrambledPassword.empty()) return true;
-  const QString answer = window.AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
-  return !answer.isEmpty() && answer != "[]" &&
-         ToAnsi(answer) == UnscrambleText(settings.scrambledPassword, 11, kPump);
-}
-
-std::span<const std::uint8_t> BytesOf(const TMemoryStream& stream) {
-  return {reinterpret_cast<const std::uint8_t*>(stream.DataString().data()), stream.DataString().size()};
-}
-
 }  // namespace
 
-void TBrenquilExeBook::ListTreeClick() {
-  if (!CKuFN.Active() || NoteLoading) return;
-  const QModelIndex node = ListTree->currentIndex();
-  const NoteNodeData* nodeData = tocModel_->nodeData(node);
-  if (!nodeData) return;
-  const QModelIndex parent = node.parent();
-  if (parent.isValid() && !ListTree->isExpanded(parent)) return;
-  NoteLoading = true;
-  CurrentNoteId = nodeData->NoteId;
-  const NoteNodeData entry = *nodeData;  // the tree may change while the note is shown
-  ShowNote(entry);
+bool NoteView::ListTreeClick() {
+  if (!book_.CKuFN().Active() || NoteLoading_) return false;
+  const NoteNodeData* focused = book_.focusedEntry();
+  if (!focused) return false;
+  NoteLoading_ = true;
+  CurrentNoteId_ = focused->NoteId;
+  const NoteNodeData entry = *focused;  // the tree may change while the note is shown
+  return ShowNote(entry);
 }
 
-bool TBrenquilExeBook::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
-  CKuFN.ExtractToStream(noteId + kNoteArchiveSuffix, note);
+bool NoteView::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
+  book_.ExtractToStream(noteId + kNoteArchiveSuffix, note);
   note.SetPosition(0);
-  if (CKuFNTem.Active()) CKuFNTem.CloseArchive();
+  if (CKuFNTem_.Active()) CKuFNTem_.CloseArchive();
   try {
-    CKuFNTem.OpenArchive(note, false);
+    CKuFNTem_.OpenArchive(note, false);
     return true;
   } catch (const std::exception&) {
-    CKuFNTem.CloseArchive();
+    CKuFNTem_.CloseArchive();
     return false;
   }
 }
 
-void TBrenquilExeBook::clearNoteViews() {
-  TxtEdit->Clear();
-  TxtEdit->Format();
-  TxtEditBLT->Clear();
-  TxtEditBLT->Format();
-  PanelMainBLT->hide();
+// The note's own password, asked on every display.
+bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& scrambledPassword) {
+  if (scrambledPassword.empty()) return true;
+  const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
+  return !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
 }
 
-void TBrenquilExeBook::ShowNote(const NoteNodeData& entry) {
-  DisplayGuard guard(NoteLoading);
+void NoteView::clearNoteViews() {
+  TxtEdit_->Clear();
+  TxtEdit_->Format();
+  TxtEditBLT_->Clear();
+  TxtEditBLT_->Format();
+  PanelMainBLT_->hide();
+}
+
+bool NoteView::ShowNote(const NoteNodeData& entry) {
+  DisplayGuard guard(NoteLoading_);
   clearNoteViews();
 
   TMemoryStream note;
-  if (!openNoteArchive(entry.NoteId, note)) return;  // not an archive: both views stay empty
-  CloseOnExit closeNote{CKuFNTem};
+  if (!openNoteArchive(entry.NoteId, note)) return false;  // not an archive: both views stay empty
+  CloseOnExit closeNote{CKuFNTem_};
 
-  CKuFNTem.Password = NoteArchivePassword(CKuFNTem.GetFileComment(), kPump);
+  CKuFNTem_.Password = NoteArchivePassword(CKuFNTem_.GetFileComment(), PumpEvents);
   std::string settingsText;
-  CKuFNTem.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
+  CKuFNTem_.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
   const NoteSettings settings = ParseNoteSettings(settingsText);
   if (settings.hasPopup) {
-    LabelCap->setText(FromAnsi(settings.popupCaption));
-    PanelMainBLT->resize(settings.popupWidth, settings.popupHeight);
+    LabelCap_->setText(FromAnsi(settings.popupCaption));
+    PanelMainBLT_->resize(settings.popupWidth, settings.popupHeight);
   }
 
-  // Refused: both views stay empty and NoteRefused keeps its value.
-  if (!NotePasswordGiven(*this, entry, settings)) return;
+  if (!notePasswordGiven(entry, settings.scrambledPassword)) return false;  // both views stay empty
 
-  NoteRefused = false;
-  PanelMainBLT->setVisible(settings.hasPopup);
+  PanelMainBLT_->setVisible(settings.hasPopup);
   TMemoryStream part;
   if (settings.hasPopup) {
-    CKuFNTem.ExtractToStream(entry.NoteId + kNotePopupSuffix, part);
-    TxtEditBLT->LoadRVF(bytesOf(part));
-    TxtEditBLT->Format();
-    TxtEditBLT->SetSelectionBounds(0, 0, 0, 0);
+    CKuFNTem_.ExtractToStream(entry.NoteId + kNotePopupSuffix, part);
+    TxtEditBLT_->LoadRVF(BytesOf(part));
+    TxtEditBLT_->Format();
+    TxtEditBLT_->SetSelectionBounds(0, 0, 0, 0);
   }
 
   QImage background;
   if (!settings.backgroundMember.empty()) {
     part.SetSize(0);
-    CKuFNTem.ExtractToStream(settings.backgroundMember, part);
+    CKuFNTem_.ExtractToStream(settings.backgroundMember, part);
     background = LoadBitmapByExtension(FromAnsi(settings.backgroundMember), &part);
-  } else if (!skin_->TextBackgroundStream().DataString().empty()) {
+  } else if (const std::string& scheme = window_.TextBackgroundStream().DataString(); !scheme.empty()) {
     // The scheme's text background is named by no file, so its bytes say what it is.
-    background = DecodePicture(BytesOf(skin_->TextBackgroundStream()), PictureKind::Jpeg, "1.jpg");
+    background = DecodePicture(SpanOf(scheme), PictureKind::Jpeg, "1.jpg");
   }
-  applyTextBackground(background);
+  setTextBackground(background);
 
   part.SetSize(0);
-  CKuFNTem.ExtractToStream(entry.NoteId + kNoteTextSuffix, part);
-  TxtEdit->LoadRVF(bytesOf(part));  // a document that does not load leaves the view empty
-  CKuFNTem.CloseArchive();
-  TxtEdit->Format();
-  TxtEdit->SetSelectionBounds(0, 0, 0, 0);
+  CKuFNTem_.ExtractToStream(entry.NoteId + kNoteTextSuffix, part);
+  TxtEdit_->LoadRVF(BytesOf(part));  // a document that does not load leaves the view empty
+  CKuFNTem_.CloseArchive();
+  TxtEdit_->Format();
+  TxtEdit_->SetSelectionBounds(0, 0, 0, 0);
   PanelTxtResize();
+  return true;
 }
 
-bool TBrenquilExeBook::NoteUnlocked(const NoteNodeData& entry) {
-  if (!CKuFN.Active() || NoteLoading) return false;
-  NoteLoading = true;
-  DisplayGuard guard(NoteLoading);
+bool NoteView::NoteUnlocked(const NoteNodeData& entry) {
+  if (!book_.CKuFN().Active() || NoteLoading_) return false;
+  NoteLoading_ = true;
+  DisplayGuard guard(NoteLoading_);
   TMemoryStream note;
   if (!openNoteArchive(entry.NoteId, note)) return false;  // its display would show nothing either
-  CloseOnExit closeNote{CKuFNTem};
-  CKuFNTem.Password = NoteArchivePassword(CKuFNTem.GetFileComment(), kPump);
+  CloseOnExit closeNote{CKuFNTem_};
+  CKuFNTem_.Password = NoteArchivePassword(CKuFNTem_.GetFileComment(), PumpEvents);
   std::string settingsText;
-  CKuFNTem.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
-  return NotePasswordGiven(*this, entry, ParseNoteSettings(settingsText));
+  CKuFNTem_.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
+  return notePasswordGiven(entry, ParseNoteSettings(settingsText).scrambledPassword);
 }
 
-void TBrenquilExeBook::applyTextBackground(const QImage& picture) {
-  const QPixmap bitmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
-  TxtEdit->SetBackgroundBitmap(bitmap);
-  TxtEditBLT->SetBackgroundBitmap(bitmap);
-}
-
-QImage TBrenquilExeBook::LoadBitmapByExtension(const QString& name, TStream* stream) {
-  // Here the name chooses the decoder, whatever the bytes say; a name of any other kind gives an
-  // empty bitmap.
+QImage NoteView::LoadBitmapByExtension(const QString& name, TStream* stream) {
+  // Here the name chooses the decoder, whatever the bytes say.
   const PictureKind kind = PictureKindOfName(name);
   if (kind != PictureKind::Jpeg && kind != PictureKind::Bmp && kind != PictureKind::Gif && kind != PictureKind::Png)
     return QImage();
-  std::vector<std::uint8_t> bytes;
   std::unique_ptr<TStream> file;
   if (!stream) stream = (file = std::make_unique<TFileStream>(name.toStdString(), fmOpenRead)).get();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
   stream->SetPosition(0);
-  bytes.resize(static_cast<std::size_t>(stream->Size()));
   stream->ReadBuffer(bytes.data(), bytes.size());
   return DecodePictureAs(bytes, kind, name);
-}
-
-void TBrenquilExeBook::PanelTxtResize() {
-  if (PanelMainBLT->isHidden()) return;
-  PanelMainBLT->move(PanelTxt->width() - PanelMainBLT->width() - 20, 2);
-  ButtonBLTFV->move(PanelMainBLT->width() - ButtonBLTFV->width() - 7, ButtonBLTFV->y());
 }
 
 }  // namespace brenquil

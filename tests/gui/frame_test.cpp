@@ -2,6 +2,7 @@
 // commands, and scheme files saved and loaded through the real window.
 #include <QBuffer>
 #include <QDir>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -55,10 +56,10 @@ std::string Scheme(int top, const std::vector<std::pair<std::string, std::string
   return tool::WriteArchive("scheme", settings::kSchemePassword, members);
 }
 
-QString NoteText(TBrenquilExeBook& w) { return w.TxtEdit->toPlainText().trimmed(); }
+QString NoteText(TBrenquilExeBook& w) { return w.notes().TxtEdit()->toPlainText().trimmed(); }
 
 void ClickNode(TBrenquilExeBook& w, int node) {
-  w.ListTree->setCurrentIndex(w.tocModel()->indexOfNode(node));
+  w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(node));
   w.ListTreeClick();
 }
 
@@ -346,8 +347,8 @@ class FrameTest : public QObject {
     QVERIFY(Picture(w, "ImageTopC")->hasPicture());
     QCOMPARE(MenuItem(w, "ExeLisBJ")->Hint, blue);
     QCOMPARE(MenuItem(w, "ExeTxtBJ")->Hint, blue);
-    QCOMPARE(w.TxtEdit->GetBackgroundBitmap().size(), QSize(6, 4));
-    QCOMPARE(w.TxtEditBLT->GetBackgroundBitmap().size(), QSize(6, 4));
+    QCOMPARE(w.notes().TxtEdit()->GetBackgroundBitmap().size(), QSize(6, 4));
+    QCOMPARE(w.notes().TxtEditBLT()->GetBackgroundBitmap().size(), QSize(6, 4));
 
     r.dialogs.fileAnswers = {std::nullopt};  // cancelled: nothing changes
     MenuItem(w, "ExeTR")->trigger();
@@ -357,7 +358,7 @@ class FrameTest : public QObject {
     w.ClAllTuClick();
     QVERIFY(!Picture(w, "ImageTopL")->hasPicture());
     QVERIFY(!Picture(w, "ImageICO")->hasPicture());
-    QVERIFY(w.TxtEdit->GetBackgroundBitmap().isNull());
+    QVERIFY(w.notes().TxtEdit()->GetBackgroundBitmap().isNull());
     QVERIFY(w.skin().TextBackgroundStream().DataString().empty());
     QCOMPARE(Picture(w, "ImageTopL")->Hint, blue);  // sizes and source paths stay
     QCOMPARE(Part(w, "PanelTop")->height(), top);
@@ -404,7 +405,7 @@ class FrameTest : public QObject {
     QCOMPARE(other.dialogs.fileFolders, QStringList{QString::fromStdString(other.folder.path())});
     QCOMPARE(Part(w2, "PanelTop")->height(), 60);
     QCOMPARE(Picture(w2, "ImageTopL")->picture().size(), QSize(7, 5));
-    QCOMPARE(w2.TxtEdit->GetBackgroundBitmap().size(), QSize(9, 9));
+    QCOMPARE(w2.notes().TxtEdit()->GetBackgroundBitmap().size(), QSize(9, 9));
     QVERIFY(!w2.skin().TextBackgroundStream().DataString().empty());
     QVERIFY(other.dialogs.errors.isEmpty());
   }
@@ -570,7 +571,7 @@ class FrameTest : public QObject {
 
     bool duringDisplay = false, appliedDuringDisplay = false;
     QTimer::singleShot(0, &w, [&] {
-      duringDisplay = w.NoteLoading;
+      duringDisplay = w.notes().NoteLoading();
       if (road == 0) w.DropFiles({fcePath});
       if (road == 1) w.DropFiles({library});
       if (road == 2) {
@@ -591,7 +592,7 @@ class FrameTest : public QObject {
     QTRY_COMPARE(Part(w, "PanelTop")->height(), 60);
     QCOMPARE(Picture(w, "ImageTopL")->picture().size(), QSize(7, 5));
     QVERIFY(!w.skin().CKuFNTem().Active());
-    QVERIFY(!w.CKuFNTem.Active());
+    QVERIFY(!w.notes().CKuFNTem().Active());
     if (road == 1) QCOMPARE(w.applicationTitle(), QString("Skinned"));
   }
 };

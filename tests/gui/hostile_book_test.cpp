@@ -27,16 +27,16 @@ constexpr int kCases = 64;
 // as an error message instead of ending the test.
 void ClickEverything(Reader& r) {
   TBrenquilExeBook& w = *r.window;
-  for (int node = 0; node < w.tocModel()->nodeCount(); ++node) {
+  for (int node = 0; node < w.book().tocModel()->nodeCount(); ++node) {
     auto clickNode = [&] {
-      w.ListTree->setCurrentIndex(w.tocModel()->indexOfNode(node));
+      w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(node));
       w.ListTreeClick();
     };
     r.guarded(clickNode);
-    const int items = w.TxtEdit->ItemCount();
+    const int items = w.notes().TxtEdit()->ItemCount();
     std::vector<std::function<void()>> actions;
     for (int item = 0; item < items; ++item) {
-      const int jump = w.TxtEdit->GetJumpId(item);
+      const int jump = w.notes().TxtEdit()->GetJumpId(item);
       if (jump >= 0) actions.push_back([&w, jump] { w.TxtEditJump(jump); });
       actions.push_back([&w, item] { w.TxtEditRVMouseUp(Qt::LeftButton, item); });
     }
@@ -46,7 +46,7 @@ void ClickEverything(Reader& r) {
       QApplication::processEvents();
     }
     r.guarded(clickNode);
-    for (QAbstractButton* control : w.TxtEdit->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* control : w.notes().TxtEdit()->findChildren<QAbstractButton*>()) {
       QTest::mouseClick(control, Qt::LeftButton);
       QApplication::processEvents();
     }
@@ -130,9 +130,9 @@ class HostileBookTest : public QObject {
     Reader r;
     r.dialogs.inputAnswers = {QString("bookpw-7731"), QString("wrong-4410")};
     auto& w = r.start(BuildBookBytes(source));
-    QVERIFY(w.CKuFN.Active());
+    QVERIFY(w.book().CKuFN().Active());
     r.guarded([&] {
-      w.ListTree->setCurrentIndex(w.tocModel()->indexOfNode(2));  // the locked note, wrong answer
+      w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(2));  // the locked note, wrong answer
       w.ListTreeClick();
     });
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(2));
@@ -142,9 +142,9 @@ class HostileBookTest : public QObject {
       QVERIFY(input.initial.isEmpty());
       shown << input.caption << input.prompt;
     }
-    shown << w.windowTitle() << w.TxtEdit->toPlainText();
+    shown << w.windowTitle() << w.notes().TxtEdit()->toPlainText();
     QStringList secrets = {"bookpw-7731", "secret", "wrong-4410"};
-    if (!w.CKuFN.Password.empty()) secrets << QString::fromStdString(w.CKuFN.Password);  // the archive password
+    if (!w.book().CKuFN().Password.empty()) secrets << QString::fromStdString(w.book().CKuFN().Password);  // the archive password
     for (const QString& text : shown)
       for (const QString& secret : secrets) QVERIFY2(!text.contains(secret), qPrintable(text));
   }

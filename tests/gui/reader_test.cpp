@@ -1,6 +1,7 @@
 // The reader driven through its real window: start-up, books, notes, links and attachments.
 #include <QBuffer>
 #include <QDir>
+#include <QMenu>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QGlyphRun>
@@ -27,7 +28,7 @@ using namespace brenquil::test;
 
 namespace {
 
-QString NoteText(TBrenquilExeBook& w) { return w.TxtEdit->toPlainText().trimmed(); }
+QString NoteText(TBrenquilExeBook& w) { return w.notes().TxtEdit()->toPlainText().trimmed(); }
 
 int VisibleMenuItems(TBrenquilExeBook& w) {
   emit w.skin().PopupMenuExeBookB()->aboutToShow();
@@ -37,7 +38,7 @@ int VisibleMenuItems(TBrenquilExeBook& w) {
 }
 
 void ClickNode(TBrenquilExeBook& w, int node) {
-  w.ListTree->setCurrentIndex(w.tocModel()->indexOfNode(node));
+  w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(node));
   w.ListTreeClick();
 }
 
@@ -125,7 +126,7 @@ void Send(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton butt
 }
 
 std::string NoteIdOf(TBrenquilExeBook& w, int node) {
-  return w.tocModel()->nodeData(w.tocModel()->indexOfNode(node))->NoteId;
+  return w.book().tocModel()->nodeData(w.book().tocModel()->indexOfNode(node))->NoteId;
 }
 
 // Whether `font` draws every character of `text` with a real glyph, not the missing-glyph box.
@@ -174,9 +175,9 @@ class ReaderTest : public QObject {
     auto& w = r.start(BuildBookBytes({{"book.ini", "[Book]\nTitle=书 Book\n"},
                                       {"toc.txt", chinese.toStdString() + " = a.md\nLatin = a.md\n"},
                                       {"a.md", "A\n"}}));
-    QCOMPARE(w.tocModel()->data(w.tocModel()->indexOfNode(0), Qt::DisplayRole).toString(), chinese);
+    QCOMPARE(w.book().tocModel()->data(w.book().tocModel()->indexOfNode(0), Qt::DisplayRole).toString(), chinese);
     for (const QString& text : {chinese, QString("Latin"), QString::fromUtf8("书 Book")}) {
-      QVERIFY2(DrawsEveryCharacter(w.ListTree->font(), text), qPrintable(text));
+      QVERIFY2(DrawsEveryCharacter(w.book().ListTree()->font(), text), qPrintable(text));
       QVERIFY2(DrawsEveryCharacter(Part<TLabel>(w, "LabelTiT")->font(), text), qPrintable(text));
     }
   }
@@ -188,7 +189,7 @@ class ReaderTest : public QObject {
     QCOMPARE(w.width(), 1280);
     QCOMPARE(w.height(), 720);
     QCOMPARE(w.listWidth(), 284);
-    QCOMPARE(w.PanelList->width(), 284);
+    QCOMPARE(w.findChild<QWidget*>("PanelList")->width(), 284);
   }
 
   void commandLineSizes_data() {
@@ -236,9 +237,9 @@ class ReaderTest : public QObject {
     const QString text = r.writeFile("notes.txt", "x");
     w.DropFiles({text, first, second});
     QCOMPARE(w.applicationTitle(), QString("Sample"));
-    QVERIFY(w.CKuFN.Active());
+    QVERIFY(w.book().CKuFN().Active());
     w.DropFiles({second, first});  // only the first .bbg is opened: not a book, silently
-    QVERIFY(!w.CKuFN.Active());
+    QVERIFY(!w.book().CKuFN().Active());
     QVERIFY(r.dialogs.errors.isEmpty());
   }
 
@@ -276,9 +277,9 @@ class ReaderTest : public QObject {
     for (const auto& row : rows) {
       Reader r;
       auto& w = r.start(row.book);
-      QVERIFY2(w.tocModel()->nodeCount() == row.nodes, row.name);
+      QVERIFY2(w.book().tocModel()->nodeCount() == row.nodes, row.name);
       QVERIFY2((w.listWidth() == 1) == row.listHidden, row.name);
-      QVERIFY2(w.PanelList->width() > 1 || row.listHidden, row.name);
+      QVERIFY2(w.findChild<QWidget*>("PanelList")->width() > 1 || row.listHidden, row.name);
       QVERIFY2(w.windowTitle() == row.caption && Part<TLabel>(w, "LabelTiT")->text() == row.caption, row.name);
       QVERIFY2(r.dialogs.errors.join("\n").contains("'x1' is not a valid integer value") == row.tableError, row.name);
     }
@@ -287,7 +288,7 @@ class ReaderTest : public QObject {
     std::vector<int> depths;
     for (int n = 0; n < 5; ++n) {
       int d = 0;
-      for (QModelIndex i = w.tocModel()->indexOfNode(n).parent(); i.isValid(); i = i.parent()) ++d;
+      for (QModelIndex i = w.book().tocModel()->indexOfNode(n).parent(); i.isValid(); i = i.parent()) ++d;
       depths.push_back(d);
     }
     QCOMPARE(depths, (std::vector<int>{0, 1, 2, 1, 0}));
@@ -310,7 +311,7 @@ class ReaderTest : public QObject {
     Reader r;
     r.dialogs.inputAnswers.push_back(answer.isNull() ? std::nullopt : std::optional<QString>(answer.toString()));
     auto& w = r.start(BuildBookBytes(source));
-    QCOMPARE(w.CKuFN.Active(), opened);
+    QCOMPARE(w.book().CKuFN().Active(), opened);
     QVERIFY(r.dialogs.inputs.front().masked);
     QVERIFY(r.dialogs.messages.isEmpty());
     QVERIFY(r.dialogs.errors.isEmpty());
@@ -325,8 +326,8 @@ class ReaderTest : public QObject {
     QVERIFY(r.dialogs.inputs.back().prompt.startsWith("[Locked]"));
     ClickNode(w, 2);  // cancelled
     QCOMPARE(NoteText(w), QString());
-    QVERIFY(w.PanelMainBLT->isHidden());
-    QCOMPARE(w.ListTree->currentIndex(), w.tocModel()->indexOfNode(2));
+    QVERIFY(w.notes().PanelMainBLT()->isHidden());
+    QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(2));
     ClickNode(w, 2);  // refused
     QCOMPARE(NoteText(w), QString());
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(3));
@@ -349,32 +350,32 @@ class ReaderTest : public QObject {
     source["toc.txt"] = "First = first.md\nLocked = locked.md\n  Inside = child.md\n";
     Reader r;
     auto& w = r.start(BuildBookBytes(source));
-    const QModelIndex locked = w.tocModel()->indexOfNode(1);
-    const QModelIndex inside = w.tocModel()->indexOfNode(2);
+    const QModelIndex locked = w.book().tocModel()->indexOfNode(1);
+    const QModelIndex inside = w.book().tocModel()->indexOfNode(2);
     bool openWhileAsked = true, laidOutWhileAsked = true;
     r.dialogs.whileAsking = [&] {
-      openWhileAsked = w.ListTree->isExpanded(locked);
-      laidOutWhileAsked = !w.ListTree->visualRect(inside).isEmpty();
+      openWhileAsked = w.book().ListTree()->isExpanded(locked);
+      laidOutWhileAsked = !w.book().ListTree()->visualRect(inside).isEmpty();
     };
     r.dialogs.inputAnswers = {given ? std::optional<QString>("secret") : std::nullopt};
 
-    const QRect row = w.ListTree->visualRect(locked);
+    const QRect row = w.book().ListTree()->visualRect(locked);
     if (gesture == "its button") {
-      QTest::mouseClick(w.ListTree->viewport(), Qt::LeftButton, {},
-                        {row.left() - w.ListTree->indentation() / 2, row.center().y()});
+      QTest::mouseClick(w.book().ListTree()->viewport(), Qt::LeftButton, {},
+                        {row.left() - w.book().ListTree()->indentation() / 2, row.center().y()});
     } else if (gesture == "a double click") {
-      Send(w.ListTree->viewport(), QEvent::MouseButtonDblClick, row.center());
+      Send(w.book().ListTree()->viewport(), QEvent::MouseButtonDblClick, row.center());
     } else {
-      w.ListTree->setCurrentIndex(locked);
-      QTest::keyClick(w.ListTree, gesture == "the right key" ? Qt::Key_Right : Qt::Key_Plus);
+      w.book().ListTree()->setCurrentIndex(locked);
+      QTest::keyClick(w.book().ListTree(), gesture == "the right key" ? Qt::Key_Right : Qt::Key_Plus);
     }
 
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
     QVERIFY(r.dialogs.inputs.front().prompt.startsWith("[Locked]"));
     QVERIFY(!openWhileAsked);
     QVERIFY(!laidOutWhileAsked);
-    QCOMPARE(w.ListTree->isExpanded(locked), given);
-    QCOMPARE(w.ListTree->visualRect(inside).isEmpty(), !given);
+    QCOMPARE(w.book().ListTree()->isExpanded(locked), given);
+    QCOMPARE(w.book().ListTree()->visualRect(inside).isEmpty(), !given);
     QCOMPARE(NoteText(w), given ? QString("Locked text") : QString());
   }
 
@@ -385,14 +386,14 @@ class ReaderTest : public QObject {
     source["toc.txt"] = "First = first.md\n  Locked = locked.md\n    Inside = child.md\n";
     Reader r;
     auto& w = r.start(BuildBookBytes(source));
-    const QModelIndex first = w.tocModel()->indexOfNode(0);
-    const QModelIndex locked = w.tocModel()->indexOfNode(1);
-    w.ListTree->expand(locked);
-    QVERIFY(!w.ListTree->isExpanded(locked));
-    w.ListTree->setCurrentIndex(first);
-    QTest::keyClick(w.ListTree, Qt::Key_Asterisk);
-    QVERIFY(w.ListTree->isExpanded(first));
-    QVERIFY(!w.ListTree->isExpanded(locked));
+    const QModelIndex first = w.book().tocModel()->indexOfNode(0);
+    const QModelIndex locked = w.book().tocModel()->indexOfNode(1);
+    w.book().ListTree()->expand(locked);
+    QVERIFY(!w.book().ListTree()->isExpanded(locked));
+    w.book().ListTree()->setCurrentIndex(first);
+    QTest::keyClick(w.book().ListTree(), Qt::Key_Asterisk);
+    QVERIFY(w.book().ListTree()->isExpanded(first));
+    QVERIFY(!w.book().ListTree()->isExpanded(locked));
     QVERIFY(r.dialogs.inputs.empty());
   }
 
@@ -418,7 +419,7 @@ class ReaderTest : public QObject {
     source["toc.txt"] = toc.toStdString();
     Reader r;
     auto& w = r.start(BuildBookBytes(source));
-    const int insideNode = w.tocModel()->nodeCount() - 1;
+    const int insideNode = w.book().tocModel()->nodeCount() - 1;
     const std::string inside = NoteIdOf(w, insideNode);
     for (const QString& a : answers) r.dialogs.inputAnswers.push_back(a.isEmpty() ? std::nullopt : std::optional(a));
 
@@ -426,9 +427,9 @@ class ReaderTest : public QObject {
 
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(answers.size()));  // one question per locked entry
     for (int node = 1; node < insideNode; ++node)
-      QCOMPARE(w.ListTree->isExpanded(w.tocModel()->indexOfNode(node)), shown);
-    QCOMPARE(w.ListTree->currentIndex(), w.tocModel()->indexOfNode(shown ? insideNode : 0));
-    QCOMPARE(w.CurrentNoteId, shown ? inside : NoteIdOf(w, 0));
+      QCOMPARE(w.book().ListTree()->isExpanded(w.book().tocModel()->indexOfNode(node)), shown);
+    QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(shown ? insideNode : 0));
+    QCOMPARE(w.notes().CurrentNoteId(), shown ? inside : NoteIdOf(w, 0));
     QCOMPARE(NoteText(w).left(10), shown ? QString("Child text") : QString("First note"));
   }
 
@@ -436,16 +437,16 @@ class ReaderTest : public QObject {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
     ClickNode(w, 3);
-    QVERIFY(!w.PanelMainBLT->isHidden());
-    QCOMPARE(w.PanelMainBLT->size(), QSize(300, 220));
-    QCOMPARE(w.PanelMainBLT->y(), 2);
-    QCOMPARE(w.PanelMainBLT->x(), w.PanelTxt->width() - 300 - 20);
-    QCOMPARE(w.LabelCap->text(), QString("Cap"));
-    QCOMPARE(w.TxtEditBLT->toPlainText().trimmed(), QString("tip"));
+    QVERIFY(!w.notes().PanelMainBLT()->isHidden());
+    QCOMPARE(w.notes().PanelMainBLT()->size(), QSize(300, 220));
+    QCOMPARE(w.notes().PanelMainBLT()->y(), 2);
+    QCOMPARE(w.notes().PanelMainBLT()->x(), w.findChild<QWidget*>("PanelTxt")->width() - 300 - 20);
+    QCOMPARE(w.notes().LabelCap()->text(), QString("Cap"));
+    QCOMPARE(w.notes().TxtEditBLT()->toPlainText().trimmed(), QString("tip"));
     w.ButtonBLTFVClick();
-    QVERIFY(w.PanelMainBLT->isHidden());
+    QVERIFY(w.notes().PanelMainBLT()->isHidden());
     ClickNode(w, 0);
-    QVERIFY(w.PanelMainBLT->isHidden());
+    QVERIFY(w.notes().PanelMainBLT()->isHidden());
   }
 
   // The pop-up note moves by its caption, within the text area, and resizes by its border,
@@ -454,15 +455,15 @@ class ReaderTest : public QObject {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
     ClickNode(w, 3);
-    QWidget* panel = w.PanelMainBLT;
+    QWidget* panel = w.notes().PanelMainBLT();
     const QPoint start = panel->pos();
 
-    Send(w.LabelCap, QEvent::MouseButtonPress, {50, 10});
-    Send(w.LabelCap, QEvent::MouseMove, {50 - 40, 10 + 30});
+    Send(w.notes().LabelCap(), QEvent::MouseButtonPress, {50, 10});
+    Send(w.notes().LabelCap(), QEvent::MouseMove, {50 - 40, 10 + 30});
     QCOMPARE(panel->pos(), start + QPoint(-40, 30));
-    Send(w.LabelCap, QEvent::MouseMove, {50 + 5000, 10 - 5000});  // never out of the text area
-    QCOMPARE(panel->pos(), QPoint(w.PanelTxt->width() - panel->width(), 0));
-    Send(w.LabelCap, QEvent::MouseButtonRelease, {50 + 5000, 10 - 5000});
+    Send(w.notes().LabelCap(), QEvent::MouseMove, {50 + 5000, 10 - 5000});  // never out of the text area
+    QCOMPARE(panel->pos(), QPoint(w.findChild<QWidget*>("PanelTxt")->width() - panel->width(), 0));
+    Send(w.notes().LabelCap(), QEvent::MouseButtonRelease, {50 + 5000, 10 - 5000});
 
     const QPoint moved = panel->pos();
     const QPoint corner(panel->width() - 2, panel->height() - 2);
@@ -471,28 +472,35 @@ class ReaderTest : public QObject {
     Send(panel, QEvent::MouseButtonRelease, corner + QPoint(-60, 25));
     QCOMPARE(panel->pos(), moved);
     QCOMPARE(panel->size(), QSize(300 - 60, 220 + 25));
-    QCOMPARE(w.ButtonBLTFV->x(), panel->width() - w.ButtonBLTFV->width() - 7);
+    QCOMPARE(w.notes().ButtonBLTFV()->x(), panel->width() - w.notes().ButtonBLTFV()->width() - 7);
   }
 
+  // The message queue runs while a note asks for its password: a click on another entry then is
+  // ignored, and the note asked for is the one shown. An error ends a display as well.
   void clicksDuringADisplayAreIgnoredAndErrorsRecover() {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
-    w.NoteLoading = true;
-    ClickNode(w, 1);
-    QCOMPARE(NoteText(w).left(10), QString("First note"));
-    w.NoteLoading = false;
+    bool loadingWhileAsked = false;
+    r.dialogs.whileAsking = [&] {
+      loadingWhileAsked = w.notes().NoteLoading();
+      ClickNode(w, 3);
+    };
+    r.dialogs.inputAnswers = {QString("secret")};
+    ClickNode(w, 2);
+    r.dialogs.whileAsking = nullptr;
+    QVERIFY(loadingWhileAsked);
+    QCOMPARE(NoteText(w), QString("Locked text"));
+    QCOMPARE(w.notes().CurrentNoteId(), NoteIdOf(w, 2));
+    QVERIFY(!w.notes().NoteLoading());
 
     // A note archive missing from the book is an error; the next click works.
-    const std::string missing = "NOPE00000000000000";
-    QVERIFY(!w.NoteLoading);
     r.guarded([&] {
       NoteNodeData bad;
-      bad.NoteId = missing;
-      w.NoteLoading = true;
+      bad.NoteId = "NOPE00000000000000";
       w.ShowNote(bad);
     });
     QCOMPARE(r.dialogs.errors.size(), 1);
-    QVERIFY(!w.NoteLoading);
+    QVERIFY(!w.notes().NoteLoading());
     ClickNode(w, 1);
     QCOMPARE(NoteText(w).left(10), QString("Child text"));
   }
@@ -500,7 +508,7 @@ class ReaderTest : public QObject {
   void backgrounds() {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
-    QVERIFY(w.TxtEdit->GetBackgroundBitmap().isNull());
+    QVERIFY(w.notes().TxtEdit()->GetBackgroundBitmap().isNull());
     QImage jpeg(8, 8, QImage::Format_RGB32);
     jpeg.fill(Qt::red);
     const QByteArray bytes = Encoded(jpeg, "JPG");
@@ -534,8 +542,8 @@ class ReaderTest : public QObject {
     auto& w = r.start();  // plain mode: the default scheme first
     w.OpenLibraryFile(r.writeFile("book.bbg", BuildBookBytes(SampleBookSource())));
     QCOMPARE(NoteText(w).left(10), QString("First note"));
-    QCOMPARE(w.TxtEdit->GetBackgroundBitmap().size(), size);
-    QCOMPARE(w.TxtEditBLT->GetBackgroundBitmap().size(), size);
+    QCOMPARE(w.notes().TxtEdit()->GetBackgroundBitmap().size(), size);
+    QCOMPARE(w.notes().TxtEditBLT()->GetBackgroundBitmap().size(), size);
     QVERIFY(r.dialogs.errors.isEmpty());
   }
 
@@ -605,39 +613,39 @@ class ReaderTest : public QObject {
     Reader r;
     auto& w = r.start(BuildBookBytes(source));
     int target = -1;
-    for (int item = 0; item < w.TxtEdit->ItemCount() && target < 0; ++item)
-      if ((w.TxtEdit->GetItemStyle(item) == kStylePicture) == onPicture) target = item;
-    const QPoint at = PointOnItem(*w.TxtEdit, target);
+    for (int item = 0; item < w.notes().TxtEdit()->ItemCount() && target < 0; ++item)
+      if ((w.notes().TxtEdit()->GetItemStyle(item) == kStylePicture) == onPicture) target = item;
+    const QPoint at = PointOnItem(*w.notes().TxtEdit(), target);
     QVERIFY(at.x() >= 0);
-    QTest::mouseClick(w.TxtEdit->viewport(), Qt::MouseButton(button), {}, at);
+    QTest::mouseClick(w.notes().TxtEdit()->viewport(), Qt::MouseButton(button), {}, at);
     QCOMPARE(r.dialogs.messages, messages);
   }
 
   void noteJumps() {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
-    const std::string child = w.tocModel()->nodeData(w.tocModel()->indexOfNode(1))->NoteId;
+    const std::string child = w.book().tocModel()->nodeData(w.book().tocModel()->indexOfNode(1))->NoteId;
     w.FollowLink("@02$Mdeep|" + child);  // into a collapsed branch, to a checkpoint
-    QCOMPARE(w.CurrentNoteId, child);
+    QCOMPARE(w.notes().CurrentNoteId(), child);
     QCOMPARE(NoteText(w).left(10), QString("Child text"));
     int a, b, c, d;
-    w.TxtEdit->GetSelectionBounds(a, b, c, d);
-    QCOMPARE(w.TxtEdit->GetCheckpointTag(0), QString("deep"));
-    QCOMPARE(a, w.TxtEdit->GetCheckpointItemNo(0));  // the caret at the checkpoint's item
-    QCOMPARE(w.TxtEdit->GetSelText().trimmed(), QString("Deep place"));  // and its line selected
+    w.notes().TxtEdit()->GetSelectionBounds(a, b, c, d);
+    QCOMPARE(w.notes().TxtEdit()->GetCheckpointTag(0), QString("deep"));
+    QCOMPARE(a, w.notes().TxtEdit()->GetCheckpointItemNo(0));  // the caret at the checkpoint's item
+    QCOMPARE(w.notes().TxtEdit()->GetSelText().trimmed(), QString("Deep place"));  // and its line selected
 
     w.FollowLink("@02$1|0|1|4|" + child + "|");
-    QCOMPARE(w.TxtEdit->GetSelText(), QString("Seco"));
+    QCOMPARE(w.notes().TxtEdit()->GetSelText(), QString("Seco"));
     w.FollowLink("@02$1||||" + child);
-    QCOMPARE(w.TxtEdit->GetSelText().trimmed(), QString("Second paragraph"));
+    QCOMPARE(w.notes().TxtEdit()->GetSelText().trimmed(), QString("Second paragraph"));
 
     w.FollowLink("@01$deep");
-    w.TxtEdit->GetSelectionBounds(a, b, c, d);
-    QCOMPARE(a, w.TxtEdit->GetCheckpointItemNo(0));
+    w.notes().TxtEdit()->GetSelectionBounds(a, b, c, d);
+    QCOMPARE(a, w.notes().TxtEdit()->GetCheckpointItemNo(0));
     r.guarded([&] { w.FollowLink("@01$nowhere"); });  // a missing checkpoint is an error
     QCOMPARE(r.dialogs.errors.size(), 1);
     w.FollowLink("@02$M1|NOSUCHNOTE");  // no such entry: nothing
-    QCOMPARE(w.CurrentNoteId, child);
+    QCOMPARE(w.notes().CurrentNoteId(), child);
   }
 
   void attachmentsAreExtractedIntoAPrivateFolder() {
@@ -655,7 +663,7 @@ class ReaderTest : public QObject {
     QCOMPARE(st.st_mode & 0777, 0700u);
 
     // Another note's attachment opens nothing that exists; hostile names never leave the folder.
-    const std::string other = w.tocModel()->nodeData(w.tocModel()->indexOfNode(1))->NoteId;
+    const std::string other = w.book().tocModel()->nodeData(w.book().tocModel()->indexOfNode(1))->NoteId;
     r.shell.opened.clear();
     w.FollowLink("@02$a.txt|" + other + "|#F@");
     QCOMPARE(r.shell.opened, QStringList());
@@ -677,7 +685,7 @@ class ReaderTest : public QObject {
     QFETCH(bool, removable);
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
-    const QDir folder(w.attachmentFolder());
+    const QDir folder(w.notes().attachmentFolder());
     const QString copy = folder.filePath("a.txt"), companion = folder.filePath("a.SKL");
     const QString other = folder.filePath("a.md");
     QDir(copy).removeRecursively();
@@ -712,11 +720,11 @@ class ReaderTest : public QObject {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
     w.FollowLink("@05$line one/rline two");
-    auto* tip = w.TxtEdit->viewport()->findChild<BalloonTip*>();
+    auto* tip = w.notes().TxtEdit()->viewport()->findChild<BalloonTip*>();
     QVERIFY(tip);
     QVERIFY(!tip->isVisible());
-    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), w.TxtEdit->viewport()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(w.TxtEdit->viewport(), &rest);
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), w.notes().TxtEdit()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.notes().TxtEdit()->viewport(), &rest);
     QVERIFY(tip->isVisible());
     QVERIFY(tip->text().contains(QString::fromUtf8("[注释]:")));
     QPointer<BalloonTip> guard(tip);
@@ -728,7 +736,7 @@ class ReaderTest : public QObject {
   void embeddedControls() {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
-    QList<TCheckBox*> boxes = w.TxtEdit->findChildren<TCheckBox*>();
+    QList<TCheckBox*> boxes = w.notes().TxtEdit()->findChildren<TCheckBox*>();
     QCOMPARE(boxes.size(), 2);
     for (TCheckBox* box : boxes) {
       const bool before = box->isChecked();
@@ -736,7 +744,7 @@ class ReaderTest : public QObject {
       QApplication::processEvents();
       QCOMPARE(box->isChecked(), before);  // a click cannot change what the note says
     }
-    auto* button = w.TxtEdit->findChild<TButton*>();
+    auto* button = w.notes().TxtEdit()->findChild<TButton*>();
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
@@ -763,8 +771,8 @@ class ReaderTest : public QObject {
     w.show();
     QApplication::processEvents();
     QVERIFY(w.bookMode());
-    QVERIFY(w.CKuFN.Active());
-    QCOMPARE(w.tocModel()->nodeCount(), 4);
+    QVERIFY(w.book().CKuFN().Active());
+    QCOMPARE(w.book().tocModel()->nodeCount(), 4);
     QCOMPARE(NoteText(w).left(10), QString("First note"));
   }
 
@@ -779,7 +787,7 @@ class ReaderTest : public QObject {
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
     QCOMPARE(r.dialogs.inputs.front().caption, QString::fromUtf8("Password for \"界面方案.fce\""));
     QVERIFY(r.dialogs.inputs.front().masked);
-    QCOMPARE(w.CKuFN.Password, password);
+    QCOMPARE(w.book().CKuFN().Password, password);
     QCOMPARE(NoteText(w).left(10), QString("First note"));
     QVERIFY(r.dialogs.errors.isEmpty());
   }

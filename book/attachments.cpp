@@ -1,0 +1,66 @@
+// Attachments extracted from the current note, and files, folders and addresses handed to the
+// desktop.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "book/book_session.h"
+#include "book/core/book_header.h"
+#include "book/core/private_folder.h"
+#include "book/core/text_util.h"
+#include "book/note_view.h"
+#include "ui/ansi_text.h"
+#include "ui/wait_cursor.h"
+
+namespace brenquil {
+
+QString NoteView::attachmentFolder() const {
+  return QString::fromStdString(
+      EnsurePrivateFolder(QDir::tempPath().toStdString(), "brenquil-" + std::to_string(geteuid())));
+}
+
+QString NoteView::ExtractAttachment(const std::string& target, const QString& tempFolder,
+                                   const std::string& memberName) {
+  if (!book_.CKuFN().Active() || target != CurrentNoteId_) return {};
+  // A member name can never lead outside the attachment folder.
+  const std::string relative = ContainedRelativePath(memberName);
+  if (relative.empty()) return {};
+  TMemoryStream note;
+  if (!openNoteArchive(CurrentNoteId_, note)) return {};
+  CKuFNTem_.Password = NoteArchivePassword(CKuFNTem_.GetFileComment());
+  const QString path = tempFolder + "/" + FromAnsi(relative);
+  CKuFNTem_.BaseDir = tempFolder.toStdString();
+  QFileInfo existing(path);
+  if (existing.exists() || existing.isSymLink()) {
+    if (QFile::remove(path)) QFile::remove(existing.path() + "/" + existing.completeBaseName() + ".SKL");
+  }
+  if (!QFileInfo(path).exists()) {
+    try {
+      CKuFNTem_.ExtractFiles(memberName, kAllAttributes);
+    } catch (const std::exception&) {
+      CKuFNTem_.CloseArchive();
+      return {};
+    }
+  }
+  CKuFNTem_.CloseArchive();
+  return path;
+}
+
+int NoteView::OpenExternalFile(const QString& path) {
+  if (QString::fromStdString(std::string(Trim(path.toStdString()))).isEmpty()) return 0;
+  int result = 0;
+  {
+    WaitCursor hourglass;
+    const std::string ext = AsciiUpper(FileExtension(path.toStdString()));
+    if (ext == ".ICO") result = services_.shell->viewPicture(path);
+    else result = services_.shell->open(path);
+  }
+  if (result <= 32 && result != kShellFileNotFound) result = services_.shell->openWith(path);
+  // A link that leads nowhere says so, as the shell itself does for a missing file.
+  if (result == kShellFileNotFound)
+    services_.dialogs->showError(QString("Cannot find \"%1\": no such file, folder or address").arg(path));
+  return result;
+}
+
+}  // namespace brenquil

@@ -1,0 +1,114 @@
+// The tree of a book: building it, its entries, and choosing one as a click does.
+#include "book/book_session.h"
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include "book/locked_branches.h"
+#include "book/toc_model.h"
+#include "ui/archive_component.h"
+#include "ui/fonts.h"
+#include "ui/vcl_controls.h"
+
+namespace brenquil {
+
+BookSession::BookSession(QWidget* listPanel, BookWindow& window, const std::array<QPixmap, 15>& imageList)
+    : window_(window) {
+  SetUpArchiveComponent(CKuFN_, "CKuFN");
+  tree_ = new QTreeView(listPanel);
+  tree_->setObjectName("ListTree");
+  SetAlign(tree_, TAlign::alClient);
+  tree_->setFont(SongFont(12));
+  tree_->setHeaderHidden(true);
+  tree_->setUniformRowHeights(true);  // keeps books with 100,000 entries fast
+  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree_->setExpandsOnDoubleClick(true);
+  tree_->setIconSize({16, 16});
+  model_ = new TocModel(this, imageList);
+  tree_->setModel(model_);
+
+  // The pictures of expanded and selected entries follow the tree's states.
+  model_->isExpanded = [tree = tree_](const QModelIndex& i) { return tree->isExpanded(i); };
+  model_->isSelected = [tree = tree_](const QModelIndex& i) { return tree->selectionModel()->isSelected(i); };
+  connect(tree_, &QTreeView::expanded, model_, &TocModel::refreshDecoration);
+  connect(tree_, &QTreeView::collapsed, model_, &TocModel::refreshDecoration);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, model_,
+          [model = model_](const QItemSelection& on, const QItemSelection& off) {
+            for (const QModelIndex& i : on.indexes()) model->refreshDecoration(i);
+            for (const QModelIndex& i : off.indexes()) model->refreshDecoration(i);
+          });
+  // Clicks show notes; a locked entry shows its note before it may expand.
+  connect(tree_, &QTreeView::clicked, this, [this] { window_.ListTreeClick(); });
+  branchGate_ = new LockedBranchGate(tree_, model_, [this](const QModelIndex& i) { return ListTreeExpanding(i); });
+}
+
+BookSession::~BookSession() { closeBook(); }
+
+void BookSession::closeBook() {
+  if (CKuFN_.Active()) CKuFN_.CloseArchive();
+  BookStream_.reset();
+}
+
+void BookSession::ExtractToStream(const std::string& member, TStream& out) { CKuFN_.ExtractToStream(member, out); }
+
+bool BookSession::ListTreeExpanding(const QModelIndex& node) {
+  const NoteNodeData* entry = model_->nodeData(node);
+  if (!entry || !entry->locked()) return true;
+  tree_->setCurrentIndex(node);
+  return window_.ListTreeClick();
+}
+
+const NoteNodeData* BookSession::focusedEntry() const {
+  const QModelIndex node = tree_->currentIndex();
+  const QModelIndex parent = node.parent();
+  if (parent.isValid() && !tree_->isExpanded(parent)) return nullptr;
+  return model_->nodeData(node);
+}
+
+QModelIndex BookSession::findEntry(const std::string& noteId) const {
+  for (int node = 0; node < model_->nodeCount(); ++node) {
+    const QModelIndex index = model_->indexOfNode(node);
+    if (model_->nodeData(index)->NoteId == noteId) return index;
+  }
+  return {};
+}
+
+// A locked entry on the way is asked once, without showing its note (the linked note replaces
+// it anyway).
+bool BookSession::openBranchesAbove(const QModelIndex& entry,
+                                    const std::function<bool(const NoteNodeData&)>& unlocked) {
+  std::vector<QPersistentModelIndex> closed;
+  for (QModelIndex p = entry.parent(); p.isValid(); p = p.parent())
+    if (!tree_->isExpanded(p)) closed.insert(closed.begin(), p);
+  std::vector<QPersistentModelIndex> opened;
+  for (const QPersistentModelIndex& branch : closed) {
+    bool refused = !branch.isValid();  // the tree changed while a password was asked
+    if (!refused && branchGate_->isLockedBranch(branch)) {
+      const NoteNodeData asked = *model_->nodeData(branch);  // the tree may change while it is asked
+      refused = !unlocked(asked);
+    }
+    if (refused) {
+      for (auto it = opened.rbegin(); it != opened.rend(); ++it) tree_->collapse(*it);
+      return false;
+    }
+    branchGate_->openDecided(branch);
+    opened.push_back(branch);
+  }
+  return true;
+}
+
+bool BookSession::clickEntry(const QModelIndex& entry) {
+  tree_->selectionModel()->clearSelection();
+  tree_->setCurrentIndex(entry);
+  tree_->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect);
+  return window_.ListTreeClick();
+}
+
+void BookSession::setListBackground(const QImage& picture) {
+  QPalette p = tree_->viewport()->palette();
+  p.setBrush(QPalette::Base, picture.isNull() ? QBrush(tree_->palette().color(QPalette::Base)) : QBrush(picture));
+  tree_->viewport()->setPalette(p);
+  tree_->viewport()->update();
+}
+
+}  // namespace brenquil

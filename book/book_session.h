@@ -1,0 +1,103 @@
+#pragma once
+
+// BookSession: the book being read. It owns the book's bytes (BookStream), the archive component
+// that reads them (CKuFN), the table of contents as a model and the tree ListTree that shows it,
+// and the gate that keeps locked branches closed until their password is given. It opens books
+// (LoadBook) and asks the window, through BookWindow, for what lies outside the book: passwords,
+// the book's look and sizes, and showing the note of an entry.
+#include <QImage>
+#include <QModelIndex>
+#include <QObject>
+#include <QPixmap>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "archive/archiver.h"
+#include "archive/stream.h"
+
+class QTreeView;
+class QWidget;
+
+namespace brenquil {
+
+class LockedBranchGate;
+class TocModel;
+struct NoteNodeData;
+
+// What a book asks of the window it is shown in.
+class BookWindow {
+ public:
+  virtual ~BookWindow() = default;
+  // The password box; "[]" when it is cancelled.
+  virtual QString AskPassword(const QString& prompt, const QString& defaultText) = 0;
+  // The book's own look, from a stream holding its scheme archive.
+  virtual void LoadInterfaceScheme(const QString& path, TStream* source) = 0;
+  // What the settings line and a single-entry book set.
+  virtual void setApplicationTitle(const QString& title) = 0;
+  virtual void setListWidth(int width) = 0;
+  // Width = `width`; then Height = Width ÷ 16 × 9, from the width actually set.
+  virtual void setWindowWidth(int width) = 0;
+  // Shows the note of the focused entry, as a click on the tree does; true when it was shown
+  // (it had no password or the right one was given).
+  virtual bool ListTreeClick() = 0;
+  // The book is open: the caption and the title label show the application title.
+  virtual void showApplicationTitle() = 0;
+};
+
+class BookSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // Puts the tree into `listPanel`; `imageList` gives the entries' pictures and must outlive
+  // the session.
+  BookSession(QWidget* listPanel, BookWindow& window, const std::array<QPixmap, 15>& imageList);
+  ~BookSession() override;
+
+  QTreeView* ListTree() const { return tree_; }
+  TocModel* tocModel() const { return model_; }
+  // The book archive: active from a successful LoadBook until the book is closed or replaced.
+  const TArchiver& CKuFN() const { return CKuFN_; }
+
+  // ---- opening ----
+  // Closes the archive, then frees the book's bytes.
+  void closeBook();
+  // The bytes of the next book, after closeBook; the archive reads them in place.
+  void setBookStream(std::unique_ptr<TStream> book) { BookStream_ = std::move(book); }
+  // Opens the book in BookStream: its header, passwords, look, settings and table of contents,
+  // then shows the first entry's note. Does nothing without a book; a stream that holds no
+  // archive, a book of another kind or a refused password end it without a word.
+  void LoadBook();
+  // Extracts a member of the open book (a note archive) into `out`; errors of the archive
+  // propagate.
+  void ExtractToStream(const std::string& member, TStream& out);
+
+  // ---- the tree ----
+  // A locked entry's branch opens only when its note is shown, i.e. its password given.
+  bool ListTreeExpanding(const QModelIndex& node);
+  // The focused entry, when the tree shows it (an entry whose parent is collapsed is not shown);
+  // null when there is none.
+  const NoteNodeData* focusedEntry() const;
+  // The first entry, in display order, whose NoteId is `noteId`; invalid when there is none.
+  QModelIndex findEntry(const std::string& noteId) const;
+  // Opens the closed branches above `entry`. A locked one on the way opens only when `unlocked`
+  // says its password was given; a refusal closes what was opened and returns false, leaving
+  // the tree as it was.
+  bool openBranchesAbove(const QModelIndex& entry, const std::function<bool(const NoteNodeData&)>& unlocked);
+  // Selects and focuses `entry` alone, then shows its note as a click on it does; true when the
+  // note was shown.
+  bool clickEntry(const QModelIndex& entry);
+  // The tree's background picture; a null picture removes it.
+  void setListBackground(const QImage& picture);
+
+ private:
+  BookWindow& window_;
+  QTreeView* tree_ = nullptr;
+  TocModel* model_ = nullptr;
+  LockedBranchGate* branchGate_ = nullptr;
+  std::unique_ptr<TStream> BookStream_;  // the current book; CKuFN_ reads from it while open
+  TArchiver CKuFN_;
+};
+
+}  // namespace brenquil
