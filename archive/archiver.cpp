@@ -9,7 +9,7 @@ namespace brenquil {
 
 TBaseArchiver::TBaseArchiver() : CurrentVersion(settings::kVersion) { TBaseArchiver::SetCompMethod(); }
 
-TBaseArchiver::~TBaseArchiver() { CloseArchive(); }
+TBaseArchiver::~TBaseArchiver() { closeInDestructor(); }
 
 void TBaseArchiver::SetCompressionLevel(TArcCompressionLevel level) {
   static constexpr std::uint8_t kModeOfLevel[] = {0, 1, 6, 9};

@@ -161,6 +161,15 @@ class TBaseArchiver {
   void OpenArchive(TStream& stream, bool create);
   void OpenArchive(std::uint16_t mode);
   void OpenArchive();
+  // Commits what is pending (the update a closing archive still has), writes the empty
+  // directory of a created archive that nothing was written to, and closes, releasing the
+  // archive file. A failure reaches the caller: the commit's exception (the archive restored
+  // as it was before the update) or the archive file's failure to flush or close (EFileError).
+  // The component is closed afterwards in every case, so the changes of a failed Close are
+  // gone; a caller that writes archives closes with this and treats an exception as failure.
+  void Close();
+  // The same, but it never raises: a failed final commit is lost without a word. For callers
+  // that only read, and for reopening (OpenArchive closes what was open this way).
   void CloseArchive() noexcept;
   std::string GetFileComment() const;
   void SetFileComment(const std::string& text);
@@ -209,6 +218,10 @@ class TBaseArchiver {
   virtual TArcCompressionAlgorithm compressionAlgorithmForWrite() const { return caZLIB; }
   virtual TArcCryptoAlgorithm cryptoAlgorithmForWrite() const { return caRijndael_128; }
 
+  // The destructors' close, the last resort for an archive nobody closed: it cannot raise and
+  // the system keeps no log, so a failure is written to stderr.
+  void closeInDestructor() noexcept;
+
   [[noreturn]] void raise(int nativeError, std::initializer_list<std::string> args = {}) const;
   void requireOpen() const;
   void requireNoUpdate() const;
@@ -255,7 +268,7 @@ class TArchiver : public TBaseArchiver {
  public:
   TArchiver();
   // Closes (and commits) while this class's algorithm settings still apply.
-  ~TArchiver() override { CloseArchive(); }
+  ~TArchiver() override { closeInDestructor(); }
   TArcCompressionAlgorithm CompressionAlgorithm() const { return compressionAlgorithm_; }
   // Stores the algorithm only; the method code follows at the next mode or level change.
   void SetCompressionAlgorithm(TArcCompressionAlgorithm algorithm) { compressionAlgorithm_ = algorithm; }

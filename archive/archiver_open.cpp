@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
@@ -68,21 +71,52 @@ void TBaseArchiver::OpenArchive() {
   OpenArchive(static_cast<std::uint16_t>(writable ? (fmOpenReadWrite | fmShareDenyWrite) : (fmOpenRead | fmShareDenyNone)));
 }
 
-void TBaseArchiver::CloseArchive() noexcept {
+void TBaseArchiver::Close() {
+  std::exception_ptr failure;
   if (active_ && dir_) {
     try {
       ForceUpdate();
       if (stream_ && stream_->Size() == 0) dir_->SaveDir(true);
     } catch (...) {
-      // Closing never raises; a failed commit has already restored the archive.
+      failure = std::current_exception();  // the commit has restored the archive
     }
   }
+  std::unique_ptr<TStream> own = std::move(ownStream_);
   active_ = false;
   updateCount_ = 0;
+  progress_ = false;
   dir_.reset();
   nameIndex_.reset();
   stream_ = nullptr;
-  ownStream_.reset();
+  if (auto* file = dynamic_cast<TFileStream*>(own.get())) {
+    try {
+      file->Close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  own.reset();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TBaseArchiver::CloseArchive() noexcept {
+  try {
+    Close();
+  } catch (...) {
+    // This close never raises; Close has left the component closed all the same.
+  }
+}
+
+void TBaseArchiver::closeInDestructor() noexcept {
+  if (!active_) return;
+  try {
+    Close();
+  } catch (const std::exception& e) {
+    const std::string which = FileName.empty() || customStream_ ? "" : " \"" + FileName + "\"";
+    std::fprintf(stderr, "Closing the archive%s failed: %s\n", which.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Closing the archive failed\n");
+  }
 }
 
 std::string TBaseArchiver::GetFileComment() const {

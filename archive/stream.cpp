@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace brenquil {
@@ -145,7 +146,18 @@ void TFileStream::SetSize(std::int64_t newSize) {
   if (Position() > newSize) SetPosition(newSize);
 }
 
-void TFileStream::Flush() { ::fsync(fd_); }
+void TFileStream::Flush() {
+  // EINVAL, EROFS: a device that keeps nothing to flush.
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+    throw EFileError("flush", fileName_, std::strerror(errno));
+}
+
+void TFileStream::Close() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  // After EINTR the descriptor is gone all the same, and nothing is known to be lost.
+  if (::close(fd) != 0 && errno != EINTR) throw EFileError("close", fileName_, std::strerror(errno));
+}
 
 // --- read-only file ---
 

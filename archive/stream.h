@@ -125,7 +125,11 @@ class TFileStream : public TStream {
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   std::int64_t Size() override;
   void SetSize(std::int64_t newSize) override;
+  // EFileError when the device refuses: the written bytes may not be on it.
   void Flush() override;
+  // Closes the file now and reports what closing found (a write the device could not finish);
+  // the destructor closes silently. The stream is not to be used afterwards.
+  void Close();
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
   // Takes ownership of an open descriptor.

@@ -12,6 +12,7 @@
 #include "archive/block_codec.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/archive/failing_stream.h"
 #include "tests/archive/temp_folder.h"
 
 namespace brenquil::test {
@@ -167,6 +168,78 @@ TEST(ArchiveErrors, NotAnArchiveIsToldFromAFailureToReadIt) {
       EXPECT_EQ(std::string(e.what()), row.message) << row.what;
       EXPECT_EQ(IsNotAnArchive(e), row.notAnArchive) << row.what;
     }
+  }
+}
+
+// An archive with an update still pending when it is closed: the final commit happens there.
+void OpenWithPendingAdd(TArchiver& a, TStream& s) {
+  a.OpenArchive(s, false);
+  a.BeginUpdate();
+  a.AddFromString("new", Content(5000), 32);
+}
+
+// Close says when the final commit failed; CloseArchive keeps quiet. Both leave the component
+// closed and the archive as it was before the update.
+TEST(ArchiveClose, AFailedFinalCommitReachesTheCallerOfClose) {
+  const std::string before = BuildArchive({{"a", Content(300)}, {"b", "bee"}}, {false, "comment"});
+  for (const bool reporting : {true, false}) {
+    FailingStream s(before);
+    TArchiver a;
+    OpenWithPendingAdd(a, s);
+    s.failAt = 1;
+    if (reporting) {
+      EXPECT_THROW(a.Close(), EArchiveError);
+    } else {
+      EXPECT_NO_THROW(a.CloseArchive());
+    }
+    EXPECT_FALSE(a.Active());
+    EXPECT_EQ(s.DataString(), before) << (reporting ? "Close" : "CloseArchive");
+  }
+}
+
+TEST(ArchiveClose, CommitsWhatIsPendingAndReleasesTheFile) {
+  TempFolder dir;
+  const std::string path = dir.path("a.bbg");
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+    a.Close();  // nothing written: the empty archive
+  }
+  EXPECT_EQ(ReadFile(path).size(), 22u);
+  TArchiver a;
+  a.FileName = path;
+  a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+  a.BeginUpdate();
+  a.AddFromString("m", "member", 32);
+  a.Close();
+  EXPECT_FALSE(a.Active());
+  a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  std::string text;
+  a.ExtractToString("m", text);
+  EXPECT_EQ(text, "member");
+}
+
+// Nobody closed the archive and the destructor's commit failed: it cannot raise, and there is
+// no log, so stderr says it. A destructor that closes cleanly says nothing.
+TEST(ArchiveClose, TheDestructorWritesAFailedCommitToStderr) {
+  const std::string before = BuildArchive({{"a", "alpha"}});
+  for (const int failAt : {0, 1}) {
+    FailingStream s(before);
+    testing::internal::CaptureStderr();
+    {
+      TArchiver a;
+      OpenWithPendingAdd(a, s);
+      s.failAt = failAt;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (failAt == 0) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(said.rfind("Closing the archive failed: ", 0), 0u) << said;
+    EXPECT_GT(said.size(), std::string("Closing the archive failed: \n").size()) << said;
+    EXPECT_EQ(s.DataString(), before);
   }
 }
 

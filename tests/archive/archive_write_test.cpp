@@ -13,6 +13,7 @@
 #include "archive/member_data_header.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/archive/failing_stream.h"
 #include "tests/archive/scripted_dialogs.h"
 #include "tests/archive/temp_folder.h"
 
@@ -497,18 +498,6 @@ TEST(ArchiveWrite, MoreThan65534MembersWriteZip64Records) {
   EXPECT_EQ(b.Count(), 65536);
   EXPECT_EQ(Extract(b, "last"), "the 65536th");
 }
-
-// A memory stream whose Nth write transfers nothing.
-class FailingStream : public TMemoryStream {
- public:
-  explicit FailingStream(std::string bytes) : TMemoryStream(std::move(bytes)) {}
-  int failAt = 0;
-  int writes = 0;
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    if (++writes == failAt) return 0;
-    return TMemoryStream::Write(buffer, count);
-  }
-};
 
 TEST(ArchiveWrite, EveryFailedWriteOfAnAddRestoresTheArchive) {
   const std::string before = BuildArchive({{"a", Content(3000)}, {"b", "bee"}}, {false, "comment"});

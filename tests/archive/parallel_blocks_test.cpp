@@ -11,6 +11,7 @@
 #include "archive/block_pipeline.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/archive/failing_stream.h"
 #include "tests/archive/scripted_dialogs.h"
 #include "tests/archive/temp_folder.h"
 
@@ -219,17 +220,6 @@ TEST(ParallelWrite, SameArchiveBytesAsTheSerialPath) {
     }
   }
 }
-
-// A memory stream whose Nth write transfers nothing.
-class FailingStream : public TMemoryStream {
- public:
-  int failAt = 0;
-  int writes = 0;
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    if (++writes == failAt) return 0;
-    return TMemoryStream::Write(buffer, count);
-  }
-};
 
 struct WriteOutcome {
   bool threw = false;
