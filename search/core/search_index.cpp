@@ -99,6 +99,8 @@ SearchIndex::SearchIndex(IndexBytes bytes)
   RegisterFts5Rank(db, context_.get());
   const auto size = static_cast<sqlite3_int64>(bytes_.size());
   CheckSqlite(sqlite3_deserialize(db, "main", bytes_.data(), size, size, SQLITE_DESERIALIZE_READONLY), db, "load");
+  // Pages are read where they lie instead of being copied into SQLite's page cache.
+  Exec(db, ("PRAGMA mmap_size=" + std::to_string(size)).c_str());
   std::string schema;
   try {
     schema = schemaText(db);
