@@ -71,14 +71,26 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   }
   void TxtEditJump(int jumpId) { notes_->TxtEditJump(jumpId); }
   void TxtEditRVMouseUp(Qt::MouseButton button, int itemNo) { notes_->TxtEditRVMouseUp(button, itemNo); }
+  void TxtEditControlAction(QWidget* control) { notes_->TxtEditControlAction(control); }
+  void ControlMouseUp(QWidget* control, Qt::MouseButton button) { notes_->ControlMouseUp(control, button); }
   void FollowLink(const std::string& linkText) { notes_->FollowLink(linkText); }
+  void JumpToTarget(const std::string& kind, const std::string& target, const std::string& location) {
+    notes_->JumpToTarget(kind, target, location);
+  }
+  QString ExtractAttachment(const std::string& target, const QString& tempFolder, const std::string& memberName) {
+    return notes_->ExtractAttachment(target, tempFolder, memberName);
+  }
+  int OpenExternalFile(const QString& path) { return notes_->OpenExternalFile(path); }
+  void ShowBalloonTip(const QString& text, const QString& title) { notes_->ShowBalloonTip(text, title); }
   void ButtonBLTFVClick() { notes_->ButtonBLTFVClick(); }
+  void PanelMainBLTResize() { notes_->PanelMainBLTResize(); }
 
   // ---- the frame and the look ----
   void SpeedButtonCloseClick() { skin_->SpeedButtonCloseClick(); }
   void SpeedButtonMinClick() { skin_->SpeedButtonMinClick(); }
   void SpeedButtonMaxClick() { skin_->SpeedButtonMaxClick(); }
   void ImageTopCMouseDown(const TMouseDown& press) { skin_->ImageTopCMouseDown(press); }
+  void SetGripCursors(bool on) { skin_->SetGripCursors(on); }
   void FormCanResize(int& newWidth, int& newHeight) { skin_->FormCanResize(newWidth, newHeight); }
   void ExeTWClick(QObject* sender) { skin_->ExeTWClick(sender); }
   void ExeLisBJClick(QObject* sender) { skin_->ExeLisBJClick(sender); }

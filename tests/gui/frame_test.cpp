@@ -56,13 +56,6 @@ std::string Scheme(int top, const std::vector<std::pair<std::string, std::string
   return tool::WriteArchive("scheme", settings::kSchemePassword, members);
 }
 
-QString NoteText(TBrenquilExeBook& w) { return w.notes().TxtEdit()->toPlainText().trimmed(); }
-
-void ClickNode(TBrenquilExeBook& w, int node) {
-  w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(node));
-  w.ListTreeClick();
-}
-
 // The frame pictures and the sizes that make the look, by their scheme member and key.
 std::vector<std::pair<const char*, QWidget*>> LookParts(TBrenquilExeBook& w) {
   return {{"ExeICO", Picture(w, "ImageICO")},    {"ExeTL", Picture(w, "ImageTopL")},    {"ExeTR", Picture(w, "ImageTopR")},    {"ExeTC", Picture(w, "ImageTopC")},

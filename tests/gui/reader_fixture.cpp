@@ -1,10 +1,15 @@
 #include "tests/gui/reader_fixture.h"
 
+#include <QBuffer>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTreeView>
 #include <array>
 
 #include "app/exception_text.h"
 #include "book/core/book_offset.h"
+#include "book/toc_model.h"
+#include "richview/rich_view_edit.h"
 #include "tools/book/book_builder.h"
 
 namespace brenquil::test {
@@ -79,6 +84,31 @@ void Reader::guarded(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     dialogs.errors << ExceptionText(e);
   }
+}
+
+QString NoteText(const TBrenquilExeBook& w) { return w.notes().TxtEdit()->toPlainText().trimmed(); }
+
+void ClickNode(TBrenquilExeBook& w, int node) {
+  w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(node));
+  w.ListTreeClick();
+}
+
+std::string NoteIdOf(const TBrenquilExeBook& w, int node) {
+  return w.book().tocModel()->nodeData(w.book().tocModel()->indexOfNode(node))->NoteId;
+}
+
+void Send(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+  QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+QByteArray Encoded(const QImage& picture, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, format);
+  return bytes;
 }
 
 }  // namespace brenquil::test

@@ -48,4 +48,15 @@ T* Part(const TBrenquilExeBook& w, const char* name) {
 inline TImage* Picture(const TBrenquilExeBook& w, const char* name) { return w.skin().picture(name); }
 inline TMenuItem* MenuItem(const TBrenquilExeBook& w, const char* name) { return w.skin().menuItem(name); }
 
+// The text the note view shows, trimmed.
+QString NoteText(const TBrenquilExeBook& w);
+// Focuses the tree's entry `node` (in display order) and clicks, as the reader does.
+void ClickNode(TBrenquilExeBook& w, int node);
+std::string NoteIdOf(const TBrenquilExeBook& w, int node);
+// A mouse event of `type` at `local` in `widget`, sent to it; the left button is held except on
+// release.
+void Send(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button = Qt::LeftButton);
+// A picture saved in `format` ("JPG", "PNG", "BMP").
+QByteArray Encoded(const QImage& picture, const char* format);
+
 }  // namespace brenquil::test
