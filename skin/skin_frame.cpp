@@ -21,8 +21,7 @@ bool HasControl(const FramePart& part) {
 
 SkinFrame::SkinFrame(QWidget* window, SkinWindow& host, const Services& services, const QString& schemeFolder,
                      const std::array<QPixmap, 15>& imageList, const QPixmap& logo)
-    : QObject(window),
-      window_(window),
+    : window_(window),
       host_(host),
       services_(services),
       schemeFolder_(schemeFolder),
