@@ -272,10 +272,12 @@ void PrintTable(const TableReporter& t) {
               static_cast<double>(StoredIndexSize()) / 1e6, static_cast<double>(gDeflatedSize) / 1e6,
               kCommonChineseWord, gHits,
               gSameHits ? ", the same top 50 from the index and the scan" : ", NOT the same hits as the scan");
-  std::printf("absolute: build %.2f s, tokenize %.2f s, load %.1f ms (deflated %.1f ms), open %.1f ms, query %.2f ms (%.2f ms without snippets),"
-              " scan of the book %.0f ms, scan in memory %.0f ms; book %.1f MB; cores: %u\n",
-              build, tokenize, load * 1e3, loadDeflated * 1e3, open * 1e3, query * 1e3, querySearch * 1e3, scanBook * 1e3,
-              scanMemory * 1e3, static_cast<double>(gBookBytes.size()) / 1e6, std::thread::hardware_concurrency());
+  std::printf("absolute: build %.2f s, tokenize %.2f s, load %.1f ms (deflated %.1f ms), open %.1f ms,"
+              " query %.2f ms (%.2f ms without snippets), scan of the book %.0f ms, scan in memory %.0f ms;"
+              " book %.1f MB; cores: %u\n",
+              build, tokenize, load * 1e3, loadDeflated * 1e3, open * 1e3, query * 1e3, querySearch * 1e3,
+              scanBook * 1e3, scanMemory * 1e3, static_cast<double>(gBookBytes.size()) / 1e6,
+              std::thread::hardware_concurrency());
 }
 
 }  // namespace

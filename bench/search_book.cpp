@@ -100,7 +100,8 @@ std::string WriteSearchBook(const SearchBook& book, const std::vector<std::uint8
   for (std::size_t i = 0; i < book.notes.size(); ++i)
     members.push_back({book.toc[i].data.NoteId + kNoteArchiveSuffix, &book.notes[i]});
   const std::string db(index.begin(), index.end());
-  if (!index.empty()) members.push_back({kSearchIndexMember, &db, static_cast<int>(tool::IndexCompressionMode(db.size()))});
+  const int mode = static_cast<int>(tool::IndexCompressionMode(db.size()));
+  if (!index.empty()) members.push_back({kSearchIndexMember, &db, mode});
   TMemoryStream out;
   WriteBookArchive(out, MakeBookHeaderComment(310, kArchivePassword), kArchivePassword, members);
   return out.DataString();

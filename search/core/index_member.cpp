@@ -59,8 +59,8 @@ bool HasSearchIndexMember(TBaseArchiver& book) {
 IndexBytes ReadSearchIndexMember(TBaseArchiver& book) {
   TArcArchiveItem found;
   const bool present = book.FindFirst(kSearchIndexMember, found);
-  IndexBytes bytes(present ? static_cast<std::size_t>(std::clamp<std::int64_t>(found.UncompressedSize, 0, kMostInAdvance))
-                           : 0);
+  const std::int64_t room = present ? std::clamp<std::int64_t>(found.UncompressedSize, 0, kMostInAdvance) : 0;
+  IndexBytes bytes(static_cast<std::size_t>(room));
   IndexBytesStream stream(bytes);
   book.ExtractToStream(kSearchIndexMember, stream);  // throws when the member is missing
   return bytes;

@@ -64,14 +64,14 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The book's bytes with the index member replaced by `bytes`.
-std::string WithIndexMember(const std::string& book, const std::string& bytes) {
+// The book's bytes with a member replaced by `bytes`.
+std::string WithMember(const std::string& book, const std::string& member, const std::string& bytes) {
   TMemoryStream stream(book);
   TArchiver archive;
   archive.OpenArchive(stream, false);
   archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
   archive.BeginUpdate();
-  archive.AddFromString(kIndexMember, bytes, 32);
+  archive.AddFromString(member, bytes, 32);
   archive.EndUpdate();
   archive.CloseArchive();
   return stream.DataString();
@@ -264,10 +264,10 @@ TEST_F(SearchBooks, UnusableIndexFallsBackToTheScan) {
     std::string book;
     const char* why;
   } rows[] = {
-      {"not a database", WithIndexMember(built, "not a database at all"), "(not an index)"},
-      {"cut short", WithIndexMember(built, db.substr(0, db.size() - 4096)), "(damaged)"},
-      {"newer format", WithIndexMember(built, newer), "(made by a newer version (format 2))"},
-      {"last page zeroed", WithIndexMember(built, zeroed), "(damaged"},
+      {"not a database", WithMember(built, kIndexMember, "not a database at all"), "(not an index)"},
+      {"cut short", WithMember(built, kIndexMember, db.substr(0, db.size() - 4096)), "(damaged)"},
+      {"newer format", WithMember(built, kIndexMember, newer), "(made by a newer version (format 2))"},
+      {"last page zeroed", WithMember(built, kIndexMember, zeroed), "(damaged"},
       {"stored bytes damaged", storedDamage, "search index cannot be used ("},
   };
   const ToolResult scan = Search(Scanned(), "平方");
@@ -282,6 +282,22 @@ TEST_F(SearchBooks, UnusableIndexFallsBackToTheScan) {
     EXPECT_NE(r.err.find(row.why), std::string::npos) << row.name << ": " << r.err;
     EXPECT_NE(r.err.find("every note is read instead"), std::string::npos) << row.name << ": " << r.err;
   }
+}
+
+// A note that cannot be read is left out of the scan, which says so; the index still finds it
+// and shows it without a piece of its text.
+TEST_F(SearchBooks, UnreadableNoteIsLeftOutAndSaidSo) {
+  const std::string member = EntryId(3) + ".SKK";
+  const std::string scanned = Path("unreadable-scanned.bbg"), indexed = Path("unreadable-indexed.bbg");
+  WriteFile(scanned, WithMember(ReadFile(Scanned()), member, "not a note archive"));
+  WriteFile(indexed, WithMember(ReadFile(Indexed()), member, "not a note archive"));
+  const ToolResult scan = Search(scanned, "平方");
+  EXPECT_EQ(scan.exitCode, 0);
+  EXPECT_EQ(HitNumbers(scan.out), "2");
+  EXPECT_EQ(Occurrences(scan.err, "1 note could not be read and was left out"), 1u) << scan.err;
+  const ToolResult index = Search(indexed, "平方");
+  EXPECT_EQ(HitNumbers(index.out), "2 3");
+  EXPECT_NE(index.out.find(EntryId(3) + "\t数学 Mathematics / 平方 Squares\t\n"), std::string::npos) << index.out;
 }
 
 }  // namespace

@@ -13,10 +13,6 @@
 namespace brenquil::tool {
 namespace {
 
-std::string counted(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
 bool opens(const BookNote& note, const std::vector<std::string>& passwords) {
   return std::any_of(passwords.begin(), passwords.end(),
                      [&](const std::string& typed) { return NotePasswordMatches(note, typed); });
@@ -94,12 +90,14 @@ class Searcher {
   }
 
   void addNotices(std::vector<std::string>& notices) const {
-    if (unreadable_ > 0) notices.push_back(counted(unreadable_, "note", "notes") + " could not be read and " +
-                                           (unreadable_ == 1 ? "was" : "were") + " left out");
+    if (unreadable_ > 0)
+      notices.push_back(unreadable_ == 1 ? std::string("1 note could not be read and was left out")
+                                         : std::to_string(unreadable_) + " notes could not be read and were left out");
     if (closed_ > 0)
-      notices.push_back(closed_ == 1 ? "1 locked note was left out; --password with its password searches it"
-                                     : std::to_string(closed_) +
-                                           " locked notes were left out; --password with their passwords searches them");
+      notices.push_back(closed_ == 1
+                            ? std::string("1 locked note was left out; --password with its password searches it")
+                            : std::to_string(closed_) +
+                                  " locked notes were left out; --password with their passwords searches them");
   }
 
  private:
