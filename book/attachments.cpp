@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include "archive/contained_path.h"
 #include "book/book_session.h"
 #include "book/core/book_header.h"
 #include "book/core/private_folder.h"

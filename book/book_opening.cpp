@@ -2,6 +2,7 @@
 // contents.
 #include <QTreeView>
 
+#include "archive/archive_error.h"
 #include "book/book_session.h"
 #include "book/core/book_errors.h"
 #include "book/core/book_header.h"
@@ -20,8 +21,11 @@ void BookSession::LoadBook() {
   if (!BookStream_) return;
   try {
     CKuFN_.OpenArchive(*BookStream_, false);
-  } catch (const std::exception&) {
-    return;  // not an archive: the window stays as it is, without a word
+  } catch (const std::exception& e) {
+    // No archive here: the window stays as it is, without a word. A book file that cannot be
+    // read is an error worth showing.
+    if (!IsNotAnArchive(e)) throw;
+    return;
   }
   const BookHeader header = ParseBookHeader(CKuFN_.GetFileComment(), PumpEvents);
   if (header.marker != 'A') {

@@ -1,5 +1,7 @@
 // Showing the note of a tree entry: its archive, settings, password, pop-up note, background
 // and text.
+#include "archive/archive_error.h"
+#include "archive/read_file.h"
 #include "book/book_session.h"
 #include "book/core/book_header.h"
 #include "book/core/note_settings.h"
@@ -62,8 +64,9 @@ bool NoteView::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
   try {
     CKuFNTem_.OpenArchive(note, false);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CKuFNTem_.CloseArchive();
+    if (!IsNotAnArchive(e)) throw;
     return false;
   }
 }
@@ -150,12 +153,15 @@ QImage NoteView::LoadBitmapByExtension(const QString& name, TStream* stream) {
   const PictureKind kind = PictureKindOfName(name);
   if (kind != PictureKind::Jpeg && kind != PictureKind::Bmp && kind != PictureKind::Gif && kind != PictureKind::Png)
     return QImage();
-  std::unique_ptr<TStream> file;
-  if (!stream) stream = (file = std::make_unique<TFileStream>(name.toStdString(), fmOpenRead)).get();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->SetPosition(0);
-  stream->ReadBuffer(bytes.data(), bytes.size());
-  return DecodePictureAs(bytes, kind, name);
+  std::string bytes;
+  if (stream) {
+    bytes.resize(static_cast<std::size_t>(stream->Size()));
+    stream->SetPosition(0);
+    stream->ReadBuffer(bytes.data(), bytes.size());
+  } else {
+    bytes = ReadFileBytes(name.toStdString());
+  }
+  return DecodePictureAs(SpanOf(bytes), kind, name);
 }
 
 }  // namespace brenquil

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "archive/read_file.h"
 #include "brenquil/settings.h"
 #include "resources/skin/builtin_skin.h"
 #include "skin/core/scheme_settings.h"
@@ -121,24 +122,19 @@ void SkinFrame::ExeSaveFNClick() {
 
   // The pictures saved are the files the user chose, read afresh.
   std::array<bool, kSchemePictureMembers.size()> saved{};
-  TMemoryStream stream;
   for (std::size_t i = 0; i < kSchemePictureMembers.size(); ++i) {
     const FramePart& part = *FramePartWithMember(kSchemePictureMembers[i]);
     const QString source =
         control(part) ? static_cast<TImage*>(control(part))->Hint : menuItem(part.item)->Hint;
     if (source.isEmpty() || !QFileInfo(source).isFile()) continue;
-    {
-      TFileStream pictureFile(source.toStdString(), fmOpenRead);
-      stream.CopyFrom(pictureFile, 0);
-    }
-    CKuFNTem_.AddFromStream(kSchemePictureMembers[i], stream, 0, 0, 32);
-    stream.SetSize(0);
+    TMemoryStream picture(ReadFileBytes(source.toStdString()));
+    CKuFNTem_.AddFromStream(kSchemePictureMembers[i], picture, 0, 0, 32);
     saved[i] = true;
   }
   std::array<int, kSchemeSizeKeys.size()> sizes{};
   for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = size(*FramePartWithSizeItem(kSchemeSizeKeys[i]));
   CKuFNTem_.AddFromString(kSchemeSettingsMember, FormatSchemeSettings(schemeName, sizes, saved), 2);
-  CKuFNTem_.CloseArchive();
+  CKuFNTem_.Close();  // a final commit that fails is reported, not dropped
 }
 
 void SkinFrame::ExeOpenFNClick() {

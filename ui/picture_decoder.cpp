@@ -3,10 +3,8 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <cstring>
-#include <vector>
 
-#include "archive/stream.h"
+#include "archive/read_file.h"
 #include "book/core/jpeg_decode.h"
 #include "richview/picture_format.h"
 
@@ -35,13 +33,6 @@ const char* QtFormatOf(PictureKind kind) {
     case PictureKind::Ico: return "ico";
     default: return nullptr;
   }
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const QString& path) {
-  TFileStream file(path.toStdString(), fmOpenRead);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-  file.ReadBuffer(bytes.data(), bytes.size());
-  return bytes;
 }
 
 }  // namespace
@@ -93,7 +84,8 @@ QImage DecodePicture(std::span<const std::uint8_t> bytes, PictureKind otherwise,
 }
 
 QImage LoadPictureFile(const QString& path, PictureKind otherwise) {
-  return DecodePicture(ReadWholeFile(path), otherwise, path);
+  const std::string bytes = ReadFileBytes(path.toStdString());
+  return DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, otherwise, path);
 }
 
 }  // namespace brenquil

@@ -36,7 +36,7 @@ QImage DecodePictureAs(std::span<const std::uint8_t> bytes, PictureKind kind, co
 QImage DecodePicture(std::span<const std::uint8_t> bytes, PictureKind otherwise, const QString& name);
 
 // A picture file chosen by the user: by its bytes, else as `otherwise`. A file that cannot be
-// read throws the stream's error.
+// read throws the file's error (EFOpenError, EFReadError).
 QImage LoadPictureFile(const QString& path, PictureKind otherwise);
 
 }  // namespace brenquil
