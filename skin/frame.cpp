@@ -19,13 +19,12 @@ void SkinFrame::SpeedButtonMinClick() { window_->showMinimized(); }
 
 void SkinFrame::SpeedButtonMaxClick() {
   TSpeedButton* button = maximiseButton();
-  const int normalGlyph = FramePartNamed(button->objectName().toStdString())->glyph;
   button->setIcon(QIcon());
   if (button->Tag != 0) {
     window_->showNormal();
     if (normalGeometry_.isValid()) window_->setGeometry(normalGeometry_);
     button->Tag = 0;
-    button->setIcon(imageList_[static_cast<std::size_t>(normalGlyph)]);
+    button->setIcon(imageList_[static_cast<std::size_t>(maximisePart().glyph)]);
     SetGripCursors(true);
   } else {
     // The work area is the limit, so a maximised window leaves the taskbar visible. The window

@@ -2,6 +2,7 @@
 #include "skin/skin_frame.h"
 
 #include <QMenu>
+#include <algorithm>
 
 #include "skin/frame_dragger.h"
 #include "skin/frame_parts.h"
@@ -178,11 +179,13 @@ void SkinFrame::setTitle(const QString& text) {
     if (part.kind == PartKind::Title) static_cast<TLabel*>(control(part))->setText(text);
 }
 
-TSpeedButton* SkinFrame::maximiseButton() const {
-  for (const FramePart& part : FrameParts())
-    if (part.click == &SkinFrame::SpeedButtonMaxClick) return static_cast<TSpeedButton*>(control(part));
-  return nullptr;
+const FramePart& SkinFrame::maximisePart() const {
+  const auto parts = FrameParts();
+  return *std::find_if(parts.begin(), parts.end(),
+                       [](const FramePart& p) { return p.click == &SkinFrame::SpeedButtonMaxClick; });
 }
+
+TSpeedButton* SkinFrame::maximiseButton() const { return static_cast<TSpeedButton*>(control(maximisePart())); }
 
 bool SkinFrame::maximised() const { return maximiseButton()->Tag == 1; }
 

@@ -93,6 +93,7 @@ class SkinFrame : public QObject {
   void buildMenu();
   void connectControls();
   QWidget* control(const FramePart& part) const;
+  const FramePart& maximisePart() const;  // the button whose Tag is the maximised flag
   TSpeedButton* maximiseButton() const;
   int size(const FramePart& part) const;
   void setSize(const FramePart& part, int value);  // also realigns the part's parent
