@@ -1,11 +1,11 @@
 #include "ui/picture_decoder.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include "archive/read_file.h"
 #include "book/core/jpeg_decode.h"
+#include "book/core/text_util.h"
 #include "richview/picture_format.h"
 
 namespace brenquil {
@@ -49,13 +49,13 @@ PictureKind PictureKindOfBytes(std::span<const std::uint8_t> bytes) {
 }
 
 PictureKind PictureKindOfName(const QString& name) {
-  const QString ext = QFileInfo(name).suffix().toLower();
-  if (ext == "jpg" || ext == "jpeg") return PictureKind::Jpeg;
-  if (ext == "png") return PictureKind::Png;
-  if (ext == "gif") return PictureKind::Gif;
-  if (ext == "bmp" || ext == "dib") return PictureKind::Bmp;
-  if (ext == "ico") return PictureKind::Ico;
-  if (ext == "wmf" || ext == "emf") return PictureKind::Metafile;
+  const std::string ext = AsciiUpper(FileExtension(name.toStdString()));
+  if (ext == ".JPG" || ext == ".JPEG") return PictureKind::Jpeg;
+  if (ext == ".PNG") return PictureKind::Png;
+  if (ext == ".GIF") return PictureKind::Gif;
+  if (ext == ".BMP" || ext == ".DIB") return PictureKind::Bmp;
+  if (ext == ".ICO") return PictureKind::Ico;
+  if (ext == ".WMF" || ext == ".EMF") return PictureKind::Metafile;
   return PictureKind::Unknown;
 }
 
