@@ -89,12 +89,12 @@ class Searcher {
     return scan.result();
   }
 
-  void addNotices(std::vector<std::string>& notices) const {
+  void tell(const SearchNotice& notice) const {
     if (unreadable_ > 0)
-      notices.push_back(unreadable_ == 1 ? std::string("1 note could not be read and was left out")
+      notice(unreadable_ == 1 ? std::string("1 note could not be read and was left out")
                                          : std::to_string(unreadable_) + " notes could not be read and were left out");
     if (closed_ > 0)
-      notices.push_back(closed_ == 1
+      notice(closed_ == 1
                             ? std::string("1 locked note was left out; --password with its password searches it")
                             : std::to_string(closed_) +
                                   " locked notes were left out; --password with their passwords searches them");
@@ -147,24 +147,23 @@ std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) {
   return path;
 }
 
-BookSearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
-                            const std::vector<std::string>& passwords) {
-  BookSearchResult out;
+SearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
+                        const std::vector<std::string>& passwords, const SearchNotice& notice) {
   Searcher searcher(book, toc, passwords);
   std::string whyNot;
   if (std::optional<SearchIndex> index = loadIndex(book, whyNot)) {
     try {
-      out.result = searcher.withIndex(*index, query, limit);
-      searcher.addNotices(out.notices);
-      return out;
+      SearchResult result = searcher.withIndex(*index, query, limit);
+      searcher.tell(notice);
+      return result;
     } catch (const ESearchIndexError& e) {
       whyNot = indexProblem(e);  // damage that only a search reads
     }
   }
-  out.notices.push_back(whyNot + "; every note is read instead");
-  out.result = searcher.byScan(query, limit);
-  searcher.addNotices(out.notices);
-  return out;
+  notice(whyNot + "; every note is read instead");
+  SearchResult result = searcher.byScan(query, limit);
+  searcher.tell(notice);
+  return result;
 }
 
 }  // namespace brenquil::tool

@@ -2,6 +2,7 @@
 
 // Searching a book: with its index when it has a usable one, else by reading every note.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,17 +14,15 @@
 
 namespace brenquil::tool {
 
-struct BookSearchResult {
-  SearchResult result;  // hits of notes in the outline only
-  // What the caller should say once, on stderr: no index or an index that cannot be used,
-  // notes that could not be read, locked notes left out.
-  std::vector<std::string> notices;
-};
+// Called once for each thing the user should hear about: no index or an index that cannot be
+// used (before every note is read), notes that could not be read, locked notes left out.
+using SearchNotice = std::function<void(const std::string&)>;
 
-// Searches the notes of the open `book` (archive password set) whose entries are `toc`.
-// A locked note takes part only when one of `passwords` (UTF-8) is its own.
-BookSearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
-                            const std::vector<std::string>& passwords);
+// Searches the notes of the open `book` (archive password set) whose entries are `toc`; hits
+// of notes in the outline only. A locked note takes part only when one of `passwords` (UTF-8)
+// is its own.
+SearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
+                        const std::vector<std::string>& passwords, const SearchNotice& notice);
 
 // The first entry of every note, by NoteId: a note in two entries is shown under the first.
 std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc);

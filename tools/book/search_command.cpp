@@ -81,14 +81,14 @@ int RunSearch(Args args) {
       return kExitPassword;
     }
     const std::vector<TocNode> toc = ReadToc(book);
-    const BookSearchResult found = SearchBook(book.archive, toc, query, limit, passwords);
-    for (const std::string& notice : found.notices)
-      std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": " << notice << '\n';
+    const SearchResult found = SearchBook(book.archive, toc, query, limit, passwords, [&](const std::string& notice) {
+      std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": " << notice << std::endl;
+    });
 
     const auto first = FirstEntries(toc);
     TextMatcher matcher(query);
     const SnippetMarks marks{std::string(1, kMatchStart), std::string(1, kMatchEnd), "\xE2\x80\xA6"};
-    for (const SearchHit& hit : found.result.hits) {
+    for (const SearchHit& hit : found.hits) {
       const std::size_t entry = first.at(hit.noteId);
       std::string snippet;
       try {  // the note was read a moment ago; a note that fails now just shows no text
@@ -105,7 +105,7 @@ int RunSearch(Args args) {
                   << formatSnippet(snippet, style) << '\n';
       }
     }
-    const std::size_t shown = found.result.hits.size(), total = found.result.total;
+    const std::size_t shown = found.hits.size(), total = found.total;
     if (style != Style::Tsv && total > 0) {
       if (shown < total) std::cout << shown << " of " << total << " hits shown (--limit)\n";
       else std::cout << total << (total == 1 ? " hit\n" : " hits\n");
