@@ -91,7 +91,7 @@ int RunSearch(Args args) {
     for (const SearchHit& hit : found.hits) {
       const std::size_t entry = first.at(hit.noteId);
       std::string snippet;
-      try {  // the note was read a moment ago; a note that fails now just shows no text
+      try {  // a note that cannot be read is still a hit the index found: it shows no text
         snippet = NoteSnippet(matcher, ReadBookNote(book.archive, toc[entry].data).text, marks);
       } catch (const std::exception&) {
       }
