@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
@@ -173,6 +174,28 @@ TEST_F(ArchiveCommands, CreateAndAddRoundTrip) {
   EXPECT_EQ(RunTool({"add", path("new.bbg"), "x=" + path("missing")}).exitCode, 1);
   EXPECT_EQ(RunTool({"create", path("bad.bbg"), "x=" + path("missing")}).exitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(path("bad.bbg")));
+}
+
+// The commit that closes an archive fails (the disk is full): that is an error, never a quiet
+// success, and the archive keeps what it held. The disk fills where the member is written, and
+// where the new directory is, after the member (a stream error rather than a member's).
+TEST_F(ArchiveCommands, AFailedFinalCommitIsAnError) {
+  WriteFile(path("big.bin"), Content(300000, 7));
+  const std::string before = ReadFile(path("plain.bbg"));
+  WriteFile(path("copy.bbg"), before);
+  ASSERT_EQ(RunTool({"add", path("copy.bbg"), "--mode", "0", "big=" + path("big.bin")}).exitCode, 0);
+  const std::int64_t newDirectory = static_cast<std::int64_t>(CentralDirOffset(ReadFile(path("copy.bbg"))));
+  for (const std::int64_t room : {static_cast<std::int64_t>(before.size()) + 4096, newDirectory + 10}) {
+    WriteFile(path("full.bbg"), before);
+    const ToolResult add = RunTool({"add", path("full.bbg"), "--mode", "0", "big=" + path("big.bin")}, {}, room);
+    EXPECT_EQ(add.exitCode, 1) << room;
+    EXPECT_EQ(add.err.rfind("brenquil-book: ", 0), 0u) << add.err;
+    EXPECT_EQ(ReadFile(path("full.bbg")), before) << room;
+  }
+
+  const ToolResult create = RunTool({"create", path("new.bbg"), "--mode", "0", "big=" + path("big.bin")}, {}, 4096);
+  EXPECT_EQ(create.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(path("new.bbg")));
 }
 
 TEST_F(ArchiveCommands, ReadsArchivesMadeByZip) {

@@ -1,16 +1,18 @@
 #include "tests/tools/tool_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "archive/read_file.h"
 
 namespace brenquil::test {
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& input) {
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& input, std::int64_t fileSizeLimit) {
   char outName[] = "/tmp/brenquil-tool-outXXXXXX";
   char errName[] = "/tmp/brenquil-tool-errXXXXXX";
   char inName[] = "/tmp/brenquil-tool-inXXXXXX";
@@ -30,6 +32,11 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& inpu
     dup2(inFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the tool
+    }
     execv(tool.c_str(), argv.data());
     _exit(127);
   }

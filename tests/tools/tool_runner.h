@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@ struct ToolResult {
   std::string err;
 };
 
-// Runs brenquil-book with the arguments (no shell), optionally feeding `input` on stdin.
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& input = {});
+// Runs brenquil-book with the arguments (no shell), optionally feeding `input` on stdin. With
+// `fileSizeLimit` the tool cannot make a file grow beyond that many bytes: its writes there
+// fail as on a full disk.
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& input = {},
+                   std::int64_t fileSizeLimit = 0);
 
 }  // namespace brenquil::test

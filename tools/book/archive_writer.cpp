@@ -19,8 +19,7 @@ std::string WriteArchive(const std::string& comment, const std::string& password
     archiver.SetCompressionMode(m.mode);
     archiver.AddFromString(m.name, m.bytes, m.attributes);
   }
-  archiver.EndUpdate();
-  archiver.CloseArchive();
+  archiver.Close();  // commits; a failed commit raises rather than return the archive without it
   return out.DataString();
 }
 

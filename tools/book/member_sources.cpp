@@ -23,9 +23,11 @@ std::string ParseMemberSources(const std::vector<std::string>& args, std::vector
 
 namespace {
 
-std::string addAndCommit(TArchiver& archiver, const std::vector<MemberSource>& sources) {
+// Adds the sources in one update that the close commits; a commit or close that fails raises.
+// Returns the message of a member the commit gave up on.
+std::string addCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources) {
   FailurePolicy failures(archiver);
-  std::vector<std::unique_ptr<TStream>> files;
+  std::vector<std::unique_ptr<TStream>> files;  // read by the commit
   archiver.BeginUpdate();
   try {
     for (const MemberSource& s : sources) {
@@ -36,15 +38,14 @@ std::string addAndCommit(TArchiver& archiver, const std::vector<MemberSource>& s
     archiver.CancelUpdate();
     throw;
   }
-  archiver.EndUpdate();
+  archiver.Close();
   return failures.message();
 }
 
 }  // namespace
 
 int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources) {
-  const std::string failure = addAndCommit(archiver, sources);
-  archiver.CloseArchive();
+  const std::string failure = addCommitAndClose(archiver, sources);
   if (!failure.empty()) {
     std::cerr << "brenquil-book: " << failure << '\n';
     return kExitError;
