@@ -243,14 +243,15 @@ void PrintTable(const TableReporter& t) {
     const char* unit;
     const char* target;
     bool met;
+    int places = 2;
   } rows[] = {
       {"cores this process gets (arithmetic on every core)", "one thread of the same arithmetic", coresGot, "x", "-",
        true},
       {buildLabel, "-", build, "s", "<= 15", build > 0 && build <= 15},
       {"same", "tokenizing the same texts alone (time)", ratio(build, tokenize), "x", "-", true},
-      {"index size: the database", "the notes' text, UTF-8", dbRatio, "x", "<= 0.8", dbRatio <= 0.8},
+      {"index size: the database", "the notes' text, UTF-8", dbRatio, "x", "<= 0.8", dbRatio <= 0.8, 3},
       {"index size: as stored in the book", "the notes' text, UTF-8", storedRatio, "x", "<= 0.8",
-       storedRatio <= 0.8},
+       storedRatio <= 0.8, 3},
       {"load the index (extract the member, open it)", "-", load * 1e3, "ms", "<= 50", load > 0 && load <= 0.05},
       {"same", "the same member deflated (time)", ratio(load, loadDeflated), "x", "-", true},
       {"same", "open the book to its outline (time)", ratio(load, open), "x", "-", true},
@@ -264,8 +265,8 @@ void PrintTable(const TableReporter& t) {
   std::printf("\n%-52s | %-46s | %9s | %-7s | %s\n", "figure", "baseline (same run)", "value", "target", "met");
   std::printf("%s\n", std::string(132, '-').c_str());
   for (const auto& r : rows)
-    std::printf("%-52s | %-46s | %7.2f %-3s | %-7s | %s\n", r.figure, r.baseline, r.value, r.unit, r.target,
-                std::strcmp(r.target, "-") == 0 ? "-" : r.met ? "met" : "NOT met");
+    std::printf("%-52s | %-46s | %7.*f %-3s | %-7s | %s\n", r.figure, r.baseline, r.places, r.value, r.unit,
+                r.target, std::strcmp(r.target, "-") == 0 ? "-" : r.met ? "met" : "NOT met");
   std::printf("\nnotes: %zu, text %.1f MB, index %.1f MB (%.1f MB stored, %.1f MB were it deflated); query \"%s\":"
               " %zu hits%s\n",
               gBook.texts.size(), text / 1e6, static_cast<double>(gIndex.size()) / 1e6,
