@@ -57,22 +57,30 @@ class ENameTooLong : public EArchiveError {
   explicit ENameTooLong(const std::string& storedName);
 };
 
+// Inert: stored only; this component writes and reads no volumes.
 struct TArcSpanningOptions {
   bool AdvancedNaming = true;
   std::int64_t VolumeSize = 0;  // 0: detect automatically
 };
 
 struct TArcOptions {
+  // Stored names of adds; spFullPathWithDrive also keeps a drive in lookup masks.
   TArcStorePathMode StorePath = spRelativePath;
-  bool Recurse = true;
-  TArcFileShareMode ShareMode = smShareDenyNone;
+  bool Recurse = true;                            // off: a lookup also compares the folder part
+  TArcFileShareMode ShareMode = smShareDenyNone;  // inert: files are opened without share modes
+  // Adds (content from memory has no age: omIfNewer and omIfOlder keep the member) and
+  // extraction to disk.
   TArcOverwriteMode OverwriteMode = omAlways;
-  bool CreateDirs = true;
-  bool ReplaceReadOnly = true;
+  bool CreateDirs = true;       // extraction to disk
+  bool ReplaceReadOnly = true;  // extraction to disk
+  // Extraction to disk: only the read-only bit (0x01) has a meaning here (mode 0444); hidden,
+  // system and archive bits are not applied.
   bool SetAttributes = true;
-  std::uint32_t SearchAttr = kAllAttributes;
+  std::uint32_t SearchAttr = kAllAttributes;  // inert: lookups take the attribute set passed to them
+  // After each commit to an archive file the component opened (a caller's stream is not
+  // flushed). Extracted files are never flushed: there are no removable-drive types here.
   bool FlushBuffers = true;
-  bool OEMFileNames = true;
+  bool OEMFileNames = true;  // names read and written in the OEM code page
 };
 
 // The result of a lookup.
@@ -92,7 +100,7 @@ struct TArcArchiveItem {
   int Index = -1;
   std::string Mask;
   std::uint32_t Attributes = kAllAttributes;
-  bool FromBatch = false;
+  bool FromBatch = false;  // always false: there are no batch lookups
 };
 
 class TBaseArchiver;
@@ -114,34 +122,41 @@ class TBaseArchiver {
   TBaseArchiver& operator=(const TBaseArchiver&) = delete;
 
   // --- settings ---
+  // Settings and events marked inert are stored and never consulted or fired on this
+  // platform: the features behind them (volumes, self-extracting stubs, batch operations on
+  // masks, adds from disk) are not part of this component. Do not rely on them.
   std::string Name;  // the component name; prefixes error messages
   std::string FileName;
   std::string Password;
-  std::string BaseDir;
-  std::string TempDir;
+  std::string BaseDir;  // stored names of adds are relative to it; ExtractFiles writes below it
+  std::string TempDir;  // the commit's temporary file; empty: $TMPDIR, else /tmp
   bool ExtractCorruptedFiles = false;
   bool InMemory = false;
+  // Only two checks read it: a mode other than smNone refuses a caller's stream (native 51) and
+  // skips the not-found check of OpenArchive(mode). No volume is ever split or asked for.
   TArcSpanningMode SpanningMode = smNone;
-  TArcSpanningOptions SpanningOptions;
-  std::string SFXStub;
-  std::vector<std::string> FileMasks;
-  std::vector<std::string> ExclusionMasks;
-  std::vector<std::string> NoCompressionMasks;
+  TArcSpanningOptions SpanningOptions;  // inert
+  std::string SFXStub;                  // inert: no stub is written
+  std::vector<std::string> FileMasks;           // inert: ExtractFiles and FindFirst take their mask
+  std::vector<std::string> ExclusionMasks;      // inert
+  std::vector<std::string> NoCompressionMasks;  // inert: only adds from disk would read it
   TArcOptions Options;
-  std::string CurrentVersion;
+  std::string CurrentVersion;  // informational; never stored in archives
 
   // --- events ---
-  TArcOnProgressEvent OnFileProgress;
-  TArcOnProgressEvent OnOverallProgress;
-  TArcOnConfirmEvent OnConfirmOverwrite;
-  TArcOnConfirmEvent OnConfirmProcessFile;
+  TArcOnProgressEvent OnFileProgress;  // ExtractFiles and commits; setting `cancel` stops them
+  TArcOnProgressEvent OnOverallProgress;  // inert: never fired
+  TArcOnConfirmEvent OnConfirmOverwrite;  // omPrompt, on adds and on extraction to disk
+  TArcOnConfirmEvent OnConfirmProcessFile;  // each member ExtractFiles is about to extract
   TArcNotifyEvent AfterOpen;
   TArcOnPasswordEvent OnPassword;
-  TArcOnProcessFileFailureEvent OnProcessFileFailure;
+  TArcOnProcessFileFailureEvent OnProcessFileFailure;  // members of ExtractFiles and of commits
+  // Inert: never fired. A full disk shows as a failed write instead: EWriteError, or a member
+  // that fails (native 8 when extracted to disk, 34 when committed) through OnProcessFileFailure.
   TArcNotifyEvent OnRequestBlankVolume, OnRequestFirstVolume, OnRequestLastVolume, OnRequestMiddleVolume;
   TArcNotifyEvent OnDiskFull, OnProcessVolumeFailure;
-  TArcOnNameEvent OnStoreFile;
-  TArcOnNameEvent OnExtractFile;
+  TArcOnNameEvent OnStoreFile;    // may change the stored name of an add (not its attributes)
+  TArcOnNameEvent OnExtractFile;  // may change the name ExtractFiles writes below BaseDir
 
   TArcCompressionLevel CompressionLevel() const { return compressionLevel_; }
   void SetCompressionLevel(TArcCompressionLevel level);
@@ -175,6 +190,7 @@ class TBaseArchiver {
   void SetFileComment(const std::string& text);
 
   // --- lookup and extraction ---
+  // `exclusion` (here and in ExtractFiles) is inert: no entry is ever excluded by it.
   bool FindFirst(const std::string& mask, TArcArchiveItem& item, std::uint32_t attributes = kAllAttributes,
                  const std::string& exclusion = {});
   bool FindNext(TArcArchiveItem& item);
@@ -182,6 +198,8 @@ class TBaseArchiver {
   void ExtractToStream(const std::string& name, TStream& stream);
   void ExtractToString(const std::string& name, std::string& text);
   void ExtractToBuffer(const std::string& name, void* buffer, std::size_t count);
+  // Members matching `mask` to disk below BaseDir; a name that would leave BaseDir is refused
+  // per member (native 19, through OnProcessFileFailure).
   void ExtractFiles(const std::string& mask, std::uint32_t attributes = kAllAttributes,
                     const std::string& exclusion = {});
   bool IsFilePasswordValid(const std::string& name, const std::string& password);
