@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/dir_manager.h"
@@ -59,8 +60,9 @@ std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const { retu
 // added from disk may be read so; content from memory is never a folder, whatever the disk
 // holds under its name.
 std::string TBaseArchiver::storedName(const std::string& rawName, bool diskFolders) const {
+  // Names are in the ANSI code page, where a trail byte 0x5C is half of a character (淺.txt).
   std::string name = rawName;
-  std::replace(name.begin(), name.end(), '\\', '/');
+  ForwardSlashes(name);
   std::string base = BaseDir;
   std::replace(base.begin(), base.end(), '\\', '/');
   if (base.empty()) base = currentFolder();

@@ -471,6 +471,9 @@ TEST(ArchiveWrite, StoredNamesFollowBaseDir) {
   a.BaseDir = dir.path();
   EXPECT_EQ(a.StoredNameOf("[st].txt"), "[st].txt");
   EXPECT_EQ(a.StoredNameOf("Sub\\a.png"), "Sub/a.png");
+  // 淺 is 9C 5C in code page 936: its trail byte is no separator.
+  EXPECT_EQ(a.StoredNameOf("\x9C\x5C.txt"), "\x9C\x5C.txt");
+  EXPECT_EQ(a.StoredNameOf("Sub\\\x9C\x5C\\a.png"), "Sub/\x9C\x5C/a.png");
   EXPECT_EQ(a.StoredNameOf("Sub"), "Sub/");
   EXPECT_EQ(a.StoredNameOf(dir.path("Sub/b.png")), "Sub/b.png");
   a.Options.StorePath = spNoPath;
