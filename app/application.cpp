@@ -4,11 +4,16 @@
 #include <exception>
 
 #include "app/exception_text.h"
+#include "ui/handler_guard.h"
 #include "ui/services.h"
 
 namespace brenquil {
 
-BrenquilApplication::BrenquilApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+BrenquilApplication::BrenquilApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  SetHandlerErrorReporter([this](const std::exception& e) { show(ExceptionText(e)); });
+}
+
+BrenquilApplication::~BrenquilApplication() { SetHandlerErrorReporter({}); }
 
 void BrenquilApplication::show(const QString& message) {
   if (dialogs_) dialogs_->showError(message);

@@ -12,6 +12,7 @@ class Dialogs;
 class BrenquilApplication : public QApplication {
  public:
   BrenquilApplication(int& argc, char** argv);
+  ~BrenquilApplication() override;
   void setErrorDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
   Dialogs* errorDialogs() const { return dialogs_; }
   bool notify(QObject* receiver, QEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "app/Unitmain.h"
 #include "app/image_list.h"
+#include "ui/handler_guard.h"
 
 namespace brenquil {
 
@@ -21,7 +22,7 @@ void TBrenquilExeBook::buildControls() {
   skin_ = std::make_unique<SkinFrame>(this, frameHost, services_, startup_.schemeFolder, ImageList1, DrawLogo());
   skin_->addMenuItem("N4", "-");
   OPBBG = skin_->addMenuItem("OPBBG", QString::fromUtf8("打开笔记库BBG"));
-  connect(OPBBG, &QAction::triggered, this, [this] { OPBBGClick(); });
+  connect(OPBBG, &QAction::triggered, this, Guarded([this] { OPBBGClick(); }));
 
   PanelMain = new TPanel(this, "PanelMain");
   PanelMain->setGeometry(41, 49, 889, 446);

@@ -8,6 +8,7 @@
 #include "book/toc_model.h"
 #include "ui/archive_component.h"
 #include "ui/fonts.h"
+#include "ui/handler_guard.h"
 #include "ui/vcl_controls.h"
 
 namespace brenquil {
@@ -38,7 +39,7 @@ BookSession::BookSession(QWidget* listPanel, BookWindow& window, const std::arra
             for (const QModelIndex& i : off.indexes()) model->refreshDecoration(i);
           });
   // Clicks show notes; a locked entry shows its note before it may expand.
-  connect(tree_, &QTreeView::clicked, this, [this] { window_.ListTreeClick(); });
+  connect(tree_, &QTreeView::clicked, this, Guarded([this] { window_.ListTreeClick(); }));
   branchGate_ = new LockedBranchGate(tree_, model_, [this](const QModelIndex& i) { return ListTreeExpanding(i); });
 }
 

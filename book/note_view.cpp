@@ -5,6 +5,7 @@
 #include "richview/rich_view_edit.h"
 #include "ui/archive_component.h"
 #include "ui/fonts.h"
+#include "ui/handler_guard.h"
 #include "ui/vcl_controls.h"
 
 namespace brenquil {
@@ -17,7 +18,7 @@ NoteView::NoteView(QWidget* textPanel, BookSession& book, NoteWindow& window, co
   connect(TxtEdit_, &RichViewEdit::RVMouseUp, this,
           [this](Qt::MouseButton b, int item) { TxtEditRVMouseUp(b, item); });
   connect(TxtEdit_, &RichViewEdit::ControlAction, this, [this](QWidget* control, int) { TxtEditControlAction(control); });
-  connect(ButtonBLTFV_, &QToolButton::clicked, this, [this] { ButtonBLTFVClick(); });
+  connect(ButtonBLTFV_, &QToolButton::clicked, this, Guarded([this] { ButtonBLTFVClick(); }));
   PanelMainBLT_->OnResize = [this] { PanelMainBLTResize(); };
   new PopupPanelMouse(PanelMainBLT_, LabelCap_);
 }

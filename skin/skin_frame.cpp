@@ -8,6 +8,7 @@
 #include "skin/frame_parts.h"
 #include "ui/archive_component.h"
 #include "ui/fonts.h"
+#include "ui/handler_guard.h"
 
 namespace brenquil {
 namespace {
@@ -135,23 +136,24 @@ void SkinFrame::connectControls() {
     }
     if (part.click) {
       const auto click = part.click;
-      connect(static_cast<TSpeedButton*>(control(part)), &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+      connect(static_cast<TSpeedButton*>(control(part)), &QToolButton::clicked, this,
+              Guarded([this, click] { (this->*click)(); }));
     }
     if (part.item) {
       TMenuItem* item = menuItem(part.item);
       if (HasControl(part))
-        connect(item, &QAction::triggered, this, [this, &part] { changeFramePicture(part); });
+        connect(item, &QAction::triggered, this, Guarded([this, &part] { changeFramePicture(part); }));
       else
-        connect(item, &QAction::triggered, this, [this, item] { ExeLisBJClick(item); });
+        connect(item, &QAction::triggered, this, Guarded([this, item] { ExeLisBJClick(item); }));
     }
     if (part.sizeItem) {
       TMenuItem* item = menuItem(part.sizeItem);
-      connect(item, &QAction::triggered, this, [this, item] { ExeTWClick(item); });
+      connect(item, &QAction::triggered, this, Guarded([this, item] { ExeTWClick(item); }));
     }
   }
-  connect(menuItem("ClAllTu"), &QAction::triggered, this, [this] { ClAllTuClick(); });
-  connect(menuItem("ExeOpenFN"), &QAction::triggered, this, [this] { ExeOpenFNClick(); });
-  connect(menuItem("ExeSaveFN"), &QAction::triggered, this, [this] { ExeSaveFNClick(); });
+  connect(menuItem("ClAllTu"), &QAction::triggered, this, Guarded([this] { ClAllTuClick(); }));
+  connect(menuItem("ExeOpenFN"), &QAction::triggered, this, Guarded([this] { ExeOpenFNClick(); }));
+  connect(menuItem("ExeSaveFN"), &QAction::triggered, this, Guarded([this] { ExeSaveFNClick(); }));
 }
 
 QWidget* SkinFrame::control(const FramePart& part) const { return controls_[IndexOf(part)]; }
