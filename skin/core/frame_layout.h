@@ -27,7 +27,7 @@ struct FrameLayout {
   int buttonMinLeft = 0, buttonMaxLeft = 0, buttonCloseLeft = 0;
   int iconSize = 0;  // ImageICO is a square
   int labelTOPCWidth = 0, labelTOPRLeft = 0;
-  int bottomGripTop = 0;  // LabelBottomL, LabelBottomC and LabelBottomR
+  int bottomGripTop = 0;  // the three grips along the bottom edge
   int labelBottomCWidth = 0, labelBottomRLeft = 0;
   int labelLHeight = 0;
   int labelRLeft = 0, labelRHeight = 0;
