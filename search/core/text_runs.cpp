@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "richview/markdown_html.h"
 #include "search/core/unicode_tables.h"
 
 namespace brenquil {
@@ -65,24 +66,6 @@ Utf8Char DecodeUtf8(std::string_view text, std::size_t pos) {
   return {cp, length, true};
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 CharClass ClassifyChar(char32_t cp) {
   if (cp < 0x80) {
     const bool word = (cp >= '0' && cp <= '9') || ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
@@ -101,7 +84,7 @@ void AppendFolded(std::string& out, char32_t cp) {
   const unicode::FoldRun* runs = unicode::kFoldRuns;
   if (const unicode::FoldRun* r = findRange(runs, runs + unicode::kFoldRunCount, cp)) {
     if ((cp - r->first) % static_cast<char32_t>(r->stride) == 0) {
-      AppendUtf8(out, static_cast<char32_t>(static_cast<std::int32_t>(cp) + r->delta));
+      markdown::AppendUtf8(out, static_cast<char32_t>(static_cast<std::int32_t>(cp) + r->delta));
       return;
     }
   }
@@ -110,7 +93,7 @@ void AppendFolded(std::string& out, char32_t cp) {
   const unicode::FoldMulti* m =
       std::lower_bound(multis, end, cp, [](const unicode::FoldMulti& f, char32_t c) { return f.cp < c; });
   if (m != end && m->cp == cp) out += m->utf8;
-  else AppendUtf8(out, cp);
+  else markdown::AppendUtf8(out, cp);
 }
 
 bool NextRun(std::string_view text, std::size_t pos, TextRun& run) {

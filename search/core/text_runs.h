@@ -16,7 +16,6 @@ struct Utf8Char {
   bool valid = false;
 };
 Utf8Char DecodeUtf8(std::string_view text, std::size_t pos);
-void AppendUtf8(std::string& out, char32_t cp);
 
 enum class CharClass { Separator, Word, Cjk };
 
