@@ -25,6 +25,7 @@
 #include "archive/stream.h"
 #include "bench/bench_content.h"
 #include "bench/perf_data.h"
+#include "bench/table_reporter.h"
 #include "raw_baseline.h"
 
 namespace {
@@ -213,23 +214,6 @@ std::string LoadAverage() {
   in >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen;
 }
-
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double seconds(const std::string& name) const {
-    const auto f = seconds_.find(name);
-    return f == seconds_.end() ? 0 : f->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 struct Row {
   const char* figure;

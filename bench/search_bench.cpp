@@ -20,6 +20,7 @@
 #include "bench/index_variants.h"
 #include "bench/mixed_text.h"
 #include "bench/search_book.h"
+#include "bench/table_reporter.h"
 #include "book/core/book_header.h"
 #include "book/core/toc.h"
 #include "search/core/book_notes.h"
@@ -195,23 +196,6 @@ void ScanMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(chars);
   }
 }
-
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double seconds(const std::string& name) const {
-    const auto f = seconds_.find(name);
-    return f == seconds_.end() ? 0 : f->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 std::size_t StoredIndexSize() {
   TArcArchiveItem found;
