@@ -130,25 +130,6 @@ void DecipherOneBlockAtATime(benchmark::State& state) {
   }
 }
 
-// Pure arithmetic on `threads` threads, the same amount on each: how many cores this
-// process actually gets at the moment, which bounds every all-cores figure.
-void Spin(benchmark::State& state, unsigned threads) {
-  for (auto _ : state) {
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i)
-      workers.emplace_back([] {
-        std::uint64_t x = 88172645463325252ull;
-        for (int k = 0; k < 100000000; ++k) {
-          x ^= x << 13;
-          x ^= x >> 7;
-          x ^= x << 17;
-        }
-        benchmark::DoNotOptimize(x);
-      });
-    for (auto& w : workers) w.join();
-  }
-}
-
 // A program run to its end, its output discarded.
 void Command(benchmark::State& state, const std::string& command) {
   for (auto _ : state)

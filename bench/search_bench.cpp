@@ -116,25 +116,6 @@ void LoadIndex(benchmark::State& state, bool deflated) {
   }
 }
 
-// Pure arithmetic on `threads` threads: how many cores this run gets at the moment, which the
-// absolute times depend on (the machine is shared).
-void Spin(benchmark::State& state, unsigned threads) {
-  for (auto _ : state) {
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i)
-      workers.emplace_back([] {
-        std::uint64_t x = 88172645463325252ull;
-        for (int k = 0; k < 100000000; ++k) {
-          x ^= x << 13;
-          x ^= x >> 7;
-          x ^= x << 17;
-        }
-        benchmark::DoNotOptimize(x);
-      });
-    for (auto& w : workers) w.join();
-  }
-}
-
 // What opening the book costs the reader before any search: the archive, its header,
 // "[st].txt" and the outline.
 void OpenBook(benchmark::State& state) {
