@@ -1,41 +1,66 @@
 #include "archive/block_codec.h"
 
 #include <bzlib.h>
-#include <zlib.h>
+#include <libdeflate.h>
+
+#include <array>
+#include <memory>
 
 namespace brenquil {
 
+namespace {
+
+constexpr int kMaxLibdeflateLevel = 12;
+
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// A compressor holds its match finder's tables (up to a few hundred KiB); making one per
+// block would touch that memory afresh for every block. Each thread keeps one per level,
+// as a codec instance may not be shared between threads.
+libdeflate_compressor& compressorFor(int level) {
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, FreeCompressor>, kMaxLibdeflateLevel + 1> cache;
+  if (level < 0 || level > kMaxLibdeflateLevel) throw ECompressionError();
+  auto& c = cache[static_cast<std::size_t>(level)];
+  if (!c) c.reset(libdeflate_alloc_compressor(level));
+  if (!c) throw ECompressionError();
+  return *c;
+}
+
+libdeflate_decompressor* decompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
+  return d.get();
+}
+
+// The codec's level for a classic zlib level. Its levels 5 and 6 compress slightly worse than
+// the classic ones on mixed text and pictures (by 1 to 2 %), so they move one level up; the
+// others match or beat the classic level of the same number, and level 1 stays the fast one.
+int codecLevel(int level) { return level == 5 || level == 6 ? level + 1 : level; }
+
+}  // namespace
+
 std::string ZLIBCompressBuf(std::string_view input, int level) {
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw ECompressionError();
-  std::string out(deflateBound(&z, static_cast<uLong>(input.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-  z.avail_in = static_cast<uInt>(input.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int r = deflate(&z, Z_FINISH);
-  const std::size_t produced = z.total_out;
-  deflateEnd(&z);
-  if (r != Z_STREAM_END) throw ECompressionError();
+  libdeflate_compressor& c = compressorFor(codecLevel(level));
+  std::string out(libdeflate_zlib_compress_bound(&c, input.size()), '\0');
+  const std::size_t produced = libdeflate_zlib_compress(&c, input.data(), input.size(), out.data(), out.size());
+  if (produced == 0) throw ECompressionError();
   out.resize(produced);
   return out;
 }
 
 std::optional<std::string> ZLIBDecompressBuf(std::string_view input, std::size_t expected) {
   if (expected == 0) return std::nullopt;
-  z_stream z{};
-  if (inflateInit2(&z, 15) != Z_OK) return std::nullopt;
+  libdeflate_decompressor* d = decompressor();
+  if (!d) return std::nullopt;
   std::string out(expected, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-  z.avail_in = static_cast<uInt>(input.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int r = inflate(&z, Z_FINISH);
-  const std::size_t produced = z.total_out;
-  inflateEnd(&z);
-  // Anything but a complete stream of exactly the expected length fails; an output buffer
-  // that fills before the stream ends means the block would inflate beyond it.
-  if (r != Z_STREAM_END || produced != expected) return std::nullopt;
+  // Without a place for the actual length the decoder fails unless the stream ends exactly at
+  // `expected`: a shorter block is refused, a longer one is cut off before it overflows.
+  if (libdeflate_zlib_decompress(d, input.data(), input.size(), out.data(), expected, nullptr) != LIBDEFLATE_SUCCESS)
+    return std::nullopt;
   return out;
 }
 

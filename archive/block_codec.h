@@ -34,6 +34,10 @@ class EUnsupportedAlgorithm : public EArchiveError {
   using EArchiveError::EArchiveError;
 };
 
+// Whole zlib streams (RFC 1950) coded in one call each: a block and its plain length are
+// known on both sides, so no streaming state is needed. `level` is a classic zlib level
+// (1-9, a member's mode); it maps to the codec level that compresses at least as well as the
+// classic deflate at that level.
 std::string ZLIBCompressBuf(std::string_view input, int level);
 std::optional<std::string> ZLIBDecompressBuf(std::string_view input, std::size_t expected);
 std::string BZCompressBuf(std::string_view input, int blockSize100k);
