@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "archive/dir_manager.h"
@@ -153,6 +154,26 @@ int RunGuarded(const std::function<int()>& body) {
   } catch (const std::exception& e) {
     // Archive, stream and algorithm errors alike: the message, readable on the terminal.
     std::cerr << "brenquil-book: " << MessageForTerminal(e.what()) << '\n';
+  }
+  return kExitError;
+}
+
+std::string AboutArchive(const std::string& path, const std::string& message) {
+  const std::string shown = MessageForTerminal(message);
+  if (shown.find(path) != std::string::npos) return shown;
+  return MessageForTerminal(path) + ": " + shown;
+}
+
+int RunOnArchive(const std::string& path, const std::function<int()>& body) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": is a folder, not an archive\n";
+    return kExitError;
+  }
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    std::cerr << "brenquil-book: " << AboutArchive(path, e.what()) << '\n';
   }
   return kExitError;
 }

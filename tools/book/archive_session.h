@@ -71,6 +71,13 @@ std::string RebuiltDirectoryNotice(const TArchiver& archiver, const std::string&
 // Runs `body`, mapping archive and stream exceptions to exit code 1 with the message on stderr.
 int RunGuarded(const std::function<int()>& body);
 
+// RunGuarded for a command on the archive at `path`: a folder is refused as one, and a message
+// that does not name the archive gets its path in front.
+int RunOnArchive(const std::string& path, const std::function<int()>& body);
+
+// "PATH: MESSAGE" unless MESSAGE names PATH already; for the terminal.
+std::string AboutArchive(const std::string& path, const std::string& message);
+
 // Reads a password from the terminal without echo; nullopt when there is no terminal.
 std::optional<std::string> PromptOnTerminal(const std::string& prompt);
 

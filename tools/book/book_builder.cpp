@@ -13,6 +13,7 @@
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
+#include "brenquil/settings.h"
 #include "book/core/book_header.h"
 #include "book/core/code_page.h"
 #include "book/core/note_settings.h"
@@ -46,7 +47,11 @@ std::string slurp(const fs::path& p, const std::string& shown, int line) {
 
 std::string ansiOf(const std::string& utf8, const std::string& file, int line, const char* what) {
   const auto ansi = Utf8ToAnsi(utf8);
-  if (!ansi) throw SourceError(file, line, std::string(what) + " '" + utf8 + "' cannot be written in the book's code page");
+  if (!ansi)
+    throw SourceError(file, line,
+                      std::string(what) + " '" + utf8 + "' cannot be written in the book's code page " +
+                          std::to_string(settings::kAnsiCodePage) +
+                          "; the tools and the reader are built for another with cmake -DBRENQUIL_ANSI_CODEPAGE=N");
   return *ansi;
 }
 
@@ -107,15 +112,33 @@ class NoteBuilder {
  private:
   Document importNote(const std::string& file, const NoteSource& note, const std::set<std::string>& attachments);
   std::string resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
-                         const std::set<std::string>& attachments);
+                         const std::set<std::string>& attachments, bool pictureTitle);
+  void warn(const std::vector<std::string>& warnings);
   const BookSource& book_;
   const std::map<std::string, std::string>& noteIds_;
   std::vector<std::string>& warnings_;
+
+ public:
+  std::size_t pictures_ = 0, attachments_ = 0;
+  std::set<std::string> notes_;  // note files built, pop-up notes included
 };
 
+// A note in two entries of the outline, or a pop-up note shared by two, is built twice but
+// warned of once.
+void NoteBuilder::warn(const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings)
+    if (std::find(warnings_.begin(), warnings_.end(), w) == warnings_.end()) warnings_.push_back(w);
+}
+
 std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
-                                    const std::set<std::string>& attachments) {
-  auto fail = [&](const std::string& problem) { throw SourceError(file, lineOf(note, tag), problem); };
+                                    const std::set<std::string>& attachments, bool pictureTitle) {
+  auto fail = [&](const std::string& problem) {
+    // ![alt](peak.png "peak") reads like a caption but makes the picture a link to 'peak'.
+    throw SourceError(file, lineOf(note, tag),
+                      pictureTitle ? problem + "; a picture's title is its link: ![tool tip](file \"link\")"
+                                     ", so put a caption in the alt text or the text around it"
+                                   : problem);
+  };
   // Link texts written out in full are kept as they are.
   if (tag.size() >= 4 && tag[0] == '@' && tag[1] == '0' && tag[3] == '$') return tag;
   if (tag.starts_with("#")) return "@01$" + tag.substr(1);
@@ -161,8 +184,10 @@ Document NoteBuilder::importNote(const std::string& file, const NoteSource& note
   warnOfRawLinks(imported.doc, file, note, warnings_);
   for (Item& item : imported.doc.items) {
     if (item.kind == ItemKind::CheckBox || item.tag.empty()) continue;
-    item.tag = resolveTag(item.tag, file, note, attachments);
+    item.tag = resolveTag(item.tag, file, note, attachments, item.kind == ItemKind::Picture);
   }
+  for (const Item& item : imported.doc.items)
+    if (item.kind == ItemKind::Picture || item.kind == ItemKind::HotPicture) ++pictures_;
   return std::move(imported.doc);
 }
 
@@ -170,6 +195,8 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
                                NoteText& searched) {
   const fs::path root(book_.folder);
   const NoteSource note = ParseNoteSource(slurp(root / entry.file, "toc.txt", entry.line), entry.file);
+  warn(note.warnings);
+  notes_.insert(entry.file);
   const std::string ansiPassword = ansiOf(note.password, entry.file, 1, "the password");
 
   std::vector<NewMember> members;
@@ -186,6 +213,8 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
     const auto popupPath = bookPath(entry.file, note.popup);
     if (!popupPath) throw SourceError(entry.file, 1, "the pop-up note must lie inside the book's folder");
     NoteSource popup = ParseNoteSource(slurp(root / *popupPath, entry.file, 1), *popupPath);
+    warn(popup.warnings);
+    notes_.insert(*popupPath);
     const Document popupDoc = importNote(*popupPath, popup, attachments);
     searched.popup = DocumentPlainText(popupDoc).text;
     const auto rvf = WriteRvf(popupDoc);
@@ -204,6 +233,7 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
   };
   if (!note.background.empty()) settings.backgroundMember = addFile(note.background, "the background");
   for (const std::string& a : note.attachments) addFile(a, "the attachment");
+  attachments_ += note.attachments.size();
   members.insert(members.begin(), {noteId + kNoteSettingsSuffix, FormatNoteSettings(settings), 32});
 
   searched.id = noteId;
@@ -264,10 +294,11 @@ BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
   }
 
   const std::string stamp = buildTimestamp();
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings = source.warnings;
   NoteBuilder notes(source, noteIds, warnings);
   std::optional<SearchIndexWriter> index;
   if (options.searchIndex) index.emplace();
+  std::size_t builtBytes = 0;  // of the note archives so far
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
     const OutlineEntry& entry = source.entries[i];
     NoteNodeData node;
@@ -280,6 +311,8 @@ BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
     // In the order of the outline: equal scores rank in the order of the book.
     searched.title = entry.title;
     if (index) index->add(searched);
+    builtBytes += members.back().bytes.size();
+    if (options.progress) options.progress(i + 1, source.entries.size(), builtBytes);
   }
   std::string st;
   for (const std::string& line : lines) st += line + "\r\n";
@@ -294,6 +327,9 @@ BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
   const std::string archivePassword = RandomPassword();
   BuiltBook built{WriteArchive(MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword, members),
                   source.entries.size(), indexSize, 0, std::move(warnings)};
+  built.notes = notes.notes_.size();
+  built.pictures = notes.pictures_;
+  built.attachments = notes.attachments_;
   if (index) built.indexStoredSize = storedSize(built.bytes, kSearchIndexMember);
   return built;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ inline constexpr int kBuiltBookVersion = 310;
 
 struct BuildOptions {
   bool searchIndex = true;  // write the member kSearchIndexMember (docs/search.md)
+  // Called after each entry of the outline is built: entries done, entries in all, bytes of
+  // the notes built so far.
+  std::function<void(std::size_t, std::size_t, std::size_t)> progress;
 };
 
 struct BuiltBook {
@@ -19,8 +23,11 @@ struct BuiltBook {
   std::size_t indexSize = 0;        // the search index's database, in bytes; 0 without one
   std::size_t indexStoredSize = 0;  // the same as stored in the book (deflated and encrypted)
   // "file:line: problem" for what the book shows but probably should not: Markdown link
-  // syntax that stayed text.
+  // syntax that stayed text; and for what the build ignores: unknown settings.
   std::vector<std::string> warnings;
+  std::size_t notes = 0;        // note files, pop-up notes included, each counted once
+  std::size_t pictures = 0;     // pictures in the notes' text, each time it is built
+  std::size_t attachments = 0;  // attachments carried by the notes
 };
 
 // The compression mode of the search index member: deflated while small; stored (still

@@ -15,8 +15,16 @@ void OpenBookFile(const std::string& path, BookFile& book) {
   book.stream.CopyFrom(file, file.Size() - book.offset);
   book.stream.SetPosition(0);
   book.archive.OpenArchive(book.stream, false);
-  book.header = ParseBookHeader(book.archive.GetFileComment());
-  if (book.header.marker != 'A') throw std::runtime_error(path + ": not a book (the header has no book marker)");
+  // A plain archive has no comment or another one: its header cannot be read, or it lacks the marker.
+  const std::string notABook = path + ": not a book: the archive has no book header";
+  const std::string comment = book.archive.GetFileComment();
+  if (comment.empty()) throw std::runtime_error(notABook);
+  try {
+    book.header = ParseBookHeader(comment);
+  } catch (const std::exception&) {
+    throw std::runtime_error(notABook);
+  }
+  if (book.header.marker != 'A') throw std::runtime_error(notABook);
   book.archive.Password = book.header.archivePassword;
   std::string text;
   book.archive.ExtractToString("[st].txt", text);

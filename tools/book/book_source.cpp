@@ -1,6 +1,8 @@
 #include "tools/book/book_source.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "archive/read_file.h"
@@ -34,11 +36,54 @@ std::string readText(const fs::path& path, const std::string& shown) {
 
 std::string trimmed(std::string_view s) { return std::string(Trim(s)); }
 
-std::optional<int> intSetting(const IniText& ini, const char* key, const std::string& file) {
+constexpr const char* kBookKeys[] = {"Title", "ListWidth", "WindowWidth", "Password", "Scheme"};
+
+// Where each key of [Book] is set in book.ini, read as IniText reads it (the first of two
+// equal keys counts); what the build does not know is a warning, since the reader ignores it too.
+std::map<std::string, int> bookKeyLines(const std::string& text, std::vector<std::string>& warnings) {
+  std::map<std::string, int> lines;
+  std::string section;
+  const std::vector<std::string> all = SplitLines(text);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const int lineNo = static_cast<int>(i) + 1;
+    const std::string line = trimmed(all[i]);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      if (!EqualsIgnoreAsciiCase(section, "Book"))
+        warnings.push_back(LocatedProblem("book.ini", lineNo, "unknown section '" + line + "' is ignored; the settings are in [Book]"));
+      continue;
+    }
+    if (section.empty()) {
+      warnings.push_back(LocatedProblem("book.ini", lineNo, "'" + line + "' comes before [Book]; ignored"));
+      continue;
+    }
+    if (!EqualsIgnoreAsciiCase(section, "Book")) continue;  // its section was warned of
+    const std::size_t eq = line.find('=');
+    const std::string key = trimmed(line.substr(0, eq));
+    const auto known = std::find_if(std::begin(kBookKeys), std::end(kBookKeys),
+                                    [&](const char* k) { return EqualsIgnoreAsciiCase(k, key); });
+    if (eq == std::string::npos || known == std::end(kBookKeys)) {
+      warnings.push_back(LocatedProblem("book.ini", lineNo, (eq == std::string::npos ? "'" + line + "' is not key=value"
+                                                                                     : "unknown key '" + key + "'") +
+                                                                "; ignored"));
+      continue;
+    }
+    lines.emplace(*known, lineNo);
+  }
+  return lines;
+}
+
+std::optional<int> intSetting(const IniText& ini, const char* key, const std::map<std::string, int>& lines) {
   const auto v = ini.value("Book", key);
   if (!v || v->empty()) return std::nullopt;
+  const auto at = lines.find(key);
+  const int line = at == lines.end() ? 0 : at->second;
   const auto n = ParseInt(*v, false);
-  if (!n) throw SourceError(file, 0, std::string(key) + " must be a whole number, not '" + *v + "'");
+  if (!n) throw SourceError("book.ini", line, std::string(key) + " must be a whole number, not '" + *v + "'");
+  // The reader uses a window width only above 100 pixels and quietly keeps its own otherwise.
+  if (std::string_view(key) == "WindowWidth" && *n <= 100)
+    throw SourceError("book.ini", line, "WindowWidth must be above 100 (pixels), not " + *v + "; leave it out for the reader's own width");
   return n;
 }
 
@@ -50,12 +95,16 @@ BookSource ReadBookSource(const std::string& folder) {
   const fs::path root(folder);
   if (!fs::is_directory(root)) throw SourceError(folder, 0, "is not a folder");
 
-  const IniText ini(readText(root / "book.ini", "book.ini"));
+  // Without book.ini the book has the reader's own title, sizes and no password.
+  std::error_code ec;
+  const std::string iniText = fs::exists(root / "book.ini", ec) ? readText(root / "book.ini", "book.ini") : "";
+  const IniText ini(iniText);
+  const std::map<std::string, int> keyLines = bookKeyLines(iniText, source.warnings);
   source.settings.title = ini.readString("Book", "Title", "");
   source.settings.password = ini.readString("Book", "Password", "");
   source.settings.scheme = ini.readString("Book", "Scheme", "");
-  source.settings.listWidth = intSetting(ini, "ListWidth", "book.ini");
-  source.settings.windowWidth = intSetting(ini, "WindowWidth", "book.ini");
+  source.settings.listWidth = intSetting(ini, "ListWidth", keyLines);
+  source.settings.windowWidth = intSetting(ini, "WindowWidth", keyLines);
 
   const std::vector<std::string> lines = SplitLines(readText(root / "toc.txt", "toc.txt"));
   int previousDepth = -1;
@@ -133,7 +182,7 @@ NoteSource ParseNoteSource(const std::string& text, const std::string& file) {
       for (std::string item; std::getline(list, item, ',');)
         if (!trimmed(item).empty()) note.attachments.push_back(trimmed(item));
     } else {
-      throw SourceError(file, lineNo, "unknown front-matter key '" + key + "'");
+      note.warnings.push_back(LocatedProblem(file, lineNo, "unknown front-matter key '" + key + "'; ignored"));
     }
   }
   if (i >= lines.size()) throw SourceError(file, 1, "the front matter has no closing '---'");

@@ -37,6 +37,7 @@ struct BookSource {
   std::string folder;
   BookSettings settings;
   std::vector<OutlineEntry> entries;
+  std::vector<std::string> warnings;  // "file:line: problem" for what the build ignores
 };
 
 // What a note file says about itself in its front matter.
@@ -51,9 +52,10 @@ struct NoteSource {
   std::vector<std::string> attachments;  // relative to the note's folder
   std::string body;         // the Markdown after the front matter
   int bodyLine = 1;         // line of the note file where the body starts
+  std::vector<std::string> warnings;  // "file:line: problem": unknown keys, which are ignored
 };
 
-// Reads book.ini and toc.txt; throws SourceError.
+// Reads book.ini (optional) and toc.txt; throws SourceError.
 BookSource ReadBookSource(const std::string& folder);
 // Splits a note file into its front matter and body; `file` names it in errors.
 NoteSource ParseNoteSource(const std::string& text, const std::string& file);

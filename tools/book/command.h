@@ -15,11 +15,19 @@ enum ExitCode : int {
 
 using Args = std::span<const std::string>;
 
+// One option of a command as its --help shows it.
+struct OptionHelp {
+  const char* flag;  // "-d DIR", "--password PW"
+  const char* text;
+};
+
 struct Command {
   const char* name;
   const char* usage;    // arguments after the command name
   const char* summary;  // one line for --help
   int (*run)(Args args);
+  std::span<const OptionHelp> options = {};
+  const char* details = "";  // paragraphs for COMMAND --help, each line ending in "\n"
 };
 
 // Every subcommand; main.cpp dispatches over it and prints it for --help.

@@ -10,7 +10,7 @@ namespace brenquil::tool {
 int RunComment(Args args) {
   const Command& self = FindCommand("comment");
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return UsageError(self);
-  return RunGuarded([&] {
+  return RunOnArchive(args[0], [&] {
     TArchiver a;
     a.FileName = args[0];
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));

@@ -1,12 +1,20 @@
-// create ARCHIVE [--comment TEXT] [--password PW] [--mode 0-9] [--algorithm zlib|bzip2] [--crypto 0-7] NAME=FILE...
+// create ARCHIVE [options] PATH|NAME=PATH...: a new archive, written beside its final name and
+// renamed into place only when it is whole, so a failure never leaves half an archive nor
+// destroys the one that --force would have replaced.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/member_sources.h"
+#include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
@@ -16,35 +24,71 @@ bool ParseDigit(const std::optional<std::string>& text, int max, int& value) {
   return ec == std::errc() && ptr == text->data() + text->size() && value >= 0 && value <= max && !text->empty();
 }
 
+// Parses the PATH|NAME=PATH arguments after the archive; prints the problem and returns its
+// exit code, or kExitOk.
+int CollectSources(const Command& self, const ParsedArgs& p, std::vector<MemberSource>& sources) {
+  if (p.positional.size() < 2) return UsageError(self, "give the archive and at least one PATH or NAME=PATH");
+  const SourceProblem problem = ParseMemberSources(
+      std::vector<std::string>(p.positional.begin() + 1, p.positional.end()), p.positional[0], sources);
+  if (!problem) return kExitOk;
+  if (problem.usage) return UsageError(self, problem.text);
+  std::cerr << "brenquil-book: " << MessageForTerminal(problem.text) << '\n';
+  return kExitError;
+}
+
 int RunCreate(Args args) {
   const Command& self = FindCommand("create");
   ParsedArgs p;
-  if (!ParseArgs(self, args, {"--comment", "--password", "--mode", "--algorithm", "--crypto"}, {}, p))
+  if (!ParseArgs(self, args, {"--comment", "--password", "--mode", "--algorithm", "--crypto"}, {"--force", "-q"}, p))
     return kExitUsage;
-  std::vector<MemberSource> sources;
-  if (p.positional.size() < 2) return UsageError(self, "give the archive and at least one NAME=FILE");
-  const std::string problem =
-      ParseMemberSources(std::vector<std::string>(p.positional.begin() + 1, p.positional.end()), sources);
-  if (!problem.empty()) return UsageError(self, problem);
   int mode = 1, crypto = 0;
   if (!ParseDigit(p.value("--mode"), 9, mode)) return UsageError(self, "--mode must be 0-9");
   if (!ParseDigit(p.value("--crypto"), 7, crypto)) return UsageError(self, "--crypto must be 0-7");
   const std::string algorithm = p.value("--algorithm").value_or("zlib");
   if (algorithm != "zlib" && algorithm != "bzip2") return UsageError(self, "--algorithm must be zlib or bzip2");
+  std::vector<MemberSource> sources;
+  if (const int code = CollectSources(self, p, sources); code != kExitOk) return code;
   const std::string& path = p.positional[0];
-  const int code = RunGuarded([&] {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": is a folder\n";
+    return kExitError;
+  }
+  if (std::filesystem::exists(path, ec) && !p.has("--force")) {
+    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": exists; use add, or --force to replace it\n";
+    return kExitError;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": cannot be created here\n";
+    return kExitError;
+  }
+  ::close(fd);
+  const int code = RunOnArchive(path, [&] {
     TArchiver a;
-    a.FileName = path;
+    a.FileName = temporary;
     a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
     a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     a.SetCompressionAlgorithm(algorithm == "bzip2" ? caBZIP : caZLIB);
     a.SetCompressionMode(static_cast<unsigned>(mode));
     a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(crypto));
     if (const auto comment = p.value("--comment")) a.SetFileComment(*comment);
-    return AddCommitAndClose(a, sources);
+    return AddCommitAndClose(a, sources, "creating", p.has("-q"));
   });
-  if (code != kExitOk) ::unlink(path.c_str());
-  return code;
+  if (code != kExitOk) {
+    ::unlink(temporary.c_str());
+    return code;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(temporary.c_str(), 0666 & ~mask);  // mkstemp makes it private
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": cannot be written\n";
+    ::unlink(temporary.c_str());
+    return kExitError;
+  }
+  return kExitOk;
 }
 
 }  // namespace brenquil::tool

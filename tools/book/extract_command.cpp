@@ -1,13 +1,18 @@
-// extract ARCHIVE MEMBER [-o FILE] [--password PW]
+// extract ARCHIVE [NAME|MASK ...] [-d DIR] [-o FILE] [--password PW] [--overwrite|--skip-existing] [-q]
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
+#include "archive/records.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/progress.h"
+#include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
 
@@ -17,33 +22,29 @@ namespace {
 // wrong password or a damaged member never leaves garbage in a pipe; larger ones stream.
 constexpr std::uint64_t kMostHeldInMemory = 64u << 20;
 
-}  // namespace
-
-int RunExtract(Args args) {
-  const Command& self = FindCommand("extract");
-  ParsedArgs p;
-  if (!ParseArgs(self, args, {"--password", "-o"}, {}, p)) return kExitUsage;
-  if (p.positional.size() != 2) return UsageError(self);
-  const std::string& member = p.positional[1];
-  const auto output = p.value("-o");
+// One member to FILE or, with "-", to standard output.
+int extractOne(const ParsedArgs& p, const std::string& member, const std::string& output) {
+  const bool toStdout = output == "-";
   bool created = false;
-  const int code = RunGuarded([&] {
+  const std::string& archive = p.positional[0];
+  const int code = RunOnArchive(archive, [&] {
     TArchiver a;
     PasswordPolicy passwords(a);
-    a.FileName = p.positional[0];
+    a.FileName = archive;
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
     a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     const int index = FindMember(a, member);
     if (index < 0) throw MakeArcException(a.Name, native::kMemberNotFound, {member});
     const TDirItem& item = a.Item(index);
+    if (item.isFolder()) throw std::runtime_error(MemberNameForTerminal(item) + ": is a folder");
     std::unique_ptr<TStream> out;
-    if (output) {
-      out = std::make_unique<TFileStream>(*output, fmCreate);
+    if (!toStdout) {
+      out = std::make_unique<TFileStream>(output, fmCreate);
       created = true;
     } else {
       out = std::make_unique<TFileStream>(::dup(STDOUT_FILENO), "standard output");
     }
-    const bool held = !output && item.uncompressedSize() <= kMostHeldInMemory;
+    const bool held = toStdout && item.uncompressedSize() <= kMostHeldInMemory;
     TMemoryStream memory;
     try {
       a.ExtractItem(index, held ? memory : *out);
@@ -59,8 +60,127 @@ int RunExtract(Args args) {
     if (held) out->WriteBuffer(memory.DataString().data(), memory.DataString().size());
     return kExitOk;
   });
-  if (code != kExitOk && created) ::unlink(output->c_str());
+  if (code != kExitOk && created) ::unlink(output.c_str());
   return code;
+}
+
+// The members that NAMEs and MASKs select, in the archive layer's own matching, each extracted
+// once below DIR by ExtractFiles; failures are collected and reported per member.
+int extractMany(const ParsedArgs& p) {
+  const std::string& archive = p.positional[0];
+  std::vector<std::string> masks(p.positional.begin() + 1, p.positional.end());
+  if (masks.empty()) masks.push_back("*");
+  const std::string folder = p.value("-d").value_or("");
+  return RunOnArchive(archive, [&] {
+    TArchiver a;
+    a.FileName = archive;
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
+    if (const std::string notice = RebuiltDirectoryNotice(a, archive); !notice.empty())
+      std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
+    for (const std::string& mask : masks) {
+      if (FindMember(a, mask) < 0) {
+        std::cerr << "brenquil-book: " << MessageForTerminal(archive) << ": no member matches '"
+                  << MessageForTerminal(mask) << "'\n";
+        return kExitError;
+      }
+    }
+    if (!folder.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      if (!std::filesystem::is_directory(folder, ec)) {
+        std::cerr << "brenquil-book: " << MessageForTerminal(folder) << ": cannot be made a folder\n";
+        return kExitError;
+      }
+      a.BaseDir = folder;
+    }
+    a.Options.OverwriteMode = p.has("--overwrite") ? omAlways : p.has("--skip-existing") ? omNever : omPrompt;
+
+    std::uint64_t total = 0;
+    for (int i = 0; i < a.Count(); ++i) total += a.Item(i).uncompressedSize();
+    ProgressLine progress("extracting", total, p.has("-q"));
+    std::set<int> done;        // extracted already, for an earlier mask
+    std::vector<std::string> existing, failures;
+    int passwordFailures = 0;
+    int current = -1;          // the member being extracted
+    std::uint64_t before = 0;  // bytes of the members extracted before it
+    bool utf8Pass = false;     // which names this pass of a mask is for (see FindMember)
+    auto shownCurrent = [&](const std::string& fallback) {
+      return current >= 0 && current < a.Count() ? MemberNameForTerminal(a.Item(current)) : MessageForTerminal(fallback);
+    };
+    a.OnConfirmProcessFile = [&](TBaseArchiver& sender, const std::string& name, bool& confirm) {
+      int next = current + 1;
+      while (next < sender.Count() && sender.Item(next).Name != name) ++next;
+      if (next >= sender.Count()) return;
+      current = next;
+      const TDirItem& item = sender.Item(current);
+      const bool utf8 = (item.header.flags & kFlagUtf8Name) != 0;
+      confirm = utf8 == utf8Pass && done.insert(current).second;
+      if (confirm) before += item.uncompressedSize();  // counted as done once it starts; see below
+    };
+    a.OnFileProgress = [&](TBaseArchiver& sender, double fraction, bool&) {
+      if (current < 0 || current >= sender.Count()) return;
+      const double size = static_cast<double>(sender.Item(current).uncompressedSize());
+      progress.set(before - sender.Item(current).uncompressedSize() + static_cast<std::uint64_t>(fraction * size));
+    };
+    a.OnConfirmOverwrite = [&](TBaseArchiver&, const std::string& target, bool& confirm) {
+      existing.push_back(target);
+      confirm = false;
+    };
+    a.OnPassword = [&](TBaseArchiver& sender, const std::string& name, std::string& password, bool& skip) {
+      progress.clear();
+      const auto typed = PromptOnTerminal("Password for \"" + MessageForTerminal(name) + "\": ");
+      if (typed && !typed->empty()) {
+        password = ArchivePassword(sender, *typed);
+        return;
+      }
+      failures.push_back(shownCurrent(name) + ": wrong or missing password");
+      ++passwordFailures;
+      skip = true;
+    };
+    a.OnProcessFileFailure = [&](TBaseArchiver& sender, const std::string& name, TArcProcessOperation, int native,
+                                 int, const std::string& message, FailureAnswer& action) {
+      const bool zipCrypto = current >= 0 && current < sender.Count() && IsZipCryptoMember(sender.Item(current)) &&
+                             native == native::kMemberFailed;
+      failures.push_back(shownCurrent(name) + ": " + (zipCrypto ? std::string(kZipCryptoFailure) : MessageForTerminal(message)));
+      if (zipCrypto) ++passwordFailures;
+      action = FailureAnswer::Ignore;
+    };
+    for (const std::string& mask : masks) {
+      const auto ansi = NameFromTerminal(mask);
+      for (const bool utf8 : {false, true}) {
+        if (!utf8 && !ansi) continue;  // no name in the code page can match it
+        utf8Pass = utf8;
+        current = -1;
+        a.ExtractFiles(utf8 ? mask : *ansi);
+      }
+    }
+    progress.clear();
+    for (const std::string& f : failures) std::cerr << "brenquil-book: " << MessageForTerminal(archive) << ": " << f << '\n';
+    for (const std::string& e : existing)
+      std::cerr << "brenquil-book: " << MessageForTerminal(e)
+                << ": exists; use --overwrite to replace it or --skip-existing to keep it\n";
+    if (static_cast<int>(failures.size()) > passwordFailures || !existing.empty()) return kExitError;
+    return passwordFailures > 0 ? kExitPassword : kExitOk;
+  });
+}
+
+}  // namespace
+
+int RunExtract(Args args) {
+  const Command& self = FindCommand("extract");
+  ParsedArgs p;
+  if (!ParseArgs(self, args, {"--password", "-o", "-d"}, {"--overwrite", "--skip-existing", "-q"}, p))
+    return kExitUsage;
+  if (p.positional.empty()) return UsageError(self, "give the archive");
+  if (p.has("--overwrite") && p.has("--skip-existing"))
+    return UsageError(self, "--overwrite and --skip-existing exclude each other");
+  if (const auto output = p.value("-o")) {
+    if (p.positional.size() != 2) return UsageError(self, "-o writes one member: give exactly one NAME");
+    if (p.value("-d")) return UsageError(self, "-o and -d exclude each other");
+    return extractOne(p, p.positional[1], *output);
+  }
+  return extractMany(p);
 }
 
 }  // namespace brenquil::tool

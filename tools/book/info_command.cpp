@@ -4,6 +4,7 @@
 #include "book/core/code_page.h"
 #include "book/core/toc.h"
 #include "search/core/index_format.h"
+#include "tools/book/archive_session.h"
 #include "tools/book/book_file.h"
 #include "tools/book/terminal_text.h"
 
@@ -19,7 +20,7 @@ int RunInfo(Args args) {
   ParsedArgs p;
   if (!ParseArgs(self, args, {"--password"}, {}, p)) return kExitUsage;
   if (p.positional.size() != 1) return UsageError(self);
-  return RunGuarded([&] {
+  return RunOnArchive(p.positional[0], [&] {
     BookFile book;
     OpenBookFile(p.positional[0], book);
     const BookWindowSettings settings = ParseSettingsLine(book.st.settingsLine());

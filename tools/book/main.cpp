@@ -1,4 +1,5 @@
 // brenquil-book: the command-line tool for archives, books and schemes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -26,53 +27,154 @@ int RunSearch(Args args);
 
 namespace {
 
+constexpr OptionHelp kPassword = {"--password PW", "the password of encrypted members"};
+constexpr OptionHelp kQuiet = {"-q", "no progress line"};
+
+constexpr OptionHelp kListOptions[] = {
+    kPassword,
+    {"--tsv", "one member per line, tab-separated (below)"},
+};
+constexpr OptionHelp kExtractOptions[] = {
+    {"-d DIR", "extract into DIR (created when missing) instead of the current folder"},
+    {"-o FILE", "write one member to FILE; -o - writes it to standard output"},
+    kPassword,
+    {"--overwrite", "replace files that exist"},
+    {"--skip-existing", "leave files that exist as they are"},
+    kQuiet,
+};
+constexpr OptionHelp kTestOptions[] = {kPassword, {"-q", "no progress line; print only failures"}};
+constexpr OptionHelp kCreateOptions[] = {
+    {"--comment TEXT", "the archive comment"},
+    {"--password PW", "encrypt every member with PW"},
+    {"--mode 0-9", "compression mode: 0 stores, 1 is fast (the default), 9 packs tightest"},
+    {"--algorithm A", "zlib (the default) or bzip2"},
+    {"--crypto 0-7", "cipher: 0 AES-128 (the default), 1 AES-256, 2 DES, 3 3DES, 4 Blowfish, 5 Twofish-128, "
+                     "6 Twofish-256, 7 Square"},
+    {"--force", "replace an archive that exists"},
+    kQuiet,
+};
+constexpr OptionHelp kAddOptions[] = {
+    {"--password PW", "encrypt the added members with PW"},
+    {"--mode 0-9", "compression mode of the added members"},
+    kQuiet,
+};
+constexpr OptionHelp kBuildOptions[] = {
+    {"--no-index", "leave the search index out"},
+    {"-q", "no progress line and no summary; warnings still show"},
+};
+constexpr OptionHelp kInfoOptions[] = {{"--password PW", "the book password, to show a protected outline"}};
+constexpr OptionHelp kSearchOptions[] = {
+    {"--password PW", "the book password or a note's password; may be repeated"},
+    {"--limit N", "show at most N hits (20 without it)"},
+    {"--tsv", "one hit per line, tab-separated (below)"},
+};
+constexpr OptionHelp kSchemeOptions[] = {{"--name NAME", "the scheme's name (the file name without its extension)"}};
+
+constexpr char kListDetails[] =
+    "The table shows each member's size, packed size, how much packing saved, the time it was\n"
+    "stored (local time), its method (stored, zlib-1 to zlib-9, bzip2-1 to bzip2-9, ppm, deflate)\n"
+    "and cipher (- for none, AES-128, AES-256, DES, 3DES, Blowfish, Twofish-128, Twofish-256,\n"
+    "Square, zip for the traditional ZIP cipher).\n"
+    "list --tsv writes one member per line, its fields separated by tabs: name, size, packed size,\n"
+    "modified (ISO 8601, local time: 2024-05-01T13:45:10), CRC-32 (8 hex digits), method, cipher,\n"
+    "attributes (hex). In names a tab, line feed, carriage return and backslash are written\n"
+    "\\t \\n \\r \\\\, other control characters and bytes that are not UTF-8 \\xNN.\n";
+constexpr char kExtractDetails[] =
+    "Without NAME every member is extracted. A NAME may be a mask (*.txt, notes/*, a?.md): it\n"
+    "matches a member's whole name or the part after its last /. Folders are made as the names\n"
+    "say; a name that would leave DIR (an absolute path, a .. part) is refused, and a link found\n"
+    "where a file goes is replaced, never written through. A file that exists is left alone and\n"
+    "named (exit 1) unless --overwrite or --skip-existing is given.\n";
+constexpr char kTestDetails[] =
+    "Reads every member and checks its CRC without writing anything. Prints \"N members OK\",\n"
+    "or each member that failed with the reason (exit 1; exit 3 when only passwords failed).\n";
+constexpr char kCreateDetails[] =
+    "A PATH that is a file is stored under that path (sub/a.txt); a folder is stored with every\n"
+    "file below it under paths that start with the folder as named (sub/a.txt, sub/b/c.txt), its\n"
+    "empty folders as folder entries. NAME=PATH stores PATH under NAME instead (a folder's files\n"
+    "under NAME/...). Absolute paths and paths with .. need a NAME. An ARCHIVE that exists is\n"
+    "refused unless --force is given; add changes an archive instead.\n";
+constexpr char kAddDetails[] =
+    "Adds or replaces members as create stores them, in one commit: when it fails the archive\n"
+    "stays as it was.\n";
+constexpr char kBuildDetails[] =
+    "Builds a book from a folder of Markdown notes (docs/book-source.md) with its search index and\n"
+    "prints what it holds: entries, notes, pictures, attachments, the book's size and the time it\n"
+    "took. Problems name their file and line. Text is written in the book's code page ({codepage});\n"
+    "text that code page cannot hold is an error.\n";
+constexpr char kSearchDetails[] =
+    "Finds notes by their words and Chinese characters (\"two words\" in quotes: a phrase) and\n"
+    "prints, best first, a note's id, the titles of its entry and its ancestors (A / B / C) and a\n"
+    "piece of its text with the hits in bold on a terminal, else between [ and ]. With --tsv one hit\n"
+    "per line: id, titles and piece separated by tabs and escaped as in list --tsv, the hits\n"
+    "between \\[ and \\] (a backslash of the text is always \\\\). BOOK is a .bbg file or a reader\n"
+    "carrying a book. A note with its own password is searched only when one of the --password\n"
+    "values is that password. Without a usable search index every note is read (slower). Exit 1\n"
+    "when nothing matched.\n";
+
 const Command kCommands[] = {
-    {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},
-    {"unscramble", "MODE TEXT", "unscramble a number line with a scrambler mode and print the text", RunUnscramble},
-    {"list", "ARCHIVE [--password PW] [--tsv]", "list the members of an archive", RunList},
-    {"extract", "ARCHIVE MEMBER [-o FILE] [--password PW]", "write one member to FILE or standard output",
-     RunExtract},
-    {"test", "ARCHIVE [--password PW]", "extract every member to nowhere and report failures", RunTest},
+    {"list", "ARCHIVE [options]", "list the members of an archive", RunList, kListOptions, kListDetails},
+    {"extract", "ARCHIVE [NAME|MASK ...] [options]", "extract members into a folder, or one member to a file",
+     RunExtract, kExtractOptions, kExtractDetails},
+    {"test", "ARCHIVE [options]", "read every member and check it", RunTest, kTestOptions, kTestDetails},
+    {"create", "ARCHIVE [options] PATH|NAME=PATH ...", "create an archive from files and folders", RunCreate,
+     kCreateOptions, kCreateDetails},
+    {"add", "ARCHIVE [options] PATH|NAME=PATH ...", "add or replace members of an archive", RunAdd, kAddOptions,
+     kAddDetails},
     {"comment", "ARCHIVE", "print the archive comment's raw bytes", RunComment},
-    {"create",
-     "ARCHIVE [--comment TEXT] [--password PW] [--mode 0-9] [--algorithm zlib|bzip2] [--crypto 0-7] NAME=FILE...",
-     "create an archive from files", RunCreate},
-    {"add", "ARCHIVE [--password PW] [--mode 0-9] NAME=FILE...", "add or replace members in one commit", RunAdd},
-    {"build", "SRC OUT.bbg [--no-index]", "build a book from a folder of Markdown notes, with its search index",
-     RunBuild},
-    {"info", "FILE [--password PW]", "show where a book starts, its title, version, index and outline", RunInfo},
-    {"search", "BOOK QUERY [--password PW]... [--limit N] [--tsv]", "find the notes of a book that hold QUERY",
-     RunSearch},
+    {"build", "SRC OUT.bbg [options]", "build a book from a folder of Markdown notes", RunBuild, kBuildOptions,
+     kBuildDetails},
+    {"info", "FILE [options]", "show where a book starts, its title, version, index and outline", RunInfo,
+     kInfoOptions},
+    {"search", "BOOK QUERY [options]", "find the notes of a book that hold QUERY", RunSearch, kSearchOptions,
+     kSearchDetails},
     {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
-    {"scheme", "DIR OUT.fce [--name NAME]", "build a scheme file from pictures and sizes", RunScheme},
+    {"scheme", "DIR OUT.fce [options]", "build a scheme file from pictures and sizes", RunScheme, kSchemeOptions},
+    {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},
+    {"unscramble", "MODE TEXT", "unscramble a number line with a scrambler mode and print the text",
+     RunUnscramble},
 };
 
+void pad(std::ostream& out, std::size_t shown, std::size_t width) {
+  for (std::size_t i = shown; i < width; ++i) out << ' ';
+}
+
 void printHelp(std::ostream& out) {
-  out << "usage: brenquil-book COMMAND [ARGS]\n\n"
-         "Inspect, extract and create Brenquil archives, books and schemes.\n\ncommands:\n";
+  out << "usage: brenquil-book COMMAND [ARGS]\n"
+         "       brenquil-book COMMAND --help\n\n"
+         "Inspect, extract and create Brenquil archives, build books and schemes.\n\ncommands:\n";
+  std::size_t width = 0;
+  for (const Command& c : kCommands) width = std::max(width, std::strlen(c.name));
   for (const Command& c : kCommands) {
-    std::string head = std::string(c.name) + " " + c.usage;
-    out << "  " << head;
-    for (std::size_t i = head.size(); i < 34; ++i) out << ' ';
-    out << ' ' << c.summary << '\n';
+    out << "  " << c.name;
+    pad(out, std::strlen(c.name), width + 2);
+    out << c.summary << '\n';
   }
-  out << "\nnames are read and shown in UTF-8 and stored in the archive's code page (names flagged as\n"
-         "UTF-8 in ZIP files stay UTF-8).\n"
-         "list --tsv writes one member per line: name, size, packed size, CRC-32, E (encrypted) or -,\n"
-         "method, attributes (hex), separated by tabs. In names a tab, line feed, carriage return and\n"
-         "backslash are written \\t \\n \\r \\\\, other control characters and bytes that are not\n"
-         "UTF-8 \\xNN (two hex digits).\n"
-         "\nsearch finds notes by their words and Chinese characters (\"two words\" in quotes: a phrase)\n"
-         "and prints, best first, a note's id, the titles of its entry and its ancestors (A / B / C) and\n"
-         "a piece of its text with the hits in bold on a terminal, else between [ and ]. With --tsv\n"
-         "one hit per line: id, titles and piece separated by tabs and escaped as in list --tsv, the\n"
-         "hits between \\[ and \\] (a backslash of the text is always \\\\). BOOK is a .bbg file or a\n"
-         "reader carrying a book. --password gives the book password and the passwords of locked\n"
-         "notes, and may be repeated: a note with its own password is searched only when one of\n"
-         "them is that password. Without a usable search index every note is read (slower). At most\n"
-         "--limit hits are shown (20 without it); exit 1 when nothing matched.\n"
-         "build writes the search index into the book unless --no-index is given (docs/search.md).\n"
+  out << "\nbrenquil-book COMMAND --help shows a command's arguments and options.\n"
+         "Names are read and shown in UTF-8 and stored in the archive's code page ("
+      << settings::kOemCodePage
+      << "); names\n"
+         "flagged as UTF-8 in ZIP files stay UTF-8. Long operations show a progress line on a\n"
+         "terminal.\n"
          "\nexit codes: 0 success, 1 error, 2 usage, 3 wrong or missing password\n";
+}
+
+void printCommandHelp(const Command& c, std::ostream& out) {
+  out << "usage: brenquil-book " << c.name << ' ' << c.usage << "\n\n" << c.summary << ".\n";
+  if (!c.options.empty()) {
+    out << "\noptions:\n";
+    std::size_t width = 0;
+    for (const OptionHelp& o : c.options) width = std::max(width, std::strlen(o.flag));
+    for (const OptionHelp& o : c.options) {
+      out << "  " << o.flag;
+      pad(out, std::strlen(o.flag), width + 2);
+      out << o.text << '\n';
+    }
+  }
+  std::string details = c.details;
+  for (std::size_t at; (at = details.find("{codepage}")) != std::string::npos;)
+    details.replace(at, 10, std::to_string(settings::kAnsiCodePage));
+  if (!details.empty()) out << '\n' << details;
 }
 
 }  // namespace
@@ -87,7 +189,8 @@ const Command& FindCommand(const char* name) {
 
 int UsageError(const Command& command, const std::string& problem) {
   if (!problem.empty()) std::cerr << "brenquil-book " << command.name << ": " << problem << '\n';
-  std::cerr << "usage: brenquil-book " << command.name << ' ' << command.usage << '\n';
+  std::cerr << "usage: brenquil-book " << command.name << ' ' << command.usage << '\n'
+            << "(brenquil-book " << command.name << " --help for more)\n";
   return kExitUsage;
 }
 
@@ -101,6 +204,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    if (args.size() == 2) {
+      for (const Command& c : AllCommands())
+        if (args[1] == c.name) {
+          printCommandHelp(c, std::cout);
+          return kExitOk;
+        }
+    }
     printHelp(std::cout);
     return kExitOk;
   }
@@ -109,7 +219,14 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   for (const Command& c : AllCommands()) {
-    if (args[0] == c.name) return c.run(Args(args).subspan(1));
+    if (args[0] != c.name) continue;
+    const Args rest = Args(args).subspan(1);
+    if (std::find_if(rest.begin(), rest.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
+        rest.end()) {
+      printCommandHelp(c, std::cout);
+      return kExitOk;
+    }
+    return c.run(rest);
   }
   std::cerr << "brenquil-book: unknown command '" << args[0] << "'\n";
   printHelp(std::cerr);
