@@ -30,6 +30,19 @@ void WritePythonZip(const std::string& path, const std::vector<std::pair<std::st
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// The tab-separated fields of the first line.
+std::vector<std::string> Fields(const std::string& text) {
+  std::vector<std::string> fields;
+  const std::string line = text.substr(0, text.find('\n'));
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  return fields;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
@@ -64,32 +77,83 @@ TEST_F(ArchiveCommands, ListAsTableAndTsv) {
   std::snprintf(crcB, sizeof crcB, "%08x", Crc(std::string(1000, 'b')));
   const std::string sizeA = std::to_string(OwnMemberData({"a.txt", "alpha"}).size());
   const std::string sizeB = std::to_string(OwnMemberData({"dir/b.bin", std::string(1000, 'b')}).size());
-  EXPECT_EQ(tsv.out, "a.txt\t5\t" + sizeA + "\t" + crcA + "\t-\t254\t20\n" + "dir/b.bin\t1000\t" + sizeB + "\t" +
-                         crcB + "\t-\t254\t21\n");
+  EXPECT_EQ(tsv.out, "a.txt\t5\t" + sizeA + "\t2025-01-01T12:00:00\t" + crcA + "\tzlib-1\t-\t20\n" +
+                         "dir/b.bin\t1000\t" + sizeB + "\t2025-01-01T12:00:00\t" + crcB + "\tzlib-1\t-\t21\n");
   const ToolResult table = RunTool({"list", path("locked.bbg")});
   EXPECT_EQ(table.exitCode, 0);
-  EXPECT_NE(table.out.find("hidden.txt"), std::string::npos);
-  EXPECT_NE(table.out.find(" E "), std::string::npos);
+  const std::vector<std::string> lines = Lines(table.out);
+  ASSERT_EQ(lines.size(), 4u) << table.out;  // heading, two members, total
+  EXPECT_NE(lines[0].find("Modified"), std::string::npos);
+  EXPECT_NE(lines[1].find("2025-01-01 12:00:00  zlib-1   AES-128     hidden.txt"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("2025-01-01 12:00:00  zlib-1   -           open.txt"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("2 members"), std::string::npos) << lines[3];
+}
+
+// The method and cipher that each way of writing a member records, in words.
+TEST_F(ArchiveCommands, ListNamesEveryMethodAndCipher) {
+  WriteFile(path("in.txt"), Content(5000));
+  const struct {
+    std::vector<std::string> options;
+    std::string method, cipher;
+  } rows[] = {
+      {{"--mode", "0"}, "stored", "-"},
+      {{}, "zlib-1", "-"},
+      {{"--mode", "6"}, "zlib-6", "-"},
+      {{"--mode", "9", "--algorithm", "bzip2"}, "bzip2-9", "-"},
+      {{"--password", "pw"}, "zlib-1", "AES-128"},
+      {{"--password", "pw", "--crypto", "1"}, "zlib-1", "AES-256"},
+      {{"--password", "pw", "--crypto", "3", "--mode", "0"}, "stored", "3DES"},
+      {{"--password", "pw", "--crypto", "6"}, "zlib-1", "Twofish-256"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args = {"create", path("m.bbg"), "--force"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back("in.txt=" + path("in.txt"));
+    ASSERT_EQ(RunTool(args).exitCode, 0) << row.method << " " << row.cipher;
+    const std::vector<std::string> fields = Fields(RunTool({"list", path("m.bbg"), "--tsv"}).out);
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[5] + " " + fields[6], row.method + " " + row.cipher);
+  }
+  // A PPM member cannot be written here, but is named when found.
+  std::string ppm = BuildArchive({{"p.bin", "x"}});
+  ppm[8] = static_cast<char>(252);                            // the local header's method
+  ppm[30 + 5 + 20] = 2;                                       // the member data header's algorithm
+  ppm[CentralDirOffset(ppm) + 10] = static_cast<char>(252);  // the directory's method
+  WriteFile(path("ppm.bbg"), ppm);
+  EXPECT_EQ(Fields(RunTool({"list", path("ppm.bbg"), "--tsv"}).out)[5], "ppm");
+  if (!HaveTool("zip")) return;
+  for (const auto& [options, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"-0", "stored -"}, {"-6", "deflate -"}, {"-6 -P pw", "deflate zip"}}) {
+    std::filesystem::remove(path("z.zip"));
+    ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && zip -q " + options + " z.zip in.txt").c_str()), 0);
+    const std::vector<std::string> fields = Fields(RunTool({"list", path("z.zip"), "--tsv"}).out);
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[5] + " " + fields[6], expected) << options;
+  }
 }
 
 TEST_F(ArchiveCommands, ExtractAndComment) {
-  EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "a.txt"}).out, "alpha");
+  EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "a.txt", "-o", "-"}).out, "alpha");
   EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "dir\\b.bin", "-o", path("out.bin")}).exitCode, 0);
   EXPECT_EQ(ReadFile(path("out.bin")), std::string(1000, 'b'));
   EXPECT_EQ(RunTool({"comment", path("plain.bbg")}).out, "the\x01comment");
-  const ToolResult missing = RunTool({"extract", path("plain.bbg"), "nope"});
+  const ToolResult missing = RunTool({"extract", path("plain.bbg"), "nope", "-o", "-"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("File \"nope\" not found - Native error: 00015"), std::string::npos);
+  const ToolResult unmatched = RunTool({"extract", path("plain.bbg"), "*.md", "-d", path("out")});
+  EXPECT_EQ(unmatched.exitCode, 1);
+  EXPECT_EQ(unmatched.err, "brenquil-book: " + path("plain.bbg") + ": no member matches '*.md'\n");
 }
 
 TEST_F(ArchiveCommands, PasswordsAreCheckedAndNeverEchoed) {
-  const ToolResult none = RunTool({"extract", path("locked.bbg"), "hidden.txt"});
+  const ToolResult none = RunTool({"extract", path("locked.bbg"), "hidden.txt", "-o", "-"});
   EXPECT_EQ(none.exitCode, 3);
   EXPECT_EQ(none.out, "");
-  const ToolResult wrong = RunTool({"extract", path("locked.bbg"), "hidden.txt", "--password", "Wr0ngPassw0rd"});
+  const ToolResult wrong =
+      RunTool({"extract", path("locked.bbg"), "hidden.txt", "-o", "-", "--password", "Wr0ngPassw0rd"});
   EXPECT_EQ(wrong.exitCode, 3);
   EXPECT_EQ((wrong.out + wrong.err).find("Wr0ngPassw0rd"), std::string::npos);
-  const ToolResult right = RunTool({"extract", path("locked.bbg"), "hidden.txt", "--password", "pw"});
+  const ToolResult right = RunTool({"extract", path("locked.bbg"), "hidden.txt", "-o", "-", "--password", "pw"});
   EXPECT_EQ(right.exitCode, 0);
   EXPECT_EQ(right.out, "secret");
   EXPECT_EQ(RunTool({"test", path("locked.bbg")}).exitCode, 3);
@@ -98,7 +162,7 @@ TEST_F(ArchiveCommands, PasswordsAreCheckedAndNeverEchoed) {
   // A password typed in the terminal's UTF-8 is compared in the code page our own archives
   // keep it in (密码 is C3 DC C2 EB in code page 936), the one the reader and the builder use.
   WriteFile(path("cn.bbg"), BuildArchive({MemberSpec("cn.txt", "chinese", "\xc3\xdc\xc2\xeb")}));
-  const ToolResult chinese = RunTool({"extract", path("cn.bbg"), "cn.txt", "--password", "密码"});
+  const ToolResult chinese = RunTool({"extract", path("cn.bbg"), "cn.txt", "-o", "-", "--password", "密码"});
   EXPECT_EQ(chinese.exitCode, 0) << chinese.err;
   EXPECT_EQ(chinese.out, "chinese");
   WriteFile(path("plain.txt"), "made by the tool");
@@ -127,11 +191,17 @@ TEST_F(ArchiveCommands, UsageAndArchiveErrors) {
       {{"list"}, 2},
       {{"list", "a", "b"}, 2},
       {{"list", "x.bbg", "--bogus"}, 2},
-      {{"extract", "x.bbg"}, 2},
+      {{"extract"}, 2},
       {{"extract", "x.bbg", "m", "-o"}, 2},
+      {{"extract", "x.bbg", "-o", "f"}, 2},  // -o takes one member
+      {{"extract", "x.bbg", "a", "b", "-o", "f"}, 2},
+      {{"extract", "x.bbg", "m", "-o", "f", "-d", "d"}, 2},
+      {{"extract", "x.bbg", "--overwrite", "--skip-existing"}, 2},
       {{"comment"}, 2},
       {{"create", "x.bbg"}, 2},
-      {{"create", "x.bbg", "noequals"}, 2},
+      {{"create", "x.bbg", "noequals"}, 1},  // no such file
+      {{"create", path("x.bbg"), path("plain.bbg")}, 2},  // an absolute path needs a NAME
+      {{"create", path("x.bbg"), "=" + path("plain.bbg")}, 2},
       {{"create", "x.bbg", "--mode", "10", "a=b"}, 2},
       {{"create", "x.bbg", "--crypto", "8", "a=b"}, 2},
       {{"create", "x.bbg", "--algorithm", "ppm", "a=b"}, 2},
@@ -146,7 +216,7 @@ TEST_F(ArchiveCommands, UsageAndArchiveErrors) {
   WriteFile(path("zeros.bbg"), std::string(10, '\0'));
   const ToolResult r = RunTool({"list", path("zeros.bbg")});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "brenquil-book: Invalid archive file. - Native error: 00035\n");
+  EXPECT_EQ(r.err, "brenquil-book: " + path("zeros.bbg") + ": Invalid archive file. - Native error: 00035\n");
 }
 
 TEST_F(ArchiveCommands, CreateAndAddRoundTrip) {
@@ -158,9 +228,9 @@ TEST_F(ArchiveCommands, CreateAndAddRoundTrip) {
             0);
   const ToolResult list = RunTool({"list", path("new.bbg"), "--tsv"});
   EXPECT_NE(list.out.find("one.txt\t10\t"), std::string::npos);
-  EXPECT_NE(list.out.find("\tE\t253\t20\nsub/two.txt"), std::string::npos);
+  EXPECT_NE(list.out.find("\tbzip2-9\tTwofish-128\t20\nsub/two.txt"), std::string::npos) << list.out;
   EXPECT_EQ(RunTool({"comment", path("new.bbg")}).out, "hello");
-  EXPECT_EQ(RunTool({"extract", path("new.bbg"), "sub/two.txt", "--password", "pw"}).out, std::string(200000, 'z'));
+  EXPECT_EQ(RunTool({"extract", path("new.bbg"), "sub/two.txt", "-o", "-", "--password", "pw"}).out, std::string(200000, 'z'));
 
   ASSERT_EQ(RunTool({"add", path("new.bbg"), "--mode", "0", "one.txt=" + path("two.txt"), "three=" + path("one.txt")})
                 .exitCode,
@@ -169,7 +239,7 @@ TEST_F(ArchiveCommands, CreateAndAddRoundTrip) {
   EXPECT_EQ(after.out.substr(0, after.out.find('\t')), "one.txt");  // replaced in place
   EXPECT_NE(after.out.find("one.txt\t200000\t"), std::string::npos);
   EXPECT_NE(after.out.find("three\t10\t"), std::string::npos);
-  EXPECT_EQ(RunTool({"extract", path("new.bbg"), "three"}).out, "first file");
+  EXPECT_EQ(RunTool({"extract", path("new.bbg"), "three", "-o", "-"}).out, "first file");
   EXPECT_EQ(RunTool({"test", path("new.bbg"), "--password", "pw"}).exitCode, 0);
   EXPECT_EQ(RunTool({"add", path("new.bbg"), "x=" + path("missing")}).exitCode, 1);
   EXPECT_EQ(RunTool({"create", path("bad.bbg"), "x=" + path("missing")}).exitCode, 1);
@@ -202,11 +272,11 @@ TEST_F(ArchiveCommands, ReadsArchivesMadeByZip) {
   if (!HaveTool("zip")) GTEST_SKIP();
   WriteFile(path("z.txt"), "zipped text");
   ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && zip -q -P pw made.zip z.txt").c_str()), 0);
-  EXPECT_EQ(RunTool({"extract", path("made.zip"), "z.txt", "--password", "pw"}).out, "zipped text");
+  EXPECT_EQ(RunTool({"extract", path("made.zip"), "z.txt", "-o", "-", "--password", "pw"}).out, "zipped text");
   EXPECT_EQ(RunTool({"test", path("made.zip")}).exitCode, 3);
   const ToolResult list = RunTool({"list", path("made.zip"), "--tsv"});
   EXPECT_NE(list.out.find("z.txt\t11\t"), std::string::npos);
-  EXPECT_NE(list.out.find("\tE\t"), std::string::npos);
+  EXPECT_NE(list.out.find("\tzip\t"), std::string::npos) << list.out;
 }
 
 // Names are in the archive's code page, or UTF-8 when a ZIP entry is flagged so; the terminal
@@ -241,15 +311,15 @@ TEST_F(ArchiveCommands, NamesInTheTerminalsEncoding) {
     ASSERT_EQ(lines.size(), 2u) << row.shown;
     EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), row.shown);
     EXPECT_NE(RunTool({"list", archive}).out.find("  " + row.shown + "\n"), std::string::npos) << row.shown;
-    const ToolResult extract = RunTool({"extract", archive, row.typed});
+    const ToolResult extract = RunTool({"extract", archive, row.typed, "-o", "-"});
     EXPECT_EQ(extract.exitCode, 0) << row.shown << ": " << extract.err;
     EXPECT_EQ(extract.out, "the member") << row.shown;
   }
   WriteFile(path("one.txt"), "typed in the terminal");
   ASSERT_EQ(RunTool({"create", path("typed.bbg"), "目录/笔记.txt=" + path("one.txt")}).exitCode, 0);
   EXPECT_NE(ReadFile(path("typed.bbg")).find("\xc4\xbf\xc2\xbc/\xb1\xca\xbc\xc7.txt"), std::string::npos);
-  EXPECT_EQ(RunTool({"extract", path("typed.bbg"), "目录\\笔记.txt"}).out, "typed in the terminal");
-  const ToolResult missing = RunTool({"extract", path("typed.bbg"), "笔\xf0\x9f\x98\x80"});
+  EXPECT_EQ(RunTool({"extract", path("typed.bbg"), "目录\\笔记.txt", "-o", "-"}).out, "typed in the terminal");
+  const ToolResult missing = RunTool({"extract", path("typed.bbg"), "笔\xf0\x9f\x98\x80", "-o", "-"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("File \"笔\xf0\x9f\x98\x80\" not found"), std::string::npos);
 }
@@ -311,12 +381,12 @@ TEST_F(ArchiveCommands, ZipCryptoPasswordThatPassesTheCheckByte) {
         {"pw", 0, Content(20000)},
     };
     for (const auto& row : rows) {
-      const ToolResult r = RunTool({"extract", zip, "z.txt", "--password", row.password});
+      const ToolResult r = RunTool({"extract", zip, "z.txt", "-o", "-", "--password", row.password});
       EXPECT_EQ(r.exitCode, row.exitCode) << level << " " << row.password << ": " << r.err;
       EXPECT_EQ(r.out, row.out) << level << " " << row.password;
       EXPECT_EQ(RunTool({"test", zip, "--password", row.password}).exitCode, row.exitCode) << level;
     }
-    const ToolResult r = RunTool({"extract", zip, "z.txt", "--password", passes});
+    const ToolResult r = RunTool({"extract", zip, "z.txt", "-o", "-", "--password", passes});
     EXPECT_EQ(r.err, "brenquil-book: z.txt: wrong password or damaged member\n");
     EXPECT_EQ(RunTool({"test", zip, "--password", passes}).out, "z.txt: wrong password or damaged member\n");
   }

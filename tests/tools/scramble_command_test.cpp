@@ -9,7 +9,7 @@ namespace {
 TEST(BookTool, HelpListsTheCommands) {
   const ToolResult r = RunTool({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out.find("scramble MODE TEXT"), std::string::npos);
+  EXPECT_NE(r.out.find("\n  scramble "), std::string::npos);
   EXPECT_EQ(RunTool({}).exitCode, 2);
   EXPECT_EQ(RunTool({"frobnicate"}).exitCode, 2);
 }

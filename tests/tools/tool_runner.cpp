@@ -12,7 +12,8 @@
 #include "archive/read_file.h"
 
 namespace brenquil::test {
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& input, std::int64_t fileSizeLimit) {
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& input, std::int64_t fileSizeLimit,
+                   const std::string& workingDirectory) {
   char outName[] = "/tmp/brenquil-tool-outXXXXXX";
   char errName[] = "/tmp/brenquil-tool-errXXXXXX";
   char inName[] = "/tmp/brenquil-tool-inXXXXXX";
@@ -29,6 +30,7 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& inpu
 
   const pid_t pid = fork();
   if (pid == 0) {
+    if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
     dup2(inFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);

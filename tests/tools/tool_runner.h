@@ -14,8 +14,8 @@ struct ToolResult {
 
 // Runs brenquil-book with the arguments (no shell), optionally feeding `input` on stdin. With
 // `fileSizeLimit` the tool cannot make a file grow beyond that many bytes: its writes there
-// fail as on a full disk.
+// fail as on a full disk. With `workingDirectory` the tool runs there.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& input = {},
-                   std::int64_t fileSizeLimit = 0);
+                   std::int64_t fileSizeLimit = 0, const std::string& workingDirectory = {});
 
 }  // namespace brenquil::test

@@ -96,8 +96,22 @@ int extractMany(const ParsedArgs& p) {
     }
     a.Options.OverwriteMode = p.has("--overwrite") ? omAlways : p.has("--skip-existing") ? omNever : omPrompt;
 
+    // The members each pass of each mask selects, as ExtractFiles will find them.
+    std::vector<std::pair<std::string, bool>> passes;  // pattern, for names flagged as UTF-8
+    for (const std::string& mask : masks) {
+      if (const auto ansi = NameFromTerminal(mask)) passes.emplace_back(*ansi, false);  // else no such name
+      passes.emplace_back(mask, true);
+    }
     std::uint64_t total = 0;
-    for (int i = 0; i < a.Count(); ++i) total += a.Item(i).uncompressedSize();
+    {
+      std::set<int> selected;
+      for (const auto& [pattern, utf8] : passes) {
+        TArcArchiveItem found;
+        for (bool hit = a.FindFirst(pattern, found); hit; hit = a.FindNext(found))
+          if (((a.Item(found.Index).header.flags & kFlagUtf8Name) != 0) == utf8 && selected.insert(found.Index).second)
+            total += a.Item(found.Index).uncompressedSize();
+      }
+    }
     ProgressLine progress("extracting", total, p.has("-q"));
     std::set<int> done;        // extracted already, for an earlier mask
     std::vector<std::string> existing, failures;
@@ -146,15 +160,12 @@ int extractMany(const ParsedArgs& p) {
       if (zipCrypto) ++passwordFailures;
       action = FailureAnswer::Ignore;
     };
-    for (const std::string& mask : masks) {
-      const auto ansi = NameFromTerminal(mask);
-      for (const bool utf8 : {false, true}) {
-        if (!utf8 && !ansi) continue;  // no name in the code page can match it
-        utf8Pass = utf8;
-        current = -1;
-        a.ExtractFiles(utf8 ? mask : *ansi);
-      }
+    for (const auto& [pattern, utf8] : passes) {
+      utf8Pass = utf8;
+      current = -1;
+      a.ExtractFiles(pattern);
     }
+    progress.set(before);
     progress.clear();
     for (const std::string& f : failures) std::cerr << "brenquil-book: " << MessageForTerminal(archive) << ": " << f << '\n';
     for (const std::string& e : existing)
