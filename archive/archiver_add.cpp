@@ -100,12 +100,13 @@ std::string TBaseArchiver::storedName(const std::string& rawName, bool diskFolde
 void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
   const bool folder = !item.Name.empty() && item.Name.back() == '/';
   item.releaseSource();
-  item.ExtraBlocks.clear();
+  TDirItemExtras& x = item.extras();
+  x.ExtraBlocks.clear();
   item.HasZip64 = false;
-  item.UncompressedSize64 = item.CompressedSize64 = item.LocalOffset64 = 0;
+  x.UncompressedSize64 = x.CompressedSize64 = x.LocalOffset64 = 0;
   item.Modified = true;
-  item.Password = Password;
-  item.SourceFileName = name;
+  x.Password = Password;
+  x.SourceFileName = name;
   item.CompressionMode = folder ? 0 : compressionMode_;
   const std::uint32_t dateTime = DosDateTimeFromUnix(std::time(nullptr));
   TArcZipCentralDir& h = item.header;
@@ -164,7 +165,7 @@ int TBaseArchiver::addFileInit(const std::string& name) {
   TDirItem& item = *dir.GetItemPtr(index);
   item.Name = stored;
   item.header.nameLength = static_cast<std::uint16_t>(std::min<std::size_t>(stored.size(), 0xFFFF));
-  item.Comment.clear();
+  item.extras().Comment.clear();
   return index;
 }
 
@@ -205,18 +206,20 @@ void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes,
 void TBaseArchiver::AddFromString(const std::string& name, const std::string& text, std::uint32_t attributes,
                                   std::int64_t unixTime) {
   addSource(name, attributes, unixTime, [&](TDirItem& item) {
-    item.OwnedSource = std::make_shared<TMemoryStream>(text);
-    item.SourceStream = item.OwnedSource.get();
-    item.OwnsSource = true;
+    TDirItemExtras& x = item.extras();
+    x.OwnedSource = std::make_shared<TMemoryStream>(text);
+    x.SourceStream = x.OwnedSource.get();
+    x.OwnsSource = true;
   });
 }
 
 void TBaseArchiver::AddFromBuffer(const std::string& name, const void* buffer, std::size_t count,
                                   std::uint32_t attributes, std::int64_t unixTime) {
   addSource(name, attributes, unixTime, [&](TDirItem& item) {
-    item.OwnedSource = std::make_shared<TMemoryStream>(std::string(static_cast<const char*>(buffer), count));
-    item.SourceStream = item.OwnedSource.get();
-    item.OwnsSource = true;
+    TDirItemExtras& x = item.extras();
+    x.OwnedSource = std::make_shared<TMemoryStream>(std::string(static_cast<const char*>(buffer), count));
+    x.SourceStream = x.OwnedSource.get();
+    x.OwnsSource = true;
   });
 }
 
@@ -224,8 +227,8 @@ void TBaseArchiver::AddFromStream(const std::string& name, TStream& stream, std:
                                   std::uint32_t count, std::uint32_t attributes, std::int64_t unixTime) {
   addSource(name, attributes, unixTime, [&](TDirItem& item) {
     if (count == 0) {
-      item.SourceStream = &stream;
-      item.SourcePosition = static_cast<std::int32_t>(position);
+      item.extras().SourceStream = &stream;
+      item.extras().SourcePosition = static_cast<std::int32_t>(position);
       return;
     }
     const std::int64_t saved = stream.Position();
@@ -238,9 +241,10 @@ void TBaseArchiver::AddFromStream(const std::string& name, TStream& stream, std:
       throw;
     }
     stream.SetPosition(saved);
-    item.OwnedSource = copy;
-    item.SourceStream = copy.get();
-    item.OwnsSource = true;
+    TDirItemExtras& x = item.extras();
+    x.OwnedSource = copy;
+    x.SourceStream = copy.get();
+    x.OwnsSource = true;
   });
 }
 

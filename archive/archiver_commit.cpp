@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
@@ -81,12 +82,13 @@ void TBaseArchiver::writeMember(TDirItem& item) {
   const std::int64_t headerPosition = dir.WriteLocalHeader(item);
   if (item.isFolder() || (!item.Name.empty() && item.Name.back() == '/')) return;
   std::unique_ptr<TStream> fromFile;
-  TStream* source = item.SourceStream;
+  const TDirItemExtras& x = std::as_const(item).extras();
+  TStream* source = x.SourceStream;
   if (!source) {
     try {
-      fromFile = std::make_unique<TReadOnlyFileStream>(item.SourceFileName);
+      fromFile = std::make_unique<TReadOnlyFileStream>(x.SourceFileName);
     } catch (const EStreamError&) {
-      raise(native::kCannotOpenSource, {item.SourceFileName});
+      raise(native::kCannotOpenSource, {x.SourceFileName});
     }
     source = fromFile.get();
   }
@@ -95,10 +97,10 @@ void TBaseArchiver::writeMember(TDirItem& item) {
   try {
     done = InternalCompressFile(*source, dir.Stream(), item);
   } catch (...) {
-    if (!item.OwnsSource) source->SetPosition(callerPosition);
+    if (!x.OwnsSource) source->SetPosition(callerPosition);
     throw;
   }
-  if (!item.OwnsSource) source->SetPosition(callerPosition);
+  if (!x.OwnsSource) source->SetPosition(callerPosition);
   if (!done) throw CommitAbandoned{};
   dir.FinishLocalHeader(item, headerPosition);
 }

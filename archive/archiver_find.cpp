@@ -90,7 +90,7 @@ void TBaseArchiver::fillArchiveItem(int index, TArcArchiveItem& out) const {
   out.Date = item.header.date;
   out.CRC = item.header.crc32;
   out.ExternalFileAttributes = item.header.externalAttributes;
-  out.Comment = item.Comment;
+  out.Comment = item.extras().Comment;
   out.Index = index;
 }
 

@@ -1,37 +1,68 @@
 #include "archive/dir_item.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 
 namespace brenquil {
 
+TDirItem::TDirItem(const TDirItem& other)
+    : header(other.header),
+      Name(other.Name),
+      HasZip64(other.HasZip64),
+      Modified(other.Modified),
+      Tagged(other.Tagged),
+      CompressionMode(other.CompressionMode),
+      Operation(other.Operation),
+      SnapshotIndex(other.SnapshotIndex),
+      extras_(other.extras_ ? std::make_unique<TDirItemExtras>(*other.extras_) : nullptr) {}
+
+TDirItem& TDirItem::operator=(const TDirItem& other) {
+  if (this != &other) *this = TDirItem(other);
+  return *this;
+}
+
+TDirItem::~TDirItem() = default;
+
+TDirItemExtras& TDirItem::extras() {
+  if (!extras_) extras_ = std::make_unique<TDirItemExtras>();
+  return *extras_;
+}
+
+const TDirItemExtras& TDirItem::extras() const {
+  static const TDirItemExtras none;
+  return extras_ ? *extras_ : none;
+}
+
 std::uint64_t TDirItem::uncompressedSize() const {
-  return header.uncompressedSize == kNoValue32 && HasZip64 ? UncompressedSize64 : header.uncompressedSize;
+  return header.uncompressedSize == kNoValue32 && HasZip64 ? extras().UncompressedSize64 : header.uncompressedSize;
 }
 std::uint64_t TDirItem::compressedSize() const {
-  return header.compressedSize == kNoValue32 && HasZip64 ? CompressedSize64 : header.compressedSize;
+  return header.compressedSize == kNoValue32 && HasZip64 ? extras().CompressedSize64 : header.compressedSize;
 }
 std::uint64_t TDirItem::localOffset() const {
-  return header.localHeaderOffset == kNoValue32 && HasZip64 ? LocalOffset64 : header.localHeaderOffset;
+  return header.localHeaderOffset == kNoValue32 && HasZip64 ? extras().LocalOffset64 : header.localHeaderOffset;
 }
 
 void TDirItem::setLocalOffset(std::uint64_t offset) {
   if (offset >= kNoValue32) {
     HasZip64 = true;
     header.localHeaderOffset = kNoValue32;
-    LocalOffset64 = offset;
+    extras().LocalOffset64 = offset;
   } else {
+    // The 64-bit value is read only while the field holds 0xFFFFFFFF.
     header.localHeaderOffset = static_cast<std::uint32_t>(offset);
-    LocalOffset64 = offset;
+    if (extras_) extras_->LocalOffset64 = offset;
   }
 }
 
 void TDirItem::releaseSource() {
-  OwnedSource.reset();
-  OwnsSource = false;
-  SourceStream = nullptr;
+  if (!extras_) return;
+  extras_->OwnedSource.reset();
+  extras_->OwnsSource = false;
+  extras_->SourceStream = nullptr;
 }
 
 void TArcDirArray::SetCount(int count) {

@@ -21,32 +21,51 @@ enum TArcProcessOperation : std::uint8_t {
   poAdd, poMove, poDelete, poUpdate, poExtract, poTest, poRename, poChangeAttr, poChangeComment, poMakeSFX
 };
 
-// One directory entry in memory.
-struct TDirItem {
-  TArcZipCentralDir header;  // the fixed part as stored
-  std::string Name;          // ANSI, "/" separators
+// The parts of a directory entry that most entries never have: a comment, extra blocks,
+// 64-bit sizes, and what only an entry being added or replaced needs (its password and the
+// source of its content). A directory read from a file, a million entries in a large book,
+// carries one empty pointer for all of them.
+struct TDirItemExtras {
   std::string OldName;
   std::string Comment;
   std::vector<TArcExtraFieldDataBlock> ExtraBlocks;
-  bool HasZip64 = false;
   std::uint64_t UncompressedSize64 = 0;
   std::uint64_t CompressedSize64 = 0;
   std::uint64_t LocalOffset64 = 0;
   std::uint32_t DiskStart32 = 0;
-  bool Modified = false;
   std::string Password;
   TStream* SourceStream = nullptr;
   std::shared_ptr<TStream> OwnedSource;  // set when the entry owns SourceStream
   bool OwnsSource = false;
   std::int32_t SourcePosition = 0;
-  bool Tagged = false;
   std::string SourceFileName;
+};
+
+// One directory entry in memory. Entries are copied by value; their extras go with them.
+struct TDirItem {
+  TArcZipCentralDir header;  // the fixed part as stored
+  std::string Name;          // ANSI, "/" separators
+  bool HasZip64 = false;
+  bool Modified = false;
+  bool Tagged = false;
   std::uint8_t CompressionMode = 1;
   TArcProcessOperation Operation = poAdd;
   // Position of this entry's own record in the snapshot of the running update; -1 for a
   // member added in it. Names cannot say this: two entries may differ only in case, or
   // even have the same name.
   int SnapshotIndex = -1;
+
+  TDirItem() = default;
+  TDirItem(const TDirItem& other);
+  TDirItem& operator=(const TDirItem& other);
+  TDirItem(TDirItem&&) noexcept = default;
+  TDirItem& operator=(TDirItem&&) noexcept = default;
+  ~TDirItem();
+
+  // The entry's extras, made at the first change; an entry without them reads empty values.
+  TDirItemExtras& extras();
+  const TDirItemExtras& extras() const;
+  bool hasExtras() const { return extras_ != nullptr; }
 
   // The sizes and offset with the Zip64 values substituted where a field holds 0xFFFFFFFF.
   std::uint64_t uncompressedSize() const;
@@ -56,6 +75,9 @@ struct TDirItem {
   bool isEncrypted() const { return (header.flags & kFlagEncrypted) != 0; }
   bool isFolder() const { return (header.externalAttributes & kAttrFolder) != 0; }
   void releaseSource();
+
+ private:
+  std::unique_ptr<TDirItemExtras> extras_;
 };
 
 // The growable directory array of a manager.

@@ -1,6 +1,7 @@
 #include "archive/dir_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "archive/ansi_case.h"
@@ -22,6 +23,48 @@ std::vector<std::uint8_t> readAt(TStream& stream, std::int64_t position, std::si
   stream.ReadBuffer(bytes.data(), length);
   return bytes;
 }
+
+// The directory's records read a window at a time: a million entries are some 70 MB of
+// records, which need not be held whole while the entries are made from them.
+class RecordReader {
+ public:
+  RecordReader(TStream& stream, std::int64_t start) : stream_(stream), next_(start), end_(stream.Size()) {}
+
+  // The next `n` bytes, valid until the next call; records running past the end of the stream
+  // are a read error.
+  const std::uint8_t* take(std::size_t n) {
+    if (n > have_ - at_) fill(n);
+    const std::uint8_t* p = buffer_.data() + at_;
+    at_ += n;
+    consumed_ += n;
+    return p;
+  }
+  std::uint64_t consumed() const { return consumed_; }
+
+ private:
+  static constexpr std::size_t kWindow = 4u << 20;
+
+  void fill(std::size_t n) {
+    const std::size_t left = have_ - at_;
+    std::memmove(buffer_.data(), buffer_.data() + at_, left);
+    at_ = 0;
+    have_ = left;
+    const auto inStream = static_cast<std::uint64_t>(std::max<std::int64_t>(end_ - next_, 0));
+    if (n - left > inStream) throw EReadError();
+    const auto more = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kWindow) - left, inStream));
+    if (buffer_.size() < left + more) buffer_.resize(left + more);
+    stream_.SetPosition(next_);
+    stream_.ReadBuffer(buffer_.data() + left, more);
+    next_ += static_cast<std::int64_t>(more);
+    have_ += more;
+  }
+
+  TStream& stream_;
+  std::int64_t next_, end_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0, have_ = 0;
+  std::uint64_t consumed_ = 0;
+};
 
 }  // namespace
 
@@ -121,39 +164,31 @@ std::int64_t TArcDirManager::directoryStart(std::int64_t endPosition, const TArc
 }
 
 void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint64_t count, bool countBySize) {
-  const std::int64_t size = stream_->Size();
-  const std::vector<std::uint8_t> bytes = readAt(*stream_, start, static_cast<std::size_t>(size - start));
-  const std::size_t dirBytes = static_cast<std::size_t>(std::max<std::int64_t>(end - start, 0));
+  RecordReader in(*stream_, start);
+  const std::uint64_t dirBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(end - start, 0));
   const bool native = !IsZipFamily();
-  std::size_t pos = 0;
-  auto need = [&](std::size_t n) {
-    if (n > bytes.size() - pos) throw EReadError();
-  };
-  const std::uint64_t fits = bytes.size() / TArcZipCentralDir::kSize;
+  const std::uint64_t fits = static_cast<std::uint64_t>(stream_->Size() - start) / TArcZipCentralDir::kSize;
   dir_.Clear();
   std::vector<TDirItem> items;
   items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(countBySize ? dirBytes / 46 : count, fits)));
-  for (std::uint64_t i = 0; countBySize ? pos + TArcZipCentralDir::kSize <= dirBytes : i < count; ++i) {
-    need(TArcZipCentralDir::kSize);
-    TDirItem item;
-    item.header = ParseCentralDir(bytes.data() + pos);
-    pos += TArcZipCentralDir::kSize;
-    need(item.header.nameLength);
-    item.Name = readableName(std::string(reinterpret_cast<const char*>(bytes.data() + pos), item.header.nameLength),
-                             item.header, native);
-    pos += item.header.nameLength;
-    need(item.header.extraLength);
+  for (std::uint64_t i = 0; countBySize ? in.consumed() + TArcZipCentralDir::kSize <= dirBytes : i < count; ++i) {
+    TDirItem& item = items.emplace_back();
+    item.header = ParseCentralDir(in.take(TArcZipCentralDir::kSize));
+    const auto* name = reinterpret_cast<const char*>(in.take(item.header.nameLength));
+    item.Name = readableName(std::string(name, item.header.nameLength), item.header, native);
     std::size_t extraLeft = item.header.extraLength;
+    const std::uint8_t* extra = in.take(extraLeft);
     while (extraLeft >= 4) {
       TArcExtraFieldDataBlock block;
-      block.id = le::getU16(bytes.data() + pos);
-      const std::size_t stated = le::getU16(bytes.data() + pos + 2);
-      pos += 4;
+      block.id = le::getU16(extra);
+      const std::size_t stated = le::getU16(extra + 2);
+      extra += 4;
       extraLeft -= 4;
       const std::size_t dataSize = std::min(stated, extraLeft);
-      block.data.assign(reinterpret_cast<const char*>(bytes.data() + pos), dataSize);
-      pos += dataSize;
+      block.data.assign(reinterpret_cast<const char*>(extra), dataSize);
+      extra += dataSize;
       extraLeft -= dataSize;
+      TDirItemExtras& x = item.extras();
       if (block.id == kZip64ExtraId) {
         item.HasZip64 = true;
         const auto* d = reinterpret_cast<const std::uint8_t*>(block.data.data());
@@ -162,21 +197,18 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
           if (at + 8 <= dataSize) v = le::getU64(d + at);
           at += 8;
         };
-        if (item.header.uncompressedSize == kNoValue32) take64(item.UncompressedSize64);
-        if (item.header.compressedSize == kNoValue32) take64(item.CompressedSize64);
-        if (item.header.localHeaderOffset == kNoValue32) take64(item.LocalOffset64);
-        if (item.header.diskNumberStart == kNoValue16 && at + 4 <= dataSize) item.DiskStart32 = le::getU16(d + at);
+        if (item.header.uncompressedSize == kNoValue32) take64(x.UncompressedSize64);
+        if (item.header.compressedSize == kNoValue32) take64(x.CompressedSize64);
+        if (item.header.localHeaderOffset == kNoValue32) take64(x.LocalOffset64);
+        if (item.header.diskNumberStart == kNoValue16 && at + 4 <= dataSize) x.DiskStart32 = le::getU16(d + at);
       }
-      item.ExtraBlocks.push_back(std::move(block));
+      x.ExtraBlocks.push_back(std::move(block));
     }
-    pos += extraLeft;
-    need(item.header.commentLength);
-    item.Comment.assign(reinterpret_cast<const char*>(bytes.data() + pos),
-                        std::min<std::size_t>(item.header.commentLength, kMaxNameLength));
-    pos += item.header.commentLength;
+    const auto* comment = reinterpret_cast<const char*>(in.take(item.header.commentLength));
+    if (item.header.commentLength > 0)
+      item.extras().Comment.assign(comment, std::min<std::size_t>(item.header.commentLength, kMaxNameLength));
     item.Modified = false;
     item.CompressionMode = 0;
-    items.push_back(std::move(item));
   }
   dir_.Assign(std::move(items));
 }

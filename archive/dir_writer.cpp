@@ -1,5 +1,6 @@
 // Writing local headers around member data, and the central directory with its end records.
 #include <algorithm>
+#include <utility>
 
 #include "archive/arc_exception.h"
 #include "archive/dir_manager.h"
@@ -26,10 +27,11 @@ void appendZip64Block(std::string& out, const TDirItem& item) {
   if (n == 0) return;
   le::appendU16(out, kZip64ExtraId);
   le::appendU16(out, static_cast<std::uint16_t>(n));
-  if (item.header.uncompressedSize == kNoValue32) le::appendU64(out, item.UncompressedSize64);
-  if (item.header.compressedSize == kNoValue32) le::appendU64(out, item.CompressedSize64);
-  if (item.header.localHeaderOffset == kNoValue32) le::appendU64(out, item.LocalOffset64);
-  if (item.header.diskNumberStart == kNoValue16) le::appendU32(out, item.DiskStart32);
+  const TDirItemExtras& x = item.extras();
+  if (item.header.uncompressedSize == kNoValue32) le::appendU64(out, x.UncompressedSize64);
+  if (item.header.compressedSize == kNoValue32) le::appendU64(out, x.CompressedSize64);
+  if (item.header.localHeaderOffset == kNoValue32) le::appendU64(out, x.LocalOffset64);
+  if (item.header.diskNumberStart == kNoValue16) le::appendU32(out, x.DiskStart32);
 }
 
 }  // namespace
@@ -52,11 +54,12 @@ std::int64_t TArcDirManager::WriteLocalHeader(TDirItem& item) {
   const std::int64_t position = stream_->Position();
   item.setLocalOffset(static_cast<std::uint64_t>(position));
   std::uint64_t contentLength = 0;
-  if (item.SourceStream) contentLength = static_cast<std::uint64_t>(item.SourceStream->Size());
+  const TDirItemExtras& x = std::as_const(item).extras();
+  if (x.SourceStream) contentLength = static_cast<std::uint64_t>(x.SourceStream->Size());
   const bool zip64 = item.HasZip64 || contentLength >= kNoValue32;
   c.signature = CentralSignature();
   c.versionMadeBy = c.versionNeeded = VersionFor(zip64);
-  if (item.Password.empty()) c.flags &= static_cast<std::uint16_t>(~kFlagEncrypted);
+  if (x.Password.empty()) c.flags &= static_cast<std::uint16_t>(~kFlagEncrypted);
   else c.flags |= kFlagEncrypted;
   const std::string name = StoredName(item);
   c.nameLength = static_cast<std::uint16_t>(name.size());
@@ -126,13 +129,14 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
   std::string buffer;
   for (int i = 0; i < dir_.GetCount(); ++i) {
     TDirItem& item = *dir_.GetItemPtr(i);
+    const TDirItemExtras& x = std::as_const(item).extras();
     TArcZipCentralDir h = item.header;
     const std::string name = StoredName(item);
     h.nameLength = static_cast<std::uint16_t>(name.size());
-    h.commentLength = static_cast<std::uint16_t>(std::min<std::size_t>(item.Comment.size(), 0xFFFF));
+    h.commentLength = static_cast<std::uint16_t>(std::min<std::size_t>(x.Comment.size(), 0xFFFF));
     std::size_t extra = zip64DataSize(h);
     if (extra) extra += 4;
-    for (const TArcExtraFieldDataBlock& b : item.ExtraBlocks)
+    for (const TArcExtraFieldDataBlock& b : x.ExtraBlocks)
       if (b.id != kZip64ExtraId) extra += 4 + b.data.size();
     h.extraLength = static_cast<std::uint16_t>(extra);
     item.header.nameLength = h.nameLength;
@@ -140,13 +144,13 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
     AppendCentralDir(buffer, h);
     buffer += name;
     appendZip64Block(buffer, item);
-    for (const TArcExtraFieldDataBlock& b : item.ExtraBlocks) {
+    for (const TArcExtraFieldDataBlock& b : x.ExtraBlocks) {
       if (b.id == kZip64ExtraId) continue;
       le::appendU16(buffer, b.id);
       le::appendU16(buffer, static_cast<std::uint16_t>(b.data.size()));
       buffer += b.data;
     }
-    buffer.append(item.Comment, 0, h.commentLength);
+    buffer.append(x.Comment, 0, h.commentLength);
   }
   stream_->WriteString(buffer);
   const std::int64_t dirEnd = stream_->Position();

@@ -37,7 +37,7 @@ class MemberNameIndex {
 
  private:
   Identity identity_;
-  std::vector<std::pair<std::uint64_t, int>> keys_;  // (hash of key, position), sorted
+  std::vector<std::pair<std::uint32_t, int>> keys_;  // (hash of key, position), sorted
 };
 
 }  // namespace brenquil

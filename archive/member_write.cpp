@@ -1,5 +1,6 @@
 // Writing one member's data: the 50-byte header and the length-prefixed blocks.
 #include <algorithm>
+#include <utility>
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
@@ -19,7 +20,7 @@ bool TBaseArchiver::InternalCompressFile(TStream& source, TStream& archive, TDir
   const int mode = item.CompressionMode;
   const TArcCompressionAlgorithm algorithm = compressionAlgorithmForWrite();
   const TArcCryptoAlgorithm crypto = cryptoAlgorithmForWrite();
-  const std::string& password = item.Password;
+  const std::string password = std::as_const(item).extras().Password;
   MemberDataHeader header;
   header.BlockSize = BlockSizeForMode(mode);
   header.CompressionAlgorithm = algorithm;
@@ -87,11 +88,14 @@ bool TBaseArchiver::InternalCompressFile(TStream& source, TStream& archive, TDir
     raise(native::kShortSource, {std::to_string(size), std::to_string(read)});
   }
   item.header.crc32 = crc;
-  item.UncompressedSize64 = size;
-  item.CompressedSize64 = written;
   const bool always = zip64Mode_ == zmAlways;
   const bool needs64 = size >= kNoValue32 || written >= kNoValue32 || always;
-  if (needs64 && zip64Mode_ == zmDisabled) raise(native::kZip64Disabled, {item.SourceFileName});
+  // The 64-bit values are read only while a field holds 0xFFFFFFFF.
+  if (needs64 || item.hasExtras()) {
+    item.extras().UncompressedSize64 = size;
+    item.extras().CompressedSize64 = written;
+  }
+  if (needs64 && zip64Mode_ == zmDisabled) raise(native::kZip64Disabled, {std::as_const(item).extras().SourceFileName});
   item.header.uncompressedSize = size >= kNoValue32 || always ? kNoValue32 : static_cast<std::uint32_t>(size);
   item.header.compressedSize = written >= kNoValue32 || always ? kNoValue32 : static_cast<std::uint32_t>(written);
   if (needs64) item.HasZip64 = true;

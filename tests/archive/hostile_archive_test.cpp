@@ -148,7 +148,7 @@ TEST(HostileArchive, OverlongNamesAndCommentsAreCutAndTheDirectoryStaysInStep) {
   a.OpenArchive(s, false);
   ASSERT_EQ(a.Count(), 2);
   EXPECT_EQ(a.Item(0).Name, std::string(256, 'n'));
-  EXPECT_EQ(a.Item(0).Comment, std::string(256, 'c'));
+  EXPECT_EQ(a.Item(0).extras().Comment, std::string(256, 'c'));
   EXPECT_EQ(a.Item(1).Name, "b");
   std::string text;
   a.ExtractToString("b", text);
