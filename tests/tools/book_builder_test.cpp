@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "archive/archiver.h"
@@ -133,15 +134,22 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
   } rows[] = {
       {"sub/c.md", "line one\n[x](missing.md)\n", "sub/c.md:2: unresolved link 'missing.md'"},
       {"sub/c.md", "[x](attachment:none.pdf)\n", "sub/c.md:1: unresolved link 'attachment:none.pdf'"},
-      {"toc.txt", "One = a.md\n  Two = sub/b.md\n  Bad \xf0\x9f\x98\x80 = sub/c.md\n", "toc.txt:3: the title"},
       {"toc.txt", "One = a.md\nTwo = nowhere.md\n", "toc.txt:2: missing note file 'nowhere.md'"},
       {"toc.txt", "One = a.md\n    Deep = sub/c.md\n", "toc.txt:2: an entry may be at most one level deeper"},
       {"sub/c.md", "![p](gone.png)\n", "sub/c.md:1: picture cannot be read: gone.png"},
-      {"sub/c.md", "---\ncolour: red\n---\n", "sub/c.md:2: unknown front-matter key 'colour'"},
+      {"sub/c.md", "text\n\n![the peak](pic.png \"peak\")\n",
+       "sub/c.md:3: unresolved link 'peak': no entry of the outline uses that note; a picture's title is its link"},
+      {"book.ini", "[Book]\nTitle=T\nWindowWidth=50\n", "book.ini:3: WindowWidth must be above 100 (pixels), not 50"},
+      {"book.ini", "[Book]\nListWidth=wide\n", "book.ini:2: ListWidth must be a whole number, not 'wide'"},
+      {"toc.txt", "One = a.md\n  Two = sub/b.md\n  Bad \xf0\x9f\x98\x80 = sub/c.md\n",
+       "toc.txt:3: the title 'Bad \xf0\x9f\x98\x80' cannot be written in the book's code page " +
+           std::to_string(settings::kAnsiCodePage) +
+           "; the tools and the reader are built for another with cmake -DBRENQUIL_ANSI_CODEPAGE=N"},
   };
   for (const auto& r : rows) {
     TempFolder src;
     src.writeAll(kSmallBook);
+    src.write("sub/pic.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
     src.write(r.file, r.content);
     try {
       BuildBook(ReadBookSource(src.path()));
@@ -150,6 +158,98 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
       EXPECT_EQ(std::string(e.what()).substr(0, r.expected.size()), r.expected);
     }
   }
+}
+
+// What the build ignores it names with its file and line, and builds the book all the same.
+TEST(BookBuilder, UnknownSettingsAreWarnings) {
+  const struct {
+    std::string file, content;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"book.ini", "; comment\n[Book]\nTitel=T\nListWidth=200\n", {"book.ini:3: unknown key 'Titel'; ignored"}},
+      {"book.ini", "Title=T\n[Book]\n[Window]\nWidth=3\n",
+       {"book.ini:1: 'Title=T' comes before [Book]; ignored",
+        "book.ini:3: unknown section '[Window]' is ignored; the settings are in [Book]"}},
+      {"book.ini", "[book]\ntitle=T\nwindowwidth=101\n", {}},  // names in any case
+      {"sub/c.md", "---\nicon: 1\ncolour: red\n---\ntext\n", {"sub/c.md:3: unknown front-matter key 'colour'; ignored"}},
+      {"tip.md", "---\nsize: 3\n---\npop\n", {"tip.md:2: unknown front-matter key 'size'; ignored"}},
+  };
+  for (const auto& r : rows) {
+    TempFolder src;
+    src.writeAll(kSmallBook);
+    src.write(r.file, r.content);
+    const BuiltBook built = BuildBook(ReadBookSource(src.path()));
+    EXPECT_EQ(built.warnings, r.expected) << r.content;
+  }
+}
+
+// Without book.ini a book has no settings of its own.
+TEST(BookBuilder, BookIniMayBeAbsent) {
+  TempFolder src;
+  src.writeAll(kSmallBook);
+  std::filesystem::remove(src.path("book.ini"));
+  const BuiltBook built = BuildBook(ReadBookSource(src.path()));
+  EXPECT_TRUE(built.warnings.empty());
+  OpenedBook book;
+  Open(built.bytes, book);
+  EXPECT_EQ(book.st.bookPassword(), "");
+  const BookWindowSettings s = ParseSettingsLine(book.st.settingsLine());
+  EXPECT_EQ(s.title.value_or(""), "");
+  EXPECT_FALSE(s.listWidth);
+  EXPECT_FALSE(s.windowWidth);
+}
+
+// The fenced block that follows a heading of docs/book-source.md.
+std::string DocumentedBlock(const std::string& heading) {
+  std::ifstream in(std::string(BRENQUIL_TEST_DATA) + "/../docs/book-source.md");
+  const std::string doc{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t at = doc.find("\n" + heading + "\n");
+  const std::size_t open = doc.find("```\n", at);
+  const std::size_t close = doc.find("```\n", open + 4);
+  if (at == std::string::npos || open == std::string::npos || close == std::string::npos) return {};
+  return doc.substr(open + 4, close - open - 4);
+}
+
+// The examples of the page an author copies from build as the page says.
+TEST(BookBuilder, DocumentedExamplesBuildAsDocumented) {
+  const std::string ini = DocumentedBlock("## book.ini"), front = DocumentedBlock("## Front matter");
+  ASSERT_FALSE(ini.empty());
+  ASSERT_FALSE(front.empty());
+  TempFolder src;
+  src.writeAll({{"book.ini", ini},
+                {"toc.txt", "Welcome = notes/a.md\n"},
+                {"notes/a.md", front + "# A\n[tip](attachment:a.pdf)\n"},
+                {"notes/paper.jpg", "\xFF\xD8\xFF\xE0"},
+                {"notes/tip.md", "pop\n"},
+                {"notes/a.pdf", "%PDF"},
+                {"notes/data/b.csv", "1,2"}});
+  std::filesystem::create_directory(src.path("skin"));
+  const BuiltBook built = BuildBook(ReadBookSource(src.path()));
+  EXPECT_TRUE(built.warnings.empty()) << built.warnings.front();
+  EXPECT_EQ(built.attachments, 2u);
+  OpenedBook book;
+  Open(built.bytes, book);
+  EXPECT_EQ(book.st.bookPassword(), "secret");
+  const BookWindowSettings s = ParseSettingsLine(book.st.settingsLine());
+  EXPECT_EQ(s.title, "\xce\xd2\xb5\xc4\xca\xe9 My book");  // 我的书 in code page 936
+  EXPECT_EQ(s.listWidth, 260);
+  EXPECT_EQ(s.windowWidth, 1200);
+  const TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
+  ASSERT_EQ(toc.nodes.size(), 1u);
+  EXPECT_TRUE(toc.nodes[0].data.locked());
+  EXPECT_EQ(toc.nodes[0].data.IconKind, "1 ");
+}
+
+TEST(BookBuilder, CountsWhatTheBookHolds) {
+  TempFolder src;
+  src.writeAll(kSmallBook);
+  src.write("sub/pic.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+  src.write("sub/c.md", "![one](pic.png) ![two](pic.png)\n");
+  const BuiltBook built = BuildBook(ReadBookSource(src.path()));
+  EXPECT_EQ(built.entries, 4u);
+  EXPECT_EQ(built.notes, 4u);        // a.md (twice in the outline), tip.md, sub/b.md, sub/c.md
+  EXPECT_EQ(built.pictures, 2u);
+  EXPECT_EQ(built.attachments, 2u);  // f.txt in both entries of a.md
 }
 
 // A source file that is there but cannot be read says why, instead of reading as empty.

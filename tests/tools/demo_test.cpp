@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "tests/archive/temp_folder.h"
 #include "tests/tools/tool_runner.h"
@@ -30,6 +31,23 @@ TEST(Demo, BuildWarnsOfLinkSyntaxLeftAsText) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err.rfind("brenquil-book: warning: a.md:2: '](comment:two' did not become a link", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one warning
+}
+
+TEST(Demo, BuildSaysWhatTheBookHolds) {
+  TempFolder src;
+  src.writeAll({{"toc.txt", "One = a.md\n  Two = b.md\n"},
+                {"a.md", "---\nattachments: f.txt\n---\n![p](p.png)\n"},
+                {"b.md", "text\n"},
+                {"f.txt", "attached"},
+                {"p.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0')}});
+  const ToolResult r = RunTool({"build", src.path(), src.path("out.bbg")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string size = std::to_string(fs::file_size(src.path("out.bbg")));
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(src.path("out.bbg") + ": 2 entries, 2 notes, 1 picture, 1 attachment, " +
+                                                 size + " bytes, built in [0-9]+\\.[0-9][0-9] s\n"
+                                                 "search index: [0-9]+ bytes \\([0-9]+ stored\\)\n")))
+      << r.out;
+  EXPECT_EQ(RunTool({"build", src.path(), src.path("out.bbg"), "-q"}).out, "");
 }
 
 // The pictures are committed; the script must still draw every one of them from a bare copy.
