@@ -17,6 +17,7 @@
 #include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
 #include "book/core/text_util.h"
+#include "search/book_search.h"
 #include "brenquil/settings.h"
 #include "skin/core/frame_layout.h"
 
@@ -57,8 +58,11 @@ void TBrenquilExeBook::FormCreate() {
   if (appended.offset != 0) {
     bookMode_ = true;
     // Read in place: the archive sees only the book's bytes, whatever its size.
-    book_->setBookStream(std::make_unique<TReadOnlyFileStream>(startup_.programPath.toStdString(),
-                                                               appended.offset, appended.size));
+    const std::string program = startup_.programPath.toStdString();
+    const auto openBook = [program, appended]() -> std::unique_ptr<TStream> {
+      return std::make_unique<TReadOnlyFileStream>(program, appended.offset, appended.size);
+    };
+    book_->setBookStream(openBook(), openBook);
     setApplicationTitle(QFileInfo(startup_.programPath).completeBaseName());
     skin_->menuItem("ExeOpenFN")->Tag = 9;
     OPBBG->Tag = 9;
@@ -185,7 +189,10 @@ void TBrenquilExeBook::OpenLibraryFile(const QString& path) {
   setListWidth(DefaultListWidth(width()));
   setApplicationTitle(QFileInfo(path).completeBaseName());
   book_->closeBook();
-  book_->setBookStream(std::make_unique<TReadOnlyFileStream>(path.toStdString()));  // read in place, never copied
+  const auto openBook = [file = path.toStdString()]() -> std::unique_ptr<TStream> {
+    return std::make_unique<TReadOnlyFileStream>(file);
+  };
+  book_->setBookStream(openBook(), openBook);  // read in place, never copied
   LoadBook();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/Unitmain.h"
 #include "app/image_list.h"
+#include "search/book_search.h"
 #include "ui/handler_guard.h"
 
 namespace brenquil {
@@ -43,6 +44,17 @@ void TBrenquilExeBook::buildControls() {
   book_ = std::make_unique<BookSession>(panelList, bookHost, ImageList1);
   NoteWindow& noteHost = *this;
   notes_ = std::make_unique<NoteView>(panelTxt, *book_, noteHost, services_);
+  search_ = std::make_unique<BookSearch>(this, panelTxt, panelList, *book_, *notes_);
+  search_->setAccent(skin_->accentColour());
+  connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { search_->setAccent(skin_->accentColour()); });
+
+  // The search's items follow the window's own, in both modes.
+  TMenuItem* find = skin_->addMenuItem("ExeFind", QString::fromUtf8("查找…\tCtrl+F"));
+  find->Tag = 9;
+  connect(find, &QAction::triggered, this, Guarded([this] { search_->openBar(); }));
+  TMenuItem* filter = skin_->addMenuItem("ExeFilterTree", QString::fromUtf8("筛选目录…\tCtrl+Shift+F"));
+  filter->Tag = 9;
+  connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
 
   panelTxt->OnResize = [this] { PanelTxtResize(); };
   PanelMain->OnResize = [this] { setListWidth(listWidth_); };

@@ -69,6 +69,7 @@ void BookSession::LoadBook() {
   const std::optional<std::string> error = std::move(toc.error);
   const std::size_t count = toc.nodes.size();
   model_->setNodes(std::move(toc.nodes));
+  emit bookOpened();
   // A damaged table stops here with the entries read so far: how many the book really has is
   // unknown, so the list keeps its width and the title is not taken from an entry.
   if (error) throw EBookFormatError(*error);

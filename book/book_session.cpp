@@ -46,8 +46,17 @@ BookSession::BookSession(QWidget* listPanel, BookWindow& window, const std::arra
 BookSession::~BookSession() { closeBook(); }
 
 void BookSession::closeBook() {
-  if (CKuFN_.Active()) CKuFN_.CloseArchive();
+  const bool wasOpen = CKuFN_.Active();
+  if (wasOpen) CKuFN_.CloseArchive();
   BookStream_.reset();
+  reopen_ = nullptr;
+  if (wasOpen) emit bookClosed();
+}
+
+bool BookSession::hasMember(const std::string& name) {
+  if (!CKuFN_.Active()) return false;
+  TArcArchiveItem found;
+  return CKuFN_.FindFirst(name, found);
 }
 
 void BookSession::ExtractToStream(const std::string& member, TStream& out) { CKuFN_.ExtractToStream(member, out); }

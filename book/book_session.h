@@ -63,8 +63,18 @@ class BookSession : public QObject {
   // ---- opening ----
   // Closes the archive, then frees the book's bytes.
   void closeBook();
-  // The bytes of the next book, after closeBook; the archive reads them in place.
-  void setBookStream(std::unique_ptr<TStream> book) { BookStream_ = std::move(book); }
+  // The bytes of the next book, after closeBook; the archive reads them in place. `reopen`, when
+  // given, makes another stream over the same bytes, for readers of the book that work beside
+  // the window (the search's index builder runs in a thread of its own).
+  void setBookStream(std::unique_ptr<TStream> book, std::function<std::unique_ptr<TStream>()> reopen = {}) {
+    BookStream_ = std::move(book);
+    reopen_ = std::move(reopen);
+  }
+  // What makes a new stream over the open book's bytes; empty when the book cannot be reopened.
+  // A copy: it stays usable in another thread after the book is closed.
+  std::function<std::unique_ptr<TStream>()> bookReopener() const { return reopen_; }
+  // True when the open book has a member of that name.
+  bool hasMember(const std::string& name);
   // Opens the book in BookStream: its header, passwords, look, settings and table of contents,
   // then shows the first entry's note. Does nothing without a book; a stream that holds no
   // archive, a book of another kind or a refused password end it without a word.
@@ -91,12 +101,19 @@ class BookSession : public QObject {
   // The tree's background picture; a null picture removes it.
   void setListBackground(const QImage& picture);
 
+ signals:
+  // A book was opened and its table of contents is in the tree (also after a partial table).
+  void bookOpened();
+  // The book is closed; its entries are gone.
+  void bookClosed();
+
  private:
   BookWindow& window_;
   QTreeView* tree_ = nullptr;
   TocModel* model_ = nullptr;
   LockedBranchGate* branchGate_ = nullptr;
   std::unique_ptr<TStream> BookStream_;  // the current book; CKuFN_ reads from it while open
+  std::function<std::unique_ptr<TStream>()> reopen_;
   TArchiver CKuFN_;
 };
 

@@ -75,7 +75,10 @@ bool NoteView::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
 bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& scrambledPassword) {
   if (scrambledPassword.empty()) return true;
   const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
-  return !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
+  const bool given =
+      !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
+  if (given) unlockedNoteIds_.insert(entry.NoteId);
+  return given;
 }
 
 void NoteView::clearNoteViews() {
@@ -132,6 +135,7 @@ bool NoteView::ShowNote(const NoteNodeData& entry) {
   TxtEdit_->Format();
   TxtEdit_->SetSelectionBounds(0, 0, 0, 0);
   PanelTxtResize();
+  emit noteShown();
   return true;
 }
 

@@ -8,6 +8,7 @@
 // NoteWindow, for passwords, messages and the scheme's text background.
 #include <QImage>
 #include <QObject>
+#include <set>
 #include <string>
 
 #include "archive/archiver.h"
@@ -50,6 +51,9 @@ class NoteView : public QObject {
   TLabel* LabelCap() const { return LabelCap_; }
   TSpeedButton* ButtonBLTFV() const { return ButtonBLTFV_; }
   const std::string& CurrentNoteId() const { return CurrentNoteId_; }
+  // The locked notes whose password was given since the reader started: the search may show
+  // them. A note is still asked for its password on every display.
+  const std::set<std::string>& unlockedNoteIds() const { return unlockedNoteIds_; }
   bool NoteLoading() const { return NoteLoading_; }
   // Open only while a note or an attachment is read.
   const TArchiver& CKuFNTem() const { return CKuFNTem_; }
@@ -91,6 +95,10 @@ class NoteView : public QObject {
   void ButtonBLTFVClick();
   void PanelMainBLTResize();
 
+ signals:
+  // A note is shown in full: its text and pop-up note are in the views.
+  void noteShown();
+
  private:
   void buildControls(QWidget* textPanel);
   void clearNoteViews();
@@ -112,6 +120,7 @@ class NoteView : public QObject {
   TSpeedButton* ButtonBLTFV_ = nullptr;
   TArchiver CKuFNTem_;
   std::string CurrentNoteId_;
+  std::set<std::string> unlockedNoteIds_;
   bool NoteLoading_ = false;
 };
 

@@ -20,6 +20,8 @@ class TocModel : public QAbstractItemModel {
   void clear();
   void setNodes(std::vector<TocNode> nodes);
   int nodeCount() const { return static_cast<int>(nodes_.size()); }
+  // Every entry in display order, with its parent.
+  const std::vector<TocNode>& nodes() const { return nodes_; }
   const NoteNodeData* nodeData(const QModelIndex& index) const;
   QModelIndex indexOfNode(int node) const;
   int nodeOf(const QModelIndex& index) const;  // -1 for the invisible root

@@ -11,7 +11,10 @@
 #include "ui/handler_guard.h"
 
 namespace brenquil {
+
 namespace {
+
+constexpr std::string_view kAccentPart = "ImageTopC";  // the title bar: the most of the frame
 
 std::size_t IndexOf(const FramePart& part) { return static_cast<std::size_t>(&part - FrameParts().data()); }
 
@@ -209,6 +212,14 @@ void SkinFrame::showPicture(const FramePart& part, const QImage& picture) {
     case PartKind::TextBackground: host_.setTextBackground(picture); break;
     default: static_cast<TImage*>(control(part))->setPicture(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
+  if (std::string_view(part.name) == kAccentPart) emit accentChanged();
+}
+
+QColor SkinFrame::accentColour() const {
+  const TImage* bar = picture(kAccentPart);
+  if (!bar || !bar->hasPicture()) return QColor(0x5b, 0x7d, 0xb1);
+  // Scaling down to one pixel averages the picture.
+  return bar->picture().toImage().scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
 }
 
 }  // namespace brenquil

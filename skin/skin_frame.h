@@ -5,6 +5,7 @@
 // archive component for scheme files, and the scheme's text-background bytes. It moves,
 // resizes, maximises and lays out the window it frames, and asks that window, through
 // SkinWindow, only for what lies outside the frame.
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -82,11 +83,18 @@ class SkinFrame : public QObject {
   void PopupMenuExeBookBPopup();
   // The default scheme's frame pictures and sizes, compiled into the program.
   void applyBuiltInLook();
+  // The look's main colour, for controls that should sit well in it: the average of the title
+  // bar's picture; a quiet blue without one.
+  QColor accentColour() const;
 
   // ---- scheme files ----
   void LoadInterfaceScheme(const QString& path, TStream* source);
   void ExeSaveFNClick();
   void ExeOpenFNClick();
+
+ signals:
+  // The title bar's picture changed, and with it accentColour().
+  void accentChanged();
 
  private:
   void buildControls(const QPixmap& logo);

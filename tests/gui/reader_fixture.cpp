@@ -14,10 +14,12 @@
 
 namespace brenquil::test {
 
-std::string BuildBookBytes(const std::map<std::string, std::string>& files) {
+std::string BuildBookBytes(const std::map<std::string, std::string>& files, bool searchIndex) {
   TempFolder src;
   src.writeAll(files);
-  return tool::BuildBook(tool::ReadBookSource(src.path())).bytes;
+  tool::BuildOptions options;
+  options.searchIndex = searchIndex;
+  return tool::BuildBook(tool::ReadBookSource(src.path()), options).bytes;
 }
 
 const std::map<std::string, std::string>& SampleBookSource() {

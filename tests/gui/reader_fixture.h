@@ -12,8 +12,8 @@
 
 namespace brenquil::test {
 
-// A book built from a source given as files.
-std::string BuildBookBytes(const std::map<std::string, std::string>& files);
+// A book built from a source given as files; with its search index unless told otherwise.
+std::string BuildBookBytes(const std::map<std::string, std::string>& files, bool searchIndex = true);
 
 // A small book with every feature the tests touch.
 const std::map<std::string, std::string>& SampleBookSource();

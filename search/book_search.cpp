@@ -1,0 +1,280 @@
+#include "search/book_search.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "book/book_session.h"
+#include "book/core/code_page.h"
+#include "book/note_view.h"
+#include "book/toc_model.h"
+#include "richview/rich_view_edit.h"
+#include "search/core/book_searcher.h"
+#include "search/core/index_format.h"
+#include "search/core/snippet.h"
+#include "search/search_bar.h"
+#include "search/search_results.h"
+#include "search/tree_filter.h"
+#include "ui/handler_guard.h"
+#include "ui/vcl_controls.h"
+
+namespace brenquil {
+
+namespace {
+constexpr int kTypingPauseMs = 250;
+constexpr int kIndexPollMs = 300;
+constexpr std::size_t kMostHits = 500;  // listed; the count covers every hit
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString Percent(const BackgroundIndexer::Progress& p) {
+  return QString::number(p.total == 0 ? 100 : static_cast<int>(100 * p.done / p.total)) + "%";
+}
+}  // namespace
+
+BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes)
+    : book_(book), notes_(notes) {
+  bar_ = new SearchBar(notePane);
+  filter_ = new TreeFilter(listPanel, book);
+  results_ = new SearchResultsModel(this, [this](const ResultRow& row) { return snippetOf(row); });
+  bar_->results()->setModel(results_);
+
+  typingPause_.setSingleShot(true);
+  typingPause_.setInterval(kTypingPauseMs);
+  indexPoll_.setInterval(kIndexPollMs);
+  connect(&typingPause_, &QTimer::timeout, this, Guarded([this] { runQuery(); }));
+  connect(&indexPoll_, &QTimer::timeout, this, Guarded([this] { pollIndex(); }));
+  connect(bar_->field(), &QLineEdit::textChanged, this, [this] { typingPause_.start(); });
+  bar_->field()->installEventFilter(this);
+  connect(bar_->results(), &QListView::clicked, this, Guarded([this] { choose(bar_->results()->currentIndex().row()); }));
+  connect(bar_->closeButton(), &QToolButton::clicked, this, Guarded([this] { closeBar(); }));
+  connect(bar_->nextButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(true); }));
+  connect(bar_->previousButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(false); }));
+
+  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, auto handler) {
+    auto* s = new QShortcut(keys, window);
+    s->setObjectName(name);
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, Guarded(handler));
+    return s;
+  };
+  shortcut(QKeySequence::Find, "FindShortcut", [this] { openBar(); });
+  shortcut(QKeySequence(Qt::Key_F3), "NextHitShortcut", [this] { stepHit(true); });
+  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), "PreviousHitShortcut", [this] { stepHit(false); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), "FilterShortcut", [this] { openTreeFilter(); });
+
+  connect(&book_, &BookSession::bookOpened, this, Guarded([this] { bookOpened(); }));
+  connect(&book_, &BookSession::bookClosed, this, Guarded([this] { bookClosed(); }));
+  connect(&notes_, &NoteView::noteShown, this, Guarded([this] { noteShown(); }));
+}
+
+BookSearch::~BookSearch() = default;
+
+void BookSearch::setAccent(const QColor& accent) {
+  accent_ = accent;
+  bar_->setAccent(accent);
+  bar_->results()->viewport()->update();
+}
+
+// ---- the book ----
+
+void BookSearch::bookOpened() {
+  bookClosed();
+  // A book without an index starts building one once its first note is painted; a book with
+  // one costs nothing until the first search.
+  QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
+    if (generation == bookGeneration_ && book_.CKuFN().Active() && !book_.hasMember(kSearchIndexMember))
+      prepareSearcher();
+  }));
+}
+
+void BookSearch::prepareSearcher() {
+  if (searcher_) return;
+  auto reopen = book_.bookReopener();
+  if (!reopen) return;
+  const std::vector<TocNode>& nodes = book_.tocModel()->nodes();
+  for (std::size_t i = 0; i < nodes.size(); ++i) firstNode_.emplace(nodes[i].data.NoteId, static_cast<int>(i));
+  searcher_ = std::make_unique<BookSearcher>(std::move(reopen), book_.CKuFN().Password, NotesInOutlineOrder(nodes),
+                                             book_.hasMember(kSearchIndexMember));
+  if (searcher_->building()) indexPoll_.start();
+}
+
+void BookSearch::bookClosed() {
+  ++bookGeneration_;
+  indexPoll_.stop();
+  typingPause_.stop();
+  searcher_.reset();  // stops a build in progress
+  firstNode_.clear();
+  results_->setRows({});
+  highlights_.clear();
+  query_ = {};
+  snippetMatcher_.reset();
+  filter_->reset();
+  bar_->setNotice({}, {});
+  bar_->status()->clear();
+  bar_->showResults(false);
+}
+
+void BookSearch::pollIndex() {
+  if (!searcher_) {
+    indexPoll_.stop();
+    return;
+  }
+  const bool changed = searcher_->collectIndex();
+  const BackgroundIndexer::Progress p = searcher_->progress();
+  if (p.finished) indexPoll_.stop();
+  if (!bar_->isVisible()) return;
+  if (changed || (p.finished && !lastAnswerComplete_)) runQuery();  // the answer is complete now
+  else if (!lastAnswerComplete_ || query_.empty())
+    bar_->status()->setText(QString::fromUtf8("正在建立索引 ") + Percent(p));
+}
+
+// ---- the bar ----
+
+void BookSearch::openBar() {
+  if (!book_.CKuFN().Active()) return;
+  const bool wasHidden = bar_->isHidden();
+  bar_->show();
+  bar_->place();
+  bar_->field()->setFocus();
+  bar_->field()->selectAll();
+  if (wasHidden && !bar_->field()->text().isEmpty()) runQuery();
+}
+
+void BookSearch::closeBar() {
+  typingPause_.stop();
+  bar_->hide();
+  highlights_.clear();
+  notes_.TxtEdit()->setFocus();
+}
+
+SearchOptions BookSearch::options() const {
+  SearchOptions o;
+  o.limit = kMostHits;
+  o.unlocked = notes_.unlockedNoteIds();
+  return o;
+}
+
+void BookSearch::runQuery() {
+  typingPause_.stop();
+  query_ = ParseQuery(bar_->field()->text().toStdString(), {.prefixLastWord = true});
+  snippetMatcher_ = std::make_unique<TextMatcher>(query_);
+  std::vector<ResultRow> rows;
+  lastAnswerComplete_ = true;
+  if (query_.empty() || !book_.CKuFN().Active()) {
+    bar_->status()->clear();
+  } else {
+    prepareSearcher();
+    if (!searcher_) {
+      bar_->status()->setText(QString::fromUtf8("无法查找"));
+    } else {
+      const BookSearcher::Answer answer = searcher_->search(query_, options());
+      if (const std::string notice = searcher_->takeNotice(); !notice.empty())
+        bar_->setNotice(QString::fromUtf8("本书的搜索索引无法使用，改为逐篇查找。"), Utf8(notice));
+      if (searcher_->building()) indexPoll_.start();
+      lastAnswerComplete_ = answer.complete;
+      const std::vector<TocNode>& nodes = book_.tocModel()->nodes();
+      for (const SearchHit& hit : answer.result.hits) {
+        const auto first = firstNode_.find(hit.noteId);
+        if (first == firstNode_.end()) continue;
+        const TocNode& node = nodes[static_cast<std::size_t>(first->second)];
+        ResultRow row;
+        row.noteId = hit.noteId;
+        row.node = first->second;
+        row.title = Utf8(AnsiToUtf8(node.data.Title).value_or(node.data.Title));
+        if (node.parent >= 0) row.path = Utf8(TitlePath(nodes, static_cast<std::size_t>(node.parent)));
+        rows.push_back(std::move(row));
+      }
+      QString status = answer.result.total == 0 ? QString::fromUtf8("没有找到")
+                                                : QString::fromUtf8("%1 篇").arg(answer.result.total);
+      if (!answer.complete) status += QString::fromUtf8("（已读 ") + Percent(searcher_->progress()) + QString::fromUtf8("）");
+      bar_->status()->setText(status);
+    }
+  }
+  const bool any = !rows.empty();
+  results_->setRows(std::move(rows));
+  if (any) bar_->results()->setCurrentIndex(results_->index(0));
+  bar_->showResults(any);
+  markNote();
+}
+
+QString BookSearch::snippetOf(const ResultRow& row) {
+  if (!searcher_ || !snippetMatcher_) return {};
+  const std::optional<NoteText> text = searcher_->noteText(row.noteId);
+  if (!text) return {};
+  const SnippetMarks marks{.start = "\x01", .end = "\x02", .ellipsis = "\xE2\x80\xA6"};
+  return Utf8(NoteSnippet(*snippetMatcher_, *text, marks));
+}
+
+void BookSearch::moveSelection(int delta) {
+  const int rows = results_->rowCount();
+  if (rows == 0) return;
+  const int at = std::clamp(bar_->results()->currentIndex().row() + delta, 0, rows - 1);
+  bar_->results()->setCurrentIndex(results_->index(at));
+  bar_->results()->scrollTo(results_->index(at));
+}
+
+void BookSearch::choose(int row) {
+  const ResultRow* hit = results_->row(row);
+  if (!hit) return;
+  const QModelIndex entry = book_.tocModel()->indexOfNode(hit->node);
+  if (!entry.isValid()) return;
+  if (filter_->active()) filter_->close();  // the hit's entry may be one the filter hides
+  // As a link into the tree: a locked branch on the way asks once; a refusal changes nothing.
+  if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return notes_.NoteUnlocked(locked); }))
+    return;
+  goToFirstHit_ = true;
+  book_.clickEntry(entry);
+  goToFirstHit_ = false;
+  bar_->field()->setFocus();
+}
+
+// ---- the marks in the note ----
+
+void BookSearch::noteShown() {
+  markNote();
+  if (goToFirstHit_) stepHit(true);
+}
+
+void BookSearch::markNote() {
+  if (bar_->isHidden() || query_.empty()) {
+    highlights_.clear();
+    return;
+  }
+  QTextEdit* popup = notes_.PanelMainBLT()->isHidden() ? nullptr : notes_.TxtEditBLT();
+  const QColor tint(0xff, 0xee, 0x80);  // the marker pen's yellow: readable on any note
+  highlights_.mark(query_, notes_.TxtEdit(), popup, tint);
+}
+
+void BookSearch::stepHit(bool forward) {
+  if (highlights_.count() == 0) return;
+  highlights_.step(forward);
+  bar_->status()->setToolTip(QString::fromUtf8("本篇第 %1 处，共 %2 处").arg(highlights_.current() + 1).arg(highlights_.count()));
+}
+
+void BookSearch::openTreeFilter() { filter_->open(); }
+
+bool BookSearch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != bar_->field() || event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  switch (key->key()) {
+    case Qt::Key_Escape: RunGuarded([this] { closeBar(); }); return true;
+    case Qt::Key_Down: moveSelection(1); return true;
+    case Qt::Key_Up: moveSelection(-1); return true;
+    case Qt::Key_PageDown: moveSelection(5); return true;
+    case Qt::Key_PageUp: moveSelection(-5); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      RunGuarded([this] {
+        if (typingPause_.isActive()) runQuery();
+        choose(std::max(0, bar_->results()->currentIndex().row()));
+      });
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace brenquil

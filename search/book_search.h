@@ -1,0 +1,88 @@
+#pragma once
+
+// BookSearch: finding things in the open book. It owns the search bar over the note pane
+// (Ctrl+F), the filter above the tree (Ctrl+Shift+F) and the marks of the hits in the note
+// (F3, Shift+F3), and the BookSearcher that answers queries from the book's index, from an
+// index it builds in the background, or by scanning meanwhile. It chooses entries through the
+// BookSession as a click does and reads the shown note from the NoteView.
+#include <QColor>
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "search/core/query.h"
+#include "search/core/search_types.h"
+#include "search/core/text_matcher.h"
+#include "search/note_highlights.h"
+
+class QWidget;
+
+namespace brenquil {
+
+class BookSearcher;
+class BookSession;
+class NoteView;
+class SearchBar;
+class SearchResultsModel;
+class TreeFilter;
+struct ResultRow;
+
+class BookSearch : public QObject {
+  Q_OBJECT
+ public:
+  // The shortcuts act in `window`; the bar floats over `notePane`; the filter sits above the
+  // tree in `listPanel`.
+  BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes);
+  ~BookSearch() override;
+
+  SearchBar* bar() const { return bar_; }
+  TreeFilter* treeFilter() const { return filter_; }
+  SearchResultsModel* results() const { return results_; }
+  const NoteHighlights& highlights() const { return highlights_; }
+  // Null until the book is open and its search prepared.
+  const BookSearcher* searcher() const { return searcher_.get(); }
+
+  // ---- the commands ----
+  void openBar();                // Ctrl+F: shows the bar and selects what it holds
+  void closeBar();               // Esc: hides it and takes the marks off the note
+  void runQuery();               // searches what the field holds now, without the typing pause
+  void choose(int row);          // shows the hit's note, as a click on its entry does
+  void stepHit(bool forward);    // F3 / Shift+F3
+  void openTreeFilter();         // Ctrl+Shift+F
+  // The scheme's main colour.
+  void setAccent(const QColor& accent);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void bookOpened();
+  void bookClosed();
+  void noteShown();
+  void pollIndex();
+  void prepareSearcher();
+  void markNote();
+  void moveSelection(int delta);
+  QString snippetOf(const ResultRow& row);
+  SearchOptions options() const;
+
+  BookSession& book_;
+  NoteView& notes_;
+  SearchBar* bar_;
+  TreeFilter* filter_;
+  SearchResultsModel* results_;
+  std::unique_ptr<BookSearcher> searcher_;
+  std::map<std::string, int> firstNode_;  // NoteId → its first entry
+  Query query_;
+  std::unique_ptr<TextMatcher> snippetMatcher_;
+  NoteHighlights highlights_;
+  QTimer typingPause_, indexPoll_;
+  QColor accent_;
+  bool lastAnswerComplete_ = true;
+  bool goToFirstHit_ = false;  // the next note shown was chosen from the hits
+  int bookGeneration_ = 0;
+};
+
+}  // namespace brenquil

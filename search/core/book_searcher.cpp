@@ -1,0 +1,140 @@
+#include "search/core/book_searcher.h"
+
+#include <algorithm>
+#include <set>
+
+#include "book/core/code_page.h"
+#include "search/core/book_notes.h"
+#include "search/core/index_member.h"
+#include "search/core/search_error.h"
+#include "search/core/search_index.h"
+
+namespace brenquil {
+
+std::vector<NoteNodeData> NotesInOutlineOrder(const std::vector<TocNode>& toc) {
+  std::vector<NoteNodeData> notes;
+  std::set<std::string> seen;
+  for (const TocNode& node : toc)
+    if (seen.insert(node.data.NoteId).second) notes.push_back(node.data);
+  return notes;
+}
+
+std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) {
+  std::vector<std::string> titles;
+  // A parent comes before its child, so the walk ends even on a damaged parent list.
+  for (int at = static_cast<int>(entry); at >= 0 && static_cast<std::size_t>(at) < toc.size();) {
+    const std::string& title = toc[static_cast<std::size_t>(at)].data.Title;
+    titles.push_back(AnsiToUtf8(title).value_or(title));
+    const int parent = toc[static_cast<std::size_t>(at)].parent;
+    if (parent >= at) break;
+    at = parent;
+  }
+  std::string path;
+  for (auto it = titles.rbegin(); it != titles.rend(); ++it) path += (path.empty() ? "" : " / ") + *it;
+  return path;
+}
+
+BookSearcher::BookSearcher(BackgroundIndexer::OpenBook open, std::string archivePassword,
+                           std::vector<NoteNodeData> notes, bool hasOwnIndex)
+    : open_(std::move(open)), password_(std::move(archivePassword)), notes_(std::move(notes)) {
+  for (std::size_t i = 0; i < notes_.size(); ++i) byId_.emplace(notes_[i].NoteId, i);
+  if (hasOwnIndex) state_ = State::OwnIndexUnread;
+  else startBuilding();
+}
+
+TArchiver& BookSearcher::book() {
+  if (book_.Active()) return book_;
+  stream_ = open_ ? open_() : nullptr;
+  if (!stream_) throw std::runtime_error("the book cannot be read again");
+  book_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
+  book_.OpenArchive(*stream_, false);
+  book_.Password = password_;
+  return book_;
+}
+
+BookSearcher::~BookSearcher() {
+  indexer_.reset();  // its thread reads through a stream of its own; stop it first
+  index_.reset();
+  if (book_.Active()) book_.CloseArchive();
+}
+
+void BookSearcher::startBuilding() {
+  state_ = State::Building;
+  indexer_ = std::make_unique<BackgroundIndexer>(open_, password_, notes_);
+}
+
+// An index error for the notice: the reason without the error's own prefix.
+void BookSearcher::dropIndex(const std::exception& e) {
+  std::string why = e.what();
+  if (why.starts_with("search index: ")) why.erase(0, 14);
+  notice_ = "the book's search index cannot be used (" + why + "); its notes are read instead";
+  index_.reset();
+  startBuilding();
+}
+
+void BookSearcher::useOwnIndex() {
+  try {
+    index_ = std::make_unique<SearchIndex>(ReadSearchIndexMember(book()));
+    state_ = State::Ready;
+  } catch (const std::exception& e) {
+    dropIndex(e);
+  }
+}
+
+bool BookSearcher::collectIndex() {
+  if (state_ != State::Building || !indexer_ || !indexer_->progress().finished) return false;
+  if (std::unique_ptr<SearchIndex> built = indexer_->takeIndex()) {
+    index_ = std::move(built);
+    indexer_.reset();  // its texts are no longer needed: snippets read the notes
+    state_ = State::Ready;
+    return true;
+  }
+  return false;  // it could not be built: its texts go on answering
+}
+
+BackgroundIndexer::Progress BookSearcher::progress() const {
+  if (indexer_) return indexer_->progress();
+  BackgroundIndexer::Progress done;
+  done.done = done.total = notes_.size();
+  done.finished = true;
+  return done;
+}
+
+BookSearcher::Answer BookSearcher::search(const Query& query, const SearchOptions& options) {
+  if (state_ == State::OwnIndexUnread) useOwnIndex();
+  collectIndex();
+  Answer answer;
+  if (state_ == State::Ready) {
+    try {
+      answer.result = index_->search(query, options);
+      // A hit the outline does not list cannot be shown: a book changed by hand.
+      auto& hits = answer.result.hits;
+      const auto outside =
+          std::remove_if(hits.begin(), hits.end(), [&](const SearchHit& hit) { return !byId_.count(hit.noteId); });
+      answer.result.total -= static_cast<std::size_t>(hits.end() - outside);
+      hits.erase(outside, hits.end());
+      return answer;
+    } catch (const ESearchIndexError& e) {
+      dropIndex(e);  // damage that only a search reads
+    }
+  }
+  answer.result = indexer_->scan(query, options);
+  answer.complete = indexer_->progress().finished;
+  return answer;
+}
+
+std::string BookSearcher::takeNotice() { return std::exchange(notice_, std::string()); }
+
+std::optional<NoteText> BookSearcher::noteText(const std::string& noteId) {
+  if (indexer_)
+    if (std::optional<NoteText> held = indexer_->text(noteId)) return held;
+  const auto at = byId_.find(noteId);
+  if (at == byId_.end()) return std::nullopt;
+  try {
+    return ReadBookNote(book(), notes_[at->second]).text;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace brenquil

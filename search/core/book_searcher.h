@@ -1,0 +1,80 @@
+#pragma once
+
+// What the reader searches a book with: the book's own index when it carries a usable one
+// (loaded at the first search, so that opening the book costs nothing), else an index built in
+// the background, answered by scanning the notes read so far until it is ready.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archiver.h"
+#include "search/core/background_indexer.h"
+#include "search/core/query.h"
+#include "search/core/search_types.h"
+
+namespace brenquil {
+
+class SearchIndex;
+
+// One entry per note, in the order of the outline: a note listed twice is found under its
+// first entry.
+std::vector<NoteNodeData> NotesInOutlineOrder(const std::vector<TocNode>& toc);
+
+// "A / B / C": the titles of the entry's ancestors and its own, in UTF-8.
+std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry);
+
+class BookSearcher {
+ public:
+  // `open` makes a new stream over the book's bytes each time it is called; `notes` as
+  // NotesInOutlineOrder gives them; `hasOwnIndex` says whether the book carries the index
+  // member. Without one, the index is built from now on in a thread of its own; with one,
+  // nothing is read before the first search.
+  BookSearcher(BackgroundIndexer::OpenBook open, std::string archivePassword, std::vector<NoteNodeData> notes,
+               bool hasOwnIndex);
+  ~BookSearcher();
+
+  struct Answer {
+    SearchResult result;
+    bool complete = true;  // false: only the notes read so far were searched
+  };
+  // Hits of notes in the outline only; locked notes only when `options.unlocked` names them.
+  Answer search(const Query& query, const SearchOptions& options);
+
+  // True while notes are read for an index; progress() says how far.
+  bool building() const { return indexer_ != nullptr && !indexer_->progress().finished; }
+  BackgroundIndexer::Progress progress() const;
+  // Takes over the built index when the builder has finished; true when something changed
+  // (a search then answers completely). Called by search() too.
+  bool collectIndex();
+
+  // Why the book's own index is not used, once; empty when there is nothing (more) to say.
+  std::string takeNotice();
+
+  // The texts of a note for its snippet: from the notes read for the index, else read from the
+  // book. Nothing for a note that cannot be read or is not in the outline.
+  std::optional<NoteText> noteText(const std::string& noteId);
+
+ private:
+  void startBuilding();
+  // The book archive of snippets and of the book's own index, opened at its first use. Throws
+  // the archive's errors.
+  TArchiver& book();
+  void useOwnIndex();
+  void dropIndex(const std::exception& e);
+
+  BackgroundIndexer::OpenBook open_;
+  std::string password_;
+  std::vector<NoteNodeData> notes_;
+  std::map<std::string, std::size_t> byId_;  // NoteId → notes_
+  std::unique_ptr<TStream> stream_;
+  TArchiver book_;
+  enum class State { OwnIndexUnread, Ready, Building } state_ = State::Building;
+  std::unique_ptr<SearchIndex> index_;
+  std::unique_ptr<BackgroundIndexer> indexer_;
+  std::string notice_;
+};
+
+}  // namespace brenquil

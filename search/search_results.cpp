@@ -1,0 +1,119 @@
+#include "search/search_results.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace brenquil {
+
+namespace {
+constexpr int kPad = 6;
+
+// The colour of matched text's background: the accent, light enough for dark text on it.
+QColor MarkColour(const QColor& accent) {
+  QColor c = accent.toHsl();
+  return QColor::fromHsl(c.hslHue() < 0 ? 45 : c.hslHue(), std::min(255, c.hslSaturation() + 40), 205);
+}
+}  // namespace
+
+SearchResultsModel::SearchResultsModel(QObject* parent, MakeSnippet makeSnippet)
+    : QAbstractListModel(parent), makeSnippet_(std::move(makeSnippet)) {}
+
+void SearchResultsModel::setRows(std::vector<ResultRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+const ResultRow* SearchResultsModel::row(int r) const {
+  return r >= 0 && r < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(r)] : nullptr;
+}
+
+int SearchResultsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
+  const ResultRow* r = row(index.row());
+  if (!r) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole: return r->title;
+    case PathRole: return r->path;
+    case Qt::ToolTipRole: return r->path.isEmpty() ? r->title : r->path + " / " + r->title;
+    case SnippetRole:
+      if (!r->snippet) {
+        r->snippet = makeSnippet_ ? makeSnippet_(*r) : QString();
+        ++snippetsMade_;
+      }
+      return *r->snippet;
+    default: return {};
+  }
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  const QFontMetrics fm(option.font);
+  return {option.rect.width(), 3 * fm.height() + 2 * kPad + 2};
+}
+
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  painter->save();
+  const bool selected = option.state & QStyle::State_Selected;
+  const QColor tint = [&] {
+    QColor c = accent_.toHsl();
+    return QColor::fromHsl(c.hslHue() < 0 ? 0 : c.hslHue(), c.hslSaturation(), 228);
+  }();
+  if (selected) painter->fillRect(option.rect, tint);
+  painter->setPen(accent_.darker(115));
+  if (selected) painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()), accent_);
+  painter->setPen(QColor(0, 0, 0, 30));
+  painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+
+  const QRect area = option.rect.adjusted(kPad + 4, kPad, -kPad, -kPad);
+  QFont titleFont = option.font;
+  titleFont.setBold(true);
+  const QFontMetrics fm(option.font);
+  const int line = fm.height();
+
+  painter->setFont(titleFont);
+  painter->setPen(QColor(0x20, 0x20, 0x20));
+  const QString title = index.data(SearchResultsModel::TitleRole).toString();
+  painter->drawText(QRect(area.left(), area.top(), area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, area.width()));
+
+  painter->setFont(option.font);
+  painter->setPen(QColor(0x6a, 0x6a, 0x6a));
+  const QString path = index.data(SearchResultsModel::PathRole).toString();
+  painter->drawText(QRect(area.left(), area.top() + line, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(path.isEmpty() ? QString::fromUtf8("（顶层）") : path, Qt::ElideMiddle, area.width()));
+
+  // The snippet, piece by piece: marked pieces on the accent's tint, cut at the row's end.
+  const QString snippet = index.data(SearchResultsModel::SnippetRole).toString();
+  int x = area.left();
+  const int y = area.top() + 2 * line;
+  bool marked = false;
+  QString piece;
+  const auto flush = [&] {
+    if (piece.isEmpty() || x >= area.right()) return;
+    const int room = area.right() - x;
+    const QString shown = fm.horizontalAdvance(piece) > room ? fm.elidedText(piece, Qt::ElideRight, room) : piece;
+    const int w = fm.horizontalAdvance(shown);
+    if (marked) painter->fillRect(QRect(x, y + 1, w, line - 2), MarkColour(accent_));
+    painter->setPen(QColor(0x30, 0x30, 0x30));
+    painter->drawText(QRect(x, y, w + 1, line), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    x += w;
+    piece.clear();
+  };
+  for (const QChar c : snippet) {
+    if (c == SearchResultsModel::kMarkStart || c == SearchResultsModel::kMarkEnd) {
+      flush();
+      marked = c == SearchResultsModel::kMarkStart;
+    } else {
+      piece += c;
+    }
+  }
+  flush();
+  painter->restore();
+}
+
+}  // namespace brenquil
