@@ -257,6 +257,8 @@ class TBaseArchiver {
   int findFrom(int start, const std::string& mask, std::uint32_t attributes) const;
   bool entryMatches(int index, const std::string& mask, const std::string& maskFolder, std::uint32_t attributes) const;
   const MemberNameIndex* nameIndex() const;
+  int findByStoredName(int start, const std::string& mask, const std::string& maskFolder,
+                       std::uint32_t attributes) const;
   void fillArchiveItem(int index, TArcArchiveItem& item) const;
   void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);
   std::string storedName(const std::string& name, bool diskFolders) const;

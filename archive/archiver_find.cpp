@@ -7,6 +7,7 @@
 #include "archive/dir_manager.h"
 #include "archive/mask_match.h"
 #include "archive/member_name_index.h"
+#include "archive/name_codec.h"
 
 namespace brenquil {
 namespace {
@@ -53,11 +54,29 @@ const MemberNameIndex* TBaseArchiver::nameIndex() const {
   return nameIndex_.get();
 }
 
+// Before the name index exists: the first entry whose stored name is the looked-for name
+// enciphered is found without deciphering a name, and only the entries up to it are read,
+// since one of them may match in another case or by its file-name part. -1 leaves the lookup
+// to the index: no such entry, or it fails the other conditions.
+int TBaseArchiver::findByStoredName(int start, const std::string& mask, const std::string& maskFolder,
+                                    std::uint32_t attributes) const {
+  const MemberNameIndex::Identity identity{dir_.get(), dir_->Dir().GetCount(), dir_->DirStart()};
+  if (nameIndex_ && nameIndex_->identity() == identity) return -1;
+  std::string stored = dir_->OemFileNames() ? AnsiToOem(mask) : mask;
+  EncipherName(stored);
+  const int hit = dir_->Dir().FindStoredName(stored, start);
+  if (hit < 0) return -1;
+  for (int i = start; i <= hit; ++i)
+    if (entryMatches(i, mask, maskFolder, attributes)) return i;
+  return -1;
+}
+
 int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t attributes) const {
   const std::string mask = prepareMask(rawMask, Options.StorePath == spFullPathWithDrive);
   const std::string maskFolder = folderPart(mask);
   start = std::max(start, 0);
   if (MemberNameIndex::Answers(mask)) {
+    if (const int hit = findByStoredName(start, mask, maskFolder, attributes); hit >= 0) return hit;
     if (const MemberNameIndex* index = nameIndex()) {
       const std::vector<int> hits = index->Candidates(mask);
       for (auto at = std::lower_bound(hits.begin(), hits.end(), start); at != hits.end(); ++at)

@@ -5,6 +5,7 @@
 
 #include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
+#include "archive/name_codec.h"
 
 namespace brenquil {
 
@@ -17,6 +18,7 @@ TDirItem::TDirItem(const TDirItem& other)
       CompressionMode(other.CompressionMode),
       Operation(other.Operation),
       SnapshotIndex(other.SnapshotIndex),
+      storedName_(other.storedName_),
       extras_(other.extras_ ? std::make_unique<TDirItemExtras>(*other.extras_) : nullptr) {}
 
 TDirItem& TDirItem::operator=(const TDirItem& other) {
@@ -58,6 +60,12 @@ void TDirItem::setLocalOffset(std::uint64_t offset) {
   }
 }
 
+void TDirItem::settleName() {
+  if (!storedName_) return;
+  Name = ReadableName(std::move(Name), true, storedName_ == kStoredOem, header.flags & kFlagUtf8Name);
+  storedName_ = 0;
+}
+
 void TDirItem::releaseSource() {
   if (!extras_) return;
   extras_->OwnedSource.reset();
@@ -81,12 +89,17 @@ TDirItem TArcDirArray::GetItem(int index) const { return *GetItemPtr(index); }
 
 TDirItem* TArcDirArray::GetItemPtr(int index) {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, 2);
-  return &items_[static_cast<std::size_t>(index)];
+  TDirItem& item = items_[static_cast<std::size_t>(index)];
+  item.settleName();
+  return &item;
 }
 
 const TDirItem* TArcDirArray::GetItemPtr(int index) const {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, 2);
-  return &items_[static_cast<std::size_t>(index)];
+  const TDirItem& item = items_[static_cast<std::size_t>(index)];
+  // The readable name is the same entry's name in another form, made once.
+  if (item.hasStoredName()) const_cast<TDirItem&>(item).settleName();
+  return &item;
 }
 
 void TArcDirArray::SetItem(int index, const TDirItem& item) {
@@ -110,10 +123,17 @@ void TArcDirArray::Append(TDirItem item) {
   items_.push_back(std::move(item));
 }
 
+int TArcDirArray::FindStoredName(const std::string& stored, int start) const {
+  for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < items_.size(); ++i)
+    if (items_[i].hasStoredName() && items_[i].Name == stored) return static_cast<int>(i);
+  return -1;
+}
+
 int TArcDirArray::FileExists(const std::string& name) const {
   if (!indexed_) {
     byName_.clear();
-    for (std::size_t i = 0; i < items_.size(); ++i) byName_.emplace(FoldAnsiCase(items_[i].Name), static_cast<int>(i));
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      byName_.emplace(FoldAnsiCase(GetItemPtr(static_cast<int>(i))->Name), static_cast<int>(i));
     indexed_ = true;
   }
   const auto hit = byName_.find(FoldAnsiCase(name));

@@ -76,7 +76,15 @@ struct TDirItem {
   bool isFolder() const { return (header.externalAttributes & kAttrFolder) != 0; }
   void releaseSource();
 
+  // Leaves `Name` holding the enciphered bytes of the directory; the directory array makes it
+  // readable at the entry's first access (OEM-converted when `oem`).
+  void keepStoredName(bool oem) { storedName_ = oem ? kStoredOem : kStored; }
+  bool hasStoredName() const { return storedName_ != 0; }
+  void settleName();
+
  private:
+  static constexpr std::uint8_t kStored = 1, kStoredOem = 2;
+  std::uint8_t storedName_ = 0;
   std::unique_ptr<TDirItemExtras> extras_;
 };
 
@@ -106,6 +114,9 @@ class TArcDirArray {
   void ClearTags();
   // Index of the first entry named `name` (compared as SameTextAnsi does), or -1.
   int FileExists(const std::string& name) const;
+  // Index of the first entry from `start` on whose name is still held as stored and equals
+  // `stored`, or -1; no name is deciphered.
+  int FindStoredName(const std::string& stored, int start) const;
   void Append(TDirItem item);
 
  private:

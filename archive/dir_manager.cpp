@@ -175,7 +175,12 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
     TDirItem& item = items.emplace_back();
     item.header = ParseCentralDir(in.take(TArcZipCentralDir::kSize));
     const auto* name = reinterpret_cast<const char*>(in.take(item.header.nameLength));
-    item.Name = readableName(std::string(name, item.header.nameLength), item.header, native);
+    item.Name.assign(name, item.header.nameLength);
+    // An enciphered name is deciphered when the entry is first asked for: a lookup by name
+    // enciphers the name it looks for instead, so opening a large book deciphers only the
+    // names it reaches.
+    if (NameIsEnciphered(item.header, native)) item.keepStoredName(oemFileNames_);
+    else item.Name = ReadableName(std::move(item.Name), false, oemFileNames_, item.header.flags & kFlagUtf8Name);
     std::size_t extraLeft = item.header.extraLength;
     const std::uint8_t* extra = in.take(extraLeft);
     while (extraLeft >= 4) {
@@ -211,16 +216,6 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
     item.CompressionMode = 0;
   }
   dir_.Assign(std::move(items));
-}
-
-std::string TArcDirManager::readableName(std::string stored, const TArcZipCentralDir& header, bool nativeFamily) const {
-  if (NameIsEnciphered(header, nativeFamily)) DecipherName(stored);
-  if (oemFileNames_) stored = OemToAnsi(stored);
-  if (stored.size() > kMaxNameLength) stored.resize(kMaxNameLength);
-  // A UTF-8 name has no two-byte characters of a code page to step over.
-  if (header.flags & kFlagUtf8Name) std::replace(stored.begin(), stored.end(), '\\', '/');
-  else ForwardSlashes(stored);
-  return stored;
 }
 
 std::int64_t TArcDirManager::FindSignature(TStream& stream, std::int64_t start, std::uint32_t signature,

@@ -62,7 +62,6 @@ class TArcDirManager {
   std::int64_t directoryStart(std::int64_t endPosition, const TArcZipCentralDirEnd& end, bool& zip64,
                               TArcZip64CentralDirEnd& end64);
   void readEntries(std::int64_t start, std::int64_t end, std::uint64_t count, bool countBySize);
-  std::string readableName(std::string stored, const TArcZipCentralDir& header, bool nativeEntry) const;
   void recoveryScan();
   void recoverEntry(std::int64_t position, std::int64_t streamSize);
 

@@ -2,12 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 #include <memory>
 
 #include "archive/ansi_case.h"
+#include "archive/records.h"
 #include "archive/crypto/algorithms.h"
 #include "archive/crypto/block_cipher.h"
 #include "archive/crypto/buffer_cipher.h"
@@ -66,6 +68,16 @@ void EncipherName(std::string& name) {
 
 void DecipherName(std::string& name) {
   CtsDecipher(nameCipher(), reinterpret_cast<std::uint8_t*>(name.data()), name.size());
+}
+
+std::string ReadableName(std::string stored, bool enciphered, bool oem, bool utf8) {
+  if (enciphered) DecipherName(stored);
+  if (oem) stored = OemToAnsi(stored);
+  if (stored.size() > kMaxNameLength) stored.resize(kMaxNameLength);
+  // A UTF-8 name has no two-byte characters of a code page to step over.
+  if (utf8) std::replace(stored.begin(), stored.end(), '\\', '/');
+  else ForwardSlashes(stored);
+  return stored;
 }
 
 }  // namespace brenquil

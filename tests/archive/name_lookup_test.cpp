@@ -83,6 +83,49 @@ TEST(NameLookup, IndexAnswersAsTheWalkInOrder) {
   EXPECT_EQ(FindAll(a, "\xB0?.txt", kAllAttributes), (std::vector<int>{14, 15}));
 }
 
+// Enciphered names are read only as far as a lookup needs them: the first lookup of a freshly
+// opened archive finds its member by the enciphered form of the name, and must still give the
+// first entry that matches in any case or by its file-name part, or fall back to the index.
+TEST(NameLookup, FirstLookupBeforeAnyNameIsReadAnswersAsTheWalk) {
+  std::vector<MemberSpec> entries;
+  for (const MemberSpec& m : kEntries) {
+    MemberSpec locked = m;
+    locked.password = "pw";
+    entries.push_back(locked);
+  }
+  const std::string archive = BuildArchive(entries);
+  std::vector<std::vector<int>> expected;
+  {
+    TMemoryStream s(archive);
+    TArchiver walker;
+    walker.OpenArchive(s, false);
+    for (const char* mask : kMasks) expected.push_back(WalkAll(walker, mask, kAllAttributes, true));
+  }
+  for (const std::uint32_t attributes : {kAllAttributes, 0x20u}) {
+    for (std::size_t m = 0; m < std::size(kMasks); ++m) {
+      TMemoryStream s(archive);
+      TArchiver a;
+      a.OpenArchive(s, false);
+      const std::vector<int> found = FindAll(a, kMasks[m], attributes);
+      EXPECT_EQ(found, WalkAll(a, kMasks[m], attributes, true)) << "mask \"" << kMasks[m] << "\"";
+      if (attributes == kAllAttributes) {
+        EXPECT_EQ(found, expected[m]) << "mask \"" << kMasks[m] << "\"";
+      }
+    }
+  }
+  // A later start: the exact name "[st].txt" is entry 2, but entry 3 matches it in another case.
+  TMemoryStream s(archive);
+  TArchiver a;
+  a.OpenArchive(s, false);
+  TArcArchiveItem item;
+  item.Mask = "[st].txt";
+  item.Attributes = kAllAttributes;
+  item.Index = 2;
+  ASSERT_TRUE(a.FindNext(item));
+  EXPECT_EQ(item.Index, 3);
+  EXPECT_EQ(a.Item(3).Name, "SUB/[ST].TXT");
+}
+
 // The index never answers for a directory it was not built from: another archive of the
 // same size, members added and dropped while an update is pending, a commit.
 TEST(NameLookup, IndexFollowsTheDirectory) {
