@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -61,7 +63,7 @@ int RunCreate(Args args) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": cannot be created here\n";
+    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": cannot be created: " << std::strerror(errno) << '\n';
     return kExitError;
   }
   ::close(fd);
