@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive/large_pages.h"
 #include "archive/records.h"
 
 namespace brenquil {
@@ -88,6 +89,9 @@ struct TDirItem {
   std::unique_ptr<TDirItemExtras> extras_;
 };
 
+// The entries of a directory, in large pages once they are many.
+using TDirItems = std::vector<TDirItem, LargePageAllocator<TDirItem>>;
+
 // The growable directory array of a manager.
 class TArcDirArray {
  public:
@@ -102,7 +106,7 @@ class TArcDirArray {
     dropIndex();
   }
   // Takes a whole directory at once (a directory just read), without copying its entries.
-  void Assign(std::vector<TDirItem> items) {
+  void Assign(TDirItems items) {
     items_ = std::move(items);
     dropIndex();
   }
@@ -115,8 +119,9 @@ class TArcDirArray {
   // Index of the first entry named `name` (compared as SameTextAnsi does), or -1.
   int FileExists(const std::string& name) const;
   // Index of the first entry from `start` on whose name is still held as stored and equals
-  // `stored`, or -1; no name is deciphered.
-  int FindStoredName(const std::string& stored, int start) const;
+  // `stored`, or whose name was made readable and equals `name`; -1 when there is none. No
+  // name is deciphered.
+  int FindStoredName(const std::string& stored, const std::string& name, int start) const;
   void Append(TDirItem item);
 
  private:
@@ -124,7 +129,7 @@ class TArcDirArray {
     indexed_ = false;
     byName_.clear();
   }
-  std::vector<TDirItem> items_;
+  TDirItems items_;
   // Folded names to their first index, built at the first lookup, so adding many members
   // is not quadratic. Names are set before Append, and in-place edits through GetItemPtr keep
   // the name (up to case); every structural change drops the index.

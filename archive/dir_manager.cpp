@@ -169,7 +169,7 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
   const bool native = !IsZipFamily();
   const std::uint64_t fits = static_cast<std::uint64_t>(stream_->Size() - start) / TArcZipCentralDir::kSize;
   dir_.Clear();
-  std::vector<TDirItem> items;
+  TDirItems items;
   items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(countBySize ? dirBytes / 46 : count, fits)));
   for (std::uint64_t i = 0; countBySize ? in.consumed() + TArcZipCentralDir::kSize <= dirBytes : i < count; ++i) {
     TDirItem& item = items.emplace_back();
