@@ -1,5 +1,7 @@
 // list ARCHIVE [--password PW] [--tsv]
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,33 +19,46 @@ namespace brenquil::tool {
 
 namespace {
 
-// The archive file opened a second time to read what the directory does not say: a member's
-// compression mode and cipher sit in the header in front of its data.
+// The archive file mapped a second time to read what the directory does not say: a member's
+// compression mode and cipher sit in the header in front of its data. Mapped rather than read,
+// since a book of 100,000 notes would otherwise cost two reads per member.
 class MemberHeaders {
  public:
-  explicit MemberHeaders(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit MemberHeaders(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<const std::uint8_t*>(p);
+        size_ = static_cast<std::uint64_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
   ~MemberHeaders() {
-    if (fd_ >= 0) ::close(fd_);
+    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
   }
   MemberHeaders(const MemberHeaders&) = delete;
   MemberHeaders& operator=(const MemberHeaders&) = delete;
 
   std::optional<MemberDataHeader> read(const TDirItem& item) const {
-    if (fd_ < 0 || item.isFolder() || item.compressedSize() < MemberDataHeader::kSize) return std::nullopt;
-    std::uint8_t local[TArcZipFileHeader::kSize];
-    const auto at = static_cast<off_t>(item.localOffset());
-    if (::pread(fd_, local, sizeof local, at) != static_cast<ssize_t>(sizeof local)) return std::nullopt;
-    const auto u16 = [&](int i) { return static_cast<unsigned>(local[i] | (local[i + 1] << 8)); };
+    if (!data_ || item.isFolder() || item.compressedSize() < MemberDataHeader::kSize) return std::nullopt;
+    const std::uint64_t at = item.localOffset();
+    if (at > size_ || size_ - at < TArcZipFileHeader::kSize) return std::nullopt;
+    const std::uint8_t* local = data_ + at;
+    const auto u16 = [&](int i) { return static_cast<std::uint32_t>(local[i] | (local[i + 1] << 8)); };
     const std::uint32_t signature = u16(0) | (u16(2) << 16);
     if (signature != sig::kNativeLocal && signature != sig::kZipLocal) return std::nullopt;
-    std::uint8_t data[MemberDataHeader::kSize];
-    const off_t dataAt = at + static_cast<off_t>(sizeof local + u16(26) + u16(28));
-    if (::pread(fd_, data, sizeof data, dataAt) != static_cast<ssize_t>(sizeof data)) return std::nullopt;
-    return ParseMemberDataHeader(data);
+    const std::uint64_t dataAt = at + TArcZipFileHeader::kSize + u16(26) + u16(28);
+    if (dataAt > size_ || size_ - dataAt < MemberDataHeader::kSize) return std::nullopt;
+    return ParseMemberDataHeader(data_ + dataAt);
   }
 
  private:
-  int fd_;
+  const std::uint8_t* data_ = nullptr;
+  std::uint64_t size_ = 0;
 };
 
 bool ownMethod(std::uint16_t method) { return method >= method::kPpmBlocks && method <= method::kStoredBlocks; }

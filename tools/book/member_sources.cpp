@@ -1,8 +1,12 @@
 #include "tools/book/member_sources.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -22,17 +26,56 @@ namespace {
 
 constexpr char kShape[] = "give the archive and at least one PATH or NAME=PATH";
 
-// A file being committed that tells the progress line what the commit has read of it.
-class CountedFileStream : public TReadOnlyFileStream {
+// A file the commit reads: opened at its first read and closed at its end, so that a folder of
+// 100,000 files does not hold 100,000 descriptors, and counted on the progress line. Its size is
+// the one found when the arguments were read; a file that shrank since fails the member.
+class SourceFileStream : public TStream {
  public:
-  CountedFileStream(const std::string& file, ProgressLine& progress) : TReadOnlyFileStream(file), progress_(progress) {}
+  SourceFileStream(const MemberSource& source, ProgressLine& progress)
+      : path_(source.file), size_(static_cast<std::int64_t>(source.size)), progress_(progress) {}
+  ~SourceFileStream() override { close(); }
+  SourceFileStream(const SourceFileStream&) = delete;
+  SourceFileStream& operator=(const SourceFileStream&) = delete;
+
   std::size_t Read(void* buffer, std::size_t count) override {
-    const std::size_t n = TReadOnlyFileStream::Read(buffer, count);
-    progress_.add(n);
-    return n;
+    if (position_ >= size_ || count == 0) return 0;
+    if (fd_ < 0) {
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) throw EFOpenError(path_, std::strerror(errno));
+    }
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - position_));
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done, position_ + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EFReadError(path_, std::strerror(errno));
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    position_ += static_cast<std::int64_t>(done);
+    progress_.add(done);
+    if (position_ >= size_ || done < count) close();
+    return done;
   }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    const std::int64_t base = origin == SeekOrigin::Beginning ? 0 : origin == SeekOrigin::Current ? position_ : size_;
+    if (base + offset < 0) throw EStreamError("Invalid stream position");
+    position_ = base + offset;
+    return position_;
+  }
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t) override { throw EStreamError("Stream is read-only"); }
 
  private:
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string path_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+  int fd_ = -1;
   ProgressLine& progress_;
 };
 
@@ -159,7 +202,7 @@ std::string addCommitAndClose(TArchiver& archiver, const std::vector<MemberSourc
         archiver.AddFromString(s.name, {}, kAttrFolder, 0);
         continue;
       }
-      files.push_back(std::make_unique<CountedFileStream>(s.file, progress));
+      files.push_back(std::make_unique<SourceFileStream>(s, progress));
       archiver.AddFromStream(s.name, *files.back(), 0, 0, s.readOnly ? 0x21 : 0x20, s.modified);
     }
     folder = false;
