@@ -160,6 +160,17 @@ TEST_F(ArchiveFolders, CreateStoresAFolderTree) {
   unsetenv("TZ");
 }
 
+// Each file is open only while the commit reads it: far more files than descriptors.
+TEST_F(ArchiveFolders, CreateFromMoreFilesThanDescriptors) {
+  fs::create_directory(path("many"));
+  for (int i = 0; i < 300; ++i) WriteFile(path("many/f" + std::to_string(i)), std::to_string(i));
+  const std::string command = "ulimit -n 40 && '" BRENQUIL_BOOK_TOOL "' create '" + path("many.bbg") + "' 'many=" +
+                              path("many") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Names(RunTool({"list", path("many.bbg"), "--tsv"}).out).size(), 300u);
+  EXPECT_EQ(RunTool({"extract", path("many.bbg"), "f299", "-o", "-"}).out, "299");
+}
+
 TEST_F(ArchiveFolders, CreateRefusesAnArchiveThatExists) {
   WriteFile(path("one.txt"), "one");
   const std::string before = ReadFile(path("four.bbg"));
