@@ -49,6 +49,7 @@ void TBrenquilExeBook::buildControls() {
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { search_->setAccent(skin_->accentColour()); });
 
   // The search's items follow the window's own, in both modes.
+  skin_->addMenuItem("N-search", "-");
   TMenuItem* find = skin_->addMenuItem("ExeFind", QString::fromUtf8("查找…\tCtrl+F"));
   find->Tag = 9;
   connect(find, &QAction::triggered, this, Guarded([this] { search_->openBar(); }));

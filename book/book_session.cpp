@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include "book/keyboard_opening.h"
 #include "book/locked_branches.h"
 #include "book/toc_model.h"
 #include "ui/archive_component.h"
@@ -41,6 +42,7 @@ BookSession::BookSession(QWidget* listPanel, BookWindow& window, const std::arra
   // Clicks show notes; a locked entry shows its note before it may expand.
   connect(tree_, &QTreeView::clicked, this, Guarded([this] { window_.ListTreeClick(); }));
   branchGate_ = new LockedBranchGate(tree_, model_, [this](const QModelIndex& i) { return ListTreeExpanding(i); });
+  new KeyboardNoteOpener(tree_, [this] { window_.ListTreeClick(); });
 }
 
 BookSession::~BookSession() { closeBook(); }

@@ -212,7 +212,7 @@ void SkinFrame::showPicture(const FramePart& part, const QImage& picture) {
     case PartKind::TextBackground: host_.setTextBackground(picture); break;
     default: static_cast<TImage*>(control(part))->setPicture(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
-  if (std::string_view(part.name) == kAccentPart) emit accentChanged();
+  if (part.name && std::string_view(part.name) == kAccentPart) emit accentChanged();
 }
 
 QColor SkinFrame::accentColour() const {

@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <sys/stat.h>
 
+#include "book/keyboard_opening.h"
 #include "book/popup_widgets.h"
 #include "book/toc_model.h"
 #include "brenquil/settings.h"
@@ -48,6 +49,35 @@ class NoteTest : public QObject {
     ClickNode(w, 2);  // refused
     QCOMPARE(NoteText(w), QString());
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(3));
+  }
+
+  // The arrow keys show the note they stop on after a pause, asking a locked note's password
+  // as a click does; keys pressed in quick succession open only the last entry; Enter at once.
+  void keyboardOpensNotes() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    QTreeView* tree = w.book().ListTree();
+    tree->setFocus();
+    r.dialogs.inputAnswers = {QString("secret")};
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentIndex(), w.book().tocModel()->indexOfNode(2));
+    QVERIFY(NoteText(w).startsWith("First note"));  // not yet: the keys may go on
+    QTRY_COMPARE(NoteText(w), QString("Locked text"));
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::keyClick(tree, Qt::Key_Up);  // passes the locked entry without stopping
+    QTRY_VERIFY(NoteText(w).startsWith("First note"));
+    QTest::qWait(2 * KeyboardNoteOpener::kPauseMs);
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+
+    r.dialogs.inputAnswers = {QString("secret")};
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(NoteText(w), QString("Locked text"));
+    QTest::qWait(2 * KeyboardNoteOpener::kPauseMs);
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(2));  // Enter showed it; the pause asks nothing more
   }
 
   void popupNoteGeometry() {

@@ -107,15 +107,17 @@ class ReaderTest : public QObject {
  private slots:
   void bookModeAndPlainMode() {
     Reader plain;
-    QCOMPARE(VisibleMenuItems(plain.start()), 38);
+    QCOMPARE(VisibleMenuItems(plain.start()), 38 + 3);  // the search's separator and two items
     QVERIFY(!plain.window->bookMode());
 
     Reader book;
     auto& w = book.start(BuildBookBytes(SampleBookSource()));
     QVERIFY(w.bookMode());
-    QCOMPARE(VisibleMenuItems(w), 2);
+    QCOMPARE(VisibleMenuItems(w), 2 + 2);
     QVERIFY(MenuItem(w, "ExeOpenFN")->isVisible());
     QVERIFY(MenuItem(w, "OPBBG")->isVisible());
+    QVERIFY(MenuItem(w, "ExeFind")->isVisible());
+    QVERIFY(MenuItem(w, "ExeFilterTree")->isVisible());
     QCOMPARE(w.applicationTitle(), QString("Sample"));  // the settings line names it
     QCOMPARE(w.windowTitle(), QString("Sample"));
     QCOMPARE(Part<TLabel>(w, "LabelTiT")->text(), QString("Sample"));

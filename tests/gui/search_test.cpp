@@ -84,11 +84,10 @@ void Search(TBrenquilExeBook& w, const QString& text) {
   BookSearch& s = w.search();
   s.openBar();
   s.bar()->field()->setText(text);
+  s.runQuery();  // prepares the search at the first query
+  QVERIFY(s.searcher());
+  QTRY_VERIFY_WITH_TIMEOUT(!s.searcher()->building(), 20000);
   s.runQuery();
-  if (s.searcher() && s.searcher()->building()) {
-    QTRY_VERIFY_WITH_TIMEOUT(!s.searcher()->building(), 20000);
-    s.runQuery();
-  }
 }
 
 // The hits listed, as entry numbers in display order of the list.
@@ -345,7 +344,7 @@ class SearchTest : public QObject {
       QMenu* menu = w.skin().PopupMenuExeBookB();
       QList<QAction*> actions = menu->actions();
       QCOMPARE(actions.at(actions.size() - 2)->objectName(), QString("ExeFind"));
-      QCOMPARE(actions.at(actions.size() - 3)->objectName(), QString("OPBBG"));
+      QCOMPARE(actions.at(actions.size() - 4)->objectName(), QString("OPBBG"));
       emit menu->aboutToShow();
       QVERIFY(MenuItem(w, "ExeFind")->isVisible());
       QVERIFY(MenuItem(w, "ExeFilterTree")->isVisible());
