@@ -12,12 +12,12 @@ namespace brenquil {
 TDirItem::TDirItem(const TDirItem& other)
     : header(other.header),
       Name(other.Name),
+      SnapshotIndex(other.SnapshotIndex),
+      CompressionMode(other.CompressionMode),
+      Operation(other.Operation),
       HasZip64(other.HasZip64),
       Modified(other.Modified),
       Tagged(other.Tagged),
-      CompressionMode(other.CompressionMode),
-      Operation(other.Operation),
-      SnapshotIndex(other.SnapshotIndex),
       storedName_(other.storedName_),
       extras_(other.extras_ ? std::make_unique<TDirItemExtras>(*other.extras_) : nullptr) {}
 
@@ -123,9 +123,9 @@ void TArcDirArray::Append(TDirItem item) {
   items_.push_back(std::move(item));
 }
 
-int TArcDirArray::FindStoredName(const std::string& stored, int start) const {
+int TArcDirArray::FindStoredName(const std::string& stored, const std::string& name, int start) const {
   for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < items_.size(); ++i)
-    if (items_[i].hasStoredName() && items_[i].Name == stored) return static_cast<int>(i);
+    if (items_[i].Name == (items_[i].hasStoredName() ? stored : name)) return static_cast<int>(i);
   return -1;
 }
 

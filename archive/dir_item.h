@@ -46,15 +46,16 @@ struct TDirItemExtras {
 struct TDirItem {
   TArcZipCentralDir header;  // the fixed part as stored
   std::string Name;          // ANSI, "/" separators
-  bool HasZip64 = false;
-  bool Modified = false;
-  bool Tagged = false;
-  std::uint8_t CompressionMode = 1;
-  TArcProcessOperation Operation = poAdd;
   // Position of this entry's own record in the snapshot of the running update; -1 for a
   // member added in it. Names cannot say this: two entries may differ only in case, or
   // even have the same name.
   int SnapshotIndex = -1;
+  std::uint8_t CompressionMode = 1;
+  TArcProcessOperation Operation = poAdd;
+  // Flags of one bit each, so that an entry of a large directory stays at 96 bytes.
+  bool HasZip64 : 1 = false;
+  bool Modified : 1 = false;
+  bool Tagged : 1 = false;
 
   TDirItem() = default;
   TDirItem(const TDirItem& other);
