@@ -193,7 +193,8 @@ TEST_F(ArchiveFolders, WhatTheCommandsSay) {
   broken[CentralDirOffset(broken) + 16] ^= 1;
   WriteFile(path("broken.bbg"), broken);
   fs::create_directory(path("folder"));
-  const std::string four = path("four.bbg"), folder = path("folder");
+  WriteFile(path("empty.bbg"), BuildArchive({}));
+  const std::string four = path("four.bbg"), folder = path("folder"), empty = path("empty.bbg");
   const struct {
     std::vector<std::string> args;
     int exitCode;
@@ -201,6 +202,8 @@ TEST_F(ArchiveFolders, WhatTheCommandsSay) {
   } rows[] = {
       {{"test", four}, 0, "4 members OK\n", ""},
       {{"test", four, "-q"}, 0, "", ""},
+      {{"test", empty}, 0, "0 members OK\n", ""},
+      {{"extract", empty, "-d", path("out")}, 0, "", ""},
       {{"test", path("broken.bbg"), "-q"},
        1,
        "bad.txt: Invalid size or check sum of file or unsupported compression format - Native error: 00008\n",

@@ -69,7 +69,8 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
 int extractMany(const ParsedArgs& p) {
   const std::string& archive = p.positional[0];
   std::vector<std::string> masks(p.positional.begin() + 1, p.positional.end());
-  if (masks.empty()) masks.push_back("*");
+  const bool everything = masks.empty();  // an empty archive extracts to nothing, without a word
+  if (everything) masks.push_back("*");
   const std::string folder = p.value("-d").value_or("");
   return RunOnArchive(archive, [&] {
     TArchiver a;
@@ -79,7 +80,7 @@ int extractMany(const ParsedArgs& p) {
     if (const std::string notice = RebuiltDirectoryNotice(a, archive); !notice.empty())
       std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
     for (const std::string& mask : masks) {
-      if (FindMember(a, mask) < 0) {
+      if (!everything && FindMember(a, mask) < 0) {
         std::cerr << "brenquil-book: " << MessageForTerminal(archive) << ": no member matches '"
                   << MessageForTerminal(mask) << "'\n";
         return kExitError;
