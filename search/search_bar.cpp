@@ -85,14 +85,16 @@ SearchBar::SearchBar(QWidget* notePane) : QFrame(notePane), pane_(notePane) {
 }
 
 void SearchBar::setAccent(const QColor& accent) {
-  accent_ = accent.isValid() ? accent : QColor(0x5b, 0x7d, 0xb1);
-  delegate_->setAccent(accent_);
-  const QColor hsl = accent_.toHsl();
+  const QColor hsl = (accent.isValid() ? accent : QColor(0x5b, 0x7d, 0xb1)).toHsl();
   const int hue = std::max(0, hsl.hslHue());
-  // A light tint of the frame's colour behind a quiet border of the same hue: at home in any
-  // scheme, and always dark text on light ground.
-  const QColor ground = QColor::fromHsl(hue, std::min(hsl.hslSaturation(), 120), 244);
-  const QColor border = QColor::fromHsl(hue, std::min(hsl.hslSaturation(), 160), 150);
+  // The frame's hue at three depths: a light tint behind the bar, a quiet border, and a strong
+  // shade for buttons and the chosen row that reads on the tint. Frame pictures are often pale
+  // gradients, so only their hue and saturation are taken.
+  const int saturation = hsl.hslSaturation();
+  accent_ = QColor::fromHsl(hue, std::clamp(saturation, 60, 170), 85);
+  delegate_->setAccent(accent_);
+  const QColor ground = QColor::fromHsl(hue, std::min(saturation, 120), 244);
+  const QColor border = QColor::fromHsl(hue, std::min(saturation, 160), 150);
   setStyleSheet(QString(
       "#SearchBar { background: %1; border: 1px solid %2; border-top: none;"
       "  border-bottom-left-radius: 6px; border-bottom-right-radius: 6px; }"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "book/core/code_page.h"
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
 #include "search/core/scan_search.h"
@@ -130,21 +129,6 @@ std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc)
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < toc.size(); ++i) first.emplace(toc[i].data.NoteId, i);
   return first;
-}
-
-std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) {
-  std::vector<std::string> titles;
-  // A parent comes before its child, so the walk ends even on a damaged parent list.
-  for (int at = static_cast<int>(entry); at >= 0 && static_cast<std::size_t>(at) < toc.size();) {
-    const std::string& title = toc[static_cast<std::size_t>(at)].data.Title;
-    titles.push_back(AnsiToUtf8(title).value_or(title));
-    const int parent = toc[static_cast<std::size_t>(at)].parent;
-    if (parent >= at) break;
-    at = parent;
-  }
-  std::string path;
-  for (auto it = titles.rbegin(); it != titles.rend(); ++it) path += (path.empty() ? "" : " / ") + *it;
-  return path;
 }
 
 SearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,

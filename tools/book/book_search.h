@@ -27,7 +27,4 @@ SearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const 
 // The first entry of every note, by NoteId: a note in two entries is shown under the first.
 std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc);
 
-// "A / B / C": the titles of the entry's ancestors and its own, in UTF-8.
-std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry);
-
 }  // namespace brenquil::tool

@@ -8,6 +8,7 @@
 #include "book/core/code_page.h"
 #include "book/core/text_util.h"
 #include "search/core/book_notes.h"
+#include "search/core/book_searcher.h"
 #include "search/core/snippet.h"
 #include "tools/book/book_file.h"
 #include "tools/book/book_search.h"
