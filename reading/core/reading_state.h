@@ -16,7 +16,8 @@
 //   end
 //
 // Values are bytes with backslash, control characters and DEL escaped (\\, \n, \r, \t, \xHH),
-// so a title holding "=", a tab or a newline round-trips. Keys appear once each, in any order.
+// so a title holding "=", a tab or a newline round-trips. Every key but "bookmark" appears
+// exactly once, in any order; bookmark lines keep their order.
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamageRow{"over_64_KiB", Valid("bookmark=N2\t" + std::string(kMaxStateFileBytes, 'x') + "\n")}),
     [](const testing::TestParamInfo<DamageRow>& row) { return std::string(row.param.name); });
 
+TEST(ReadingState, EveryCutReadsAsNothing) {
+  const std::string text = EncodeBookState(Sample());
+  for (std::size_t size = 0; size < text.size(); ++size)
+    EXPECT_EQ(DecodeBookState(text.substr(0, size)), std::nullopt) << "cut at " << size;
+}
+
 TEST(ReadingState, LimitsAreReadAtTheirEdges) {
   std::string marks;
   for (std::size_t i = 0; i < kMaxBookmarks; ++i) marks += "bookmark=N" + std::to_string(i) + "\tt\n";
