@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <benchmark/benchmark.h>
@@ -124,6 +125,70 @@ void BM_RawDeflateAndEncrypt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
 }
 BENCHMARK(BM_RawDeflateAndEncrypt)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A member of a ZIP-family archive (method 8) is one raw deflate stream. The reader inflates
+// it as a stream, a MiB at a time; the alternative is one call on the whole member held in
+// memory. Both produce the plain bytes and their CRC.
+const std::string& RawDeflated() {
+  static const std::string deflated = [] {
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, kMember), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Content().data()));
+    z.avail_in = static_cast<uInt>(kMember);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+  }();
+  return deflated;
+}
+
+void BM_ZipMemberStreamed(benchmark::State& state) {
+  const std::string& in = RawDeflated();
+  std::string out(1 << 20, '\0');
+  std::uint32_t crc = 0;
+  for (auto _ : state) {
+    z_stream z{};
+    inflateInit2(&z, -15);
+    crc = 0;
+    int r = Z_OK;
+    for (std::size_t at = 0; at < in.size() && r != Z_STREAM_END; at += 1 << 20) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + at));
+      z.avail_in = static_cast<uInt>(std::min<std::size_t>(1 << 20, in.size() - at));
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        crc = libdeflate_crc32(crc, out.data(), out.size() - z.avail_out);
+      } while (r == Z_OK && z.avail_out == 0);
+    }
+    inflateEnd(&z);
+    benchmark::DoNotOptimize(crc);
+  }
+  if (crc != libdeflate_crc32(0, Content().data(), kMember)) state.SkipWithError("output differs");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
+}
+BENCHMARK(BM_ZipMemberStreamed)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_ZipMemberWhole(benchmark::State& state) {
+  const std::string& in = RawDeflated();
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  std::uint32_t crc = 0;
+  for (auto _ : state) {
+    std::string out(kMember, '\0');
+    if (libdeflate_deflate_decompress(d, in.data(), in.size(), out.data(), out.size(), nullptr) != LIBDEFLATE_SUCCESS)
+      state.SkipWithError("inflate failed");
+    crc = libdeflate_crc32(0, out.data(), out.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  libdeflate_free_decompressor(d);
+  if (crc != libdeflate_crc32(0, Content().data(), kMember)) state.SkipWithError("output differs");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMember));
+}
+BENCHMARK(BM_ZipMemberWhole)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Content of any length made block by block, never held whole.
 class GeneratedStream : public TStream {

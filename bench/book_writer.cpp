@@ -1,5 +1,6 @@
 #include "bench/book_writer.h"
 
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "archive/name_codec.h"
 #include "archive/records.h"
 #include "archive/stream.h"
+#include "book/core/code_page.h"
 
 namespace brenquil::bench {
 namespace {
@@ -51,7 +53,79 @@ Encoded encodeMember(const std::string& content, const std::string& password, in
   return e;
 }
 
+// Titles of the large books: Chinese words and their English counterparts, put
+// together by level, converted to the book's code page once per word.
+struct TitleWords {
+  std::vector<std::string> zh, en;
+};
+
+TitleWords titleWords() {
+  static const char* const pairs[][2] = {
+      {"山川", "Mountains and Rivers"}, {"天气", "The Weather"},      {"城市", "Cities"},
+      {"旅行", "Travel"},               {"历史", "History"},          {"音乐", "Music"},
+      {"植物", "Plants"},               {"海洋", "The Sea"},          {"工具", "Tools"},
+      {"语言", "Languages"},            {"家庭", "Family"},           {"节日", "Festivals"},
+      {"饮食", "Food and Drink"},       {"建筑", "Buildings"},        {"星空", "The Night Sky"},
+      {"书信", "Letters"},              {"医药", "Medicine"},         {"农事", "Farming"},
+      {"河流的源头", "Where Rivers Begin"}, {"古老的道路", "Old Roads"}, {"冬天的早晨", "Winter Mornings"},
+  };
+  TitleWords w;
+  for (const auto& p : pairs) {
+    w.zh.push_back(Utf8ToAnsi(p[0]).value());
+    w.en.push_back(p[1]);
+  }
+  return w;
+}
+
+// Entry `n` at `level` (0-2) with its title.
+std::string tocLine(const std::string& lineTemplate, const std::string& id, std::size_t n, int level, std::size_t a,
+                    std::size_t b, std::size_t c, const TitleWords& w) {
+  std::string line = lineTemplate.substr(0, 79);
+  line.replace(0, 18, id);
+  char lv[3];
+  std::snprintf(lv, sizeof lv, "%2d", level);
+  line.replace(18, 2, lv);
+  const std::size_t k = n * 2654435761u;
+  const std::string& zh = w.zh[k % w.zh.size()];
+  const std::string& en = w.en[(k >> 8) % w.en.size()];
+  char number[48];
+  if (level == 0) std::snprintf(number, sizeof number, "%zu ", a);
+  else if (level == 1) std::snprintf(number, sizeof number, "%zu.%zu ", a, b);
+  else std::snprintf(number, sizeof number, "%zu.%zu.%zu ", a, b, c);
+  line += number;
+  line += level == 2 && k % 3 == 0 ? en + " " + zh : zh + " " + en;
+  return line;
+}
+
 }  // namespace
+
+std::string ThreeLevelTocLines(const std::string& lineTemplate, std::size_t entries,
+                               std::string (*noteId)(std::size_t)) {
+  const TitleWords words = titleWords();
+  std::string st;
+  std::size_t n = 0;
+  auto entry = [&](int level, std::size_t a, std::size_t b, std::size_t c) {
+    if (n >= entries) return false;
+    ++n;
+    st += tocLine(lineTemplate, noteId(n), n, level, a, b, c, words);
+    st += "\r\n";
+    return true;
+  };
+  entry(0, 1, 0, 0);
+  for (std::size_t chapter = 1, sections = 100000; chapter <= 2; ++chapter, sections = 1000) {
+    entry(1, 1, chapter, 0);
+    for (std::size_t c = 1; c <= sections; ++c) entry(2, 1, chapter, c);
+  }
+  for (std::size_t a = 2; n < entries; ++a) {
+    entry(0, a, 0, 0);
+    for (std::size_t b = 1; b <= 100 && n < entries; ++b) {
+      entry(1, a, b, 0);
+      for (std::size_t c = 1; c <= 999 && entry(2, a, b, c); ++c) {
+      }
+    }
+  }
+  return st;
+}
 
 void WriteBookArchive(TStream& out, const std::string& comment, const std::string& password,
                       const std::vector<BenchMember>& members) {

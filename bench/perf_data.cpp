@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kProgramStub = 200;  // stands in for the program: only the offset field counts
 constexpr std::size_t kManyEntries = 100000;
+constexpr std::size_t kMillion = 1000000;
 constexpr std::size_t kBigNote = 8u << 20;
 constexpr std::size_t kBigNotes = 128;  // 1 GiB of notes behind the first one
 
@@ -37,13 +38,15 @@ struct BookParts {
   std::string comment, password;
   std::vector<std::string> stLines;  // "[st].txt" line by line
   std::string firstNote, bigNote;    // note archives of the two entries
+  std::string tinyNote;              // a note of one line
 };
 
 BookParts buildParts(const std::string& folder) {
   const fs::path src = fs::path(folder) / "source";
   fs::create_directories(src);
   writeFile((src / "book.ini").string(), "[Book]\nTitle=Bench\n");
-  writeFile((src / "toc.txt").string(), "First = first.md\nBig = big.md\n");
+  writeFile((src / "toc.txt").string(), "First = first.md\nBig = big.md\nTiny = tiny.md\n");
+  writeFile((src / "tiny.md").string(), "One line.\n");
   std::string first = "# First note\n\n";
   for (int i = 0; i < 40; ++i) first += "A paragraph of the first note, with **bold** and *italic* words, line " +
                                         std::to_string(i) + ".\n\n";
@@ -69,6 +72,7 @@ BookParts buildParts(const std::string& folder) {
   }
   a.ExtractToString("BQ0000000000000001.SKK", parts.firstNote);
   a.ExtractToString("BQ0000000000000002.SKK", parts.bigNote);
+  a.ExtractToString("BQ0000000000000003.SKK", parts.tinyNote);
   return parts;
 }
 
@@ -105,6 +109,37 @@ void writeProgram(const std::string& path, const BookParts& parts, std::size_t e
   std::copy(field.begin(), field.end(), stub.begin() + kBookOffsetFieldPos);
   out.WriteString(stub);
   WriteBookArchive(out, parts.comment, parts.password, members);
+}
+
+// The million-entry book, three levels deep; every entry after the first has a one-line note.
+void writeMillionBook(const std::string& program, const std::string& book, const BookParts& parts) {
+  std::string st;
+  for (std::size_t i = 0; i < 12; ++i) st += parts.stLines[i] + "\r\n";
+  st += ThreeLevelTocLines(parts.stLines.at(12), kMillion, noteId);
+  std::vector<BenchMember> members;
+  members.reserve(kMillion + 1);
+  members.push_back({"[st].txt", &st});
+  members.push_back({noteId(1) + ".SKK", &parts.firstNote});
+  for (std::size_t i = 2; i <= kMillion; ++i) members.push_back({noteId(i) + ".SKK", &parts.tinyNote});
+  {
+    TFileStream out(book, fmCreate);
+    WriteBookArchive(out, parts.comment, parts.password, members);
+  }
+  TFileStream out(program, fmCreate);
+  std::string stub(kProgramStub, '\0');
+  const auto field = FormatBookOffsetField(static_cast<std::int64_t>(kProgramStub));
+  std::copy(field.begin(), field.end(), stub.begin() + kBookOffsetFieldPos);
+  out.WriteString(stub);
+  WriteBookArchive(out, parts.comment, parts.password, members);
+}
+
+void writeZip(const std::string& path, const std::string& notePath, std::size_t entries) {
+  check(std::system(("python3 -c \"import zipfile\nnote=open('" + notePath +
+                     "','rb').read()\nz=zipfile.ZipFile('" + path +
+                     "','w',zipfile.ZIP_DEFLATED)\nfor i in range(1," + std::to_string(entries + 1) +
+                     "):\n  z.writestr('BQ%016d.SKK' % i, note)\nz.close()\"")
+                        .c_str()),
+        "python zipfile");
 }
 
 }  // namespace
@@ -150,12 +185,22 @@ PerfFiles MakePerfFiles(const std::string& folder, const std::string& content) {
 
   f.zip100k = at("entries-100k.zip");
   writeFile(at("note.bin"), parts.firstNote);
-  check(std::system(("python3 -c \"import zipfile\nnote=open('" + at("note.bin") +
-                     "','rb').read()\nz=zipfile.ZipFile('" + f.zip100k +
-                     "','w',zipfile.ZIP_DEFLATED)\nfor i in range(1," + std::to_string(kManyEntries + 1) +
-                     "):\n  z.writestr('BQ%016d.SKK' % i, note)\nz.close()\"")
-                        .c_str()),
-        "python zipfile");
+  writeZip(f.zip100k, at("note.bin"), kManyEntries);
+  f.smallBook = at("book-small.bbg");
+  {
+    std::ifstream in(f.smallProgram, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(kProgramStub));
+    std::ofstream(f.smallBook, std::ios::binary) << in.rdbuf();
+  }
+
+  std::fprintf(stderr, "making the million-entry book...\n");
+  f.program1m = at("program-1m");
+  f.book1m = at("book-1m.bbg");
+  writeMillionBook(f.program1m, f.book1m, parts);
+  f.zip1m = at("entries-1m.zip");
+  writeFile(at("tiny.bin"), parts.tinyNote);
+  writeZip(f.zip1m, at("tiny.bin"), kMillion);
+  f.firstNote = noteId(1) + ".SKK";
   return f;
 }
 

@@ -17,6 +17,11 @@ struct PerfFiles {
   std::string book100k;       // the same book as a .bbg file
   std::string zip100k;        // a ZIP archive with as many entries
   std::string program1g;      // a program file carrying a book of 1 GiB
+  std::string smallBook;      // the two-entry book as a .bbg file
+  std::string program1m;      // a program file carrying a book of 1,000,000 entries, three levels deep
+  std::string book1m;         // the same book as a .bbg file
+  std::string zip1m;          // a ZIP archive with as many entries
+  std::string firstNote;      // the member name of the first note of every book
 };
 
 // Makes every file below `folder`; progress goes to stderr.

@@ -3,6 +3,7 @@
 // passes their folder and a work folder:
 //   perf_table --bin DIR --work DIR [--size MiB] [Google Benchmark flags]
 #include <cryptopp/aes.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "archive/crypto/digest.h"
 #include "archive/stream.h"
 #include "bench/bench_content.h"
+#include "book/core/book_header.h"
 #include "bench/perf_data.h"
 #include "bench/table_reporter.h"
 #include "raw_baseline.h"
@@ -37,6 +40,7 @@ constexpr std::size_t kBlock = 512u << 10;  // mode 1
 
 std::string gContent;
 std::string gArchive;  // the content as one member, in memory
+std::size_t gMemberBlocksSize = 0, gZlibLevel1Size = 0;  // the member's blocks; zlib level 1 of the same blocks
 PerfFiles gFiles;
 std::string gBin, gWork;
 
@@ -71,6 +75,32 @@ void RawInflateAes(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(crc);
   }
+  if (crc != crc32_z(0, reinterpret_cast<const Bytef*>(gContent.data()), gContent.size()))
+    state.SkipWithError("baseline output differs");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
+}
+
+// The limit of one thread with the codec our blocks use: the same deciphering, each block
+// inflated by libdeflate into one reused buffer, its CRC by libdeflate too.
+void RawLibdeflateAes(benchmark::State& state) {
+  const std::vector<std::string> blocks = StoredBlocks(gArchive);
+  const auto key = RipeMD128(kPassword);
+  CryptoPP::AES::Decryption aes(key.data(), key.size());
+  CryptoPP::AES::Encryption tailCipher(key.data(), key.size());
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  std::string work, out(kBlock, '\0');
+  std::uint32_t crc = 0;
+  for (auto _ : state) {
+    crc = 0;
+    std::size_t left = gContent.size();
+    for (const std::string& b : blocks) {
+      const std::size_t n = RawDecipherLibdeflate(b, work, out, std::min(left, kBlock), inflater, aes, tailCipher);
+      left -= n;
+      crc = libdeflate_crc32(crc, out.data(), n);
+    }
+    benchmark::DoNotOptimize(crc);
+  }
+  libdeflate_free_decompressor(inflater);
   if (crc != crc32_z(0, reinterpret_cast<const Bytef*>(gContent.data()), gContent.size()))
     state.SkipWithError("baseline output differs");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gContent.size()));
@@ -130,6 +160,24 @@ void DecipherOneBlockAtATime(benchmark::State& state) {
   }
 }
 
+// What the reader asks of the archive before its first note: the book opened from its file,
+// "[st].txt" looked up and the first note extracted.
+void OpenBookToFirstNote(const std::string& path, const std::string& firstNote) {
+  TReadOnlyFileStream file(path);
+  TArchiver a;
+  a.OpenArchive(file, false);
+  a.Password = ParseBookHeader(a.GetFileComment()).archivePassword;
+  TArcArchiveItem found;
+  if (!a.FindFirst("[st].txt", found)) throw std::runtime_error("no [st].txt in " + path);
+  std::string note;
+  a.ExtractToString(firstNote, note);
+  benchmark::DoNotOptimize(note.data());
+}
+
+void OpenBook(benchmark::State& state, const std::string* path) {
+  for (auto _ : state) OpenBookToFirstNote(*path, gFiles.firstNote);
+}
+
 // A program run to its end, its output discarded.
 void Command(benchmark::State& state, const std::string& command) {
   for (auto _ : state)
@@ -148,11 +196,21 @@ void Register() {
   benchmark::RegisterBenchmark("machine/spin-all-cores", Spin, cores)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("extract/one-thread", Extract, 1u)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("extract/raw-inflate-aes", RawInflateAes)->Iterations(3)->UseRealTime()->Unit(ms);
+  benchmark::RegisterBenchmark("extract/raw-libdeflate-aes", RawLibdeflateAes)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("extract/all-cores", Extract, 0u)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("add/all-cores", Add)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("add/raw-deflate1-aes", RawDeflateAes)->Iterations(3)->UseRealTime()->Unit(ms);
   benchmark::RegisterBenchmark("decipher/multi-block", DecipherBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("decipher/one-block-at-a-time", DecipherOneBlockAtATime)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
+
+  benchmark::RegisterBenchmark("book1m/archive-first-note", OpenBook, &gFiles.book1m)
+      ->Iterations(5)
+      ->UseRealTime()
+      ->Unit(ms);
+  benchmark::RegisterBenchmark("book2/archive-first-note", OpenBook, &gFiles.smallBook)
+      ->Iterations(50)
       ->UseRealTime()
       ->Unit(benchmark::kMicrosecond);
 
@@ -167,11 +225,14 @@ void Register() {
       {"book100k/reader-first-note", reader + " " + Q(gFiles.program100k)},
       {"book100k/unzip-l", "unzip -l " + Q(gFiles.zip100k)},
       {"book100k/brenquil-book-list", book + " list " + Q(gFiles.book100k)},
+      {"book1m/unzip-l", "unzip -l " + Q(gFiles.zip1m)},
+      {"book1m/brenquil-book-list", book + " list " + Q(gFiles.book1m)},
       {"start/reader-first-note", reader + " " + Q(gFiles.smallProgram)},
       {"start/minimal-qt-widget", reader + " --minimal"},
   };
   for (const auto& [name, command] : commands)
-    benchmark::RegisterBenchmark(name.c_str(), Command, command)->Iterations(name.starts_with("files/") ? 3 : 5)
+    benchmark::RegisterBenchmark(name.c_str(), Command, command)
+        ->Iterations(name.starts_with("files/") || name.starts_with("book1m/") ? 3 : 5)
         ->UseRealTime()
         ->Unit(ms);
 }
@@ -180,6 +241,20 @@ void Register() {
 long ReaderPeakKiB() {
   const std::string log = gWork + "/time.log";
   const std::string command = "/usr/bin/time -v " + gBin + "/reader_bench " + Q(gFiles.program1g) + " 2> " + Q(log);
+  if (std::system((command + " >/dev/null").c_str()) != 0) return -1;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (const auto at = line.find("Maximum resident set size (kbytes):"); at != std::string::npos)
+      return std::atol(line.c_str() + line.find(':', at) + 1);
+  return -1;
+}
+
+// Peak resident memory of this program holding the million-entry book's archive open after
+// the lookups the reader makes, in KiB: a run of its own, so nothing else of the table counts.
+long ArchivePeakKiB(const std::string& self) {
+  const std::string log = gWork + "/time-archive.log";
+  const std::string command = "/usr/bin/time -v " + Q(self) + " --hold-book " + Q(gFiles.book1m) + " " +
+                              Q(gFiles.firstNote) + " 2> " + Q(log);
   if (std::system((command + " >/dev/null").c_str()) != 0) return -1;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);)
@@ -205,7 +280,7 @@ struct Row {
   bool met;
 };
 
-void PrintTable(const TableReporter& t, long peakKiB, const std::string& loadBefore) {
+void PrintTable(const TableReporter& t, long peakKiB, long archivePeakKiB, const std::string& loadBefore) {
   // Speed ratio: how many times faster the figure is than its baseline.
   const auto speed = [&](const char* f, const char* b) {
     const double sf = t.seconds(f), sb = t.seconds(b);
@@ -221,27 +296,37 @@ void PrintTable(const TableReporter& t, long peakKiB, const std::string& loadBef
   std::snprintf(extractLabel, sizeof extractLabel, "extract %.0f MiB (mode 1 + AES-128), one thread", mib);
   std::snprintf(addLabel, sizeof addLabel, "add the same member, all cores");
   const double oneThread = speed("extract/one-thread", "extract/raw-inflate-aes");
+  const double oneThreadLd = speed("extract/one-thread", "extract/raw-libdeflate-aes");
   const double allCores = speed("extract/all-cores", "extract/one-thread");
   const double vsUnzip = speed("files/ours-extract", "files/unzip-zipcrypto");
   const double vs7z = speed("files/ours-extract", "files/7z-aes256");
   const double add = speed("add/all-cores", "add/raw-deflate1-aes");
+  const double sizeRatio = gZlibLevel1Size ? static_cast<double>(gMemberBlocksSize) / gZlibLevel1Size : 0;
   const double decipher = speed("decipher/multi-block", "decipher/one-block-at-a-time");
   const double open = time("book100k/reader-first-note", "book100k/unzip-l");
   const double openVsList = time("book100k/reader-first-note", "book100k/brenquil-book-list");
   const double start = time("start/reader-first-note", "start/minimal-qt-widget");
   const double peakMiB = peakKiB < 0 ? -1 : static_cast<double>(peakKiB) / 1024;
+  const double archivePeakMiB = archivePeakKiB < 0 ? -1 : static_cast<double>(archivePeakKiB) / 1024;
+  const double open1m = time("book1m/archive-first-note", "book2/archive-first-note");
+  const double open1mVsStart = time("book1m/archive-first-note", "start/reader-first-note");
+  const double list1m = time("book1m/brenquil-book-list", "book1m/unzip-l");
   // Each thread of the all-cores run does the one-thread run's work.
   const double coresGot =
       speed("machine/spin-all-cores", "machine/spin-one-thread") * std::max(1u, std::thread::hardware_concurrency());
   const Row rows[] = {
       {"cores this process gets (arithmetic on every core)", "one thread of the same arithmetic", coresGot,
        "x", "-", true},
-      {extractLabel, "raw inflate + raw AES, same blocks, one thread", oneThread, "x", ">= 0.9", oneThread >= 0.9},
+      {extractLabel, "zlib inflate + raw AES, one thread", oneThread, "x", ">= 1.8", oneThread >= 1.8},
+      {"same, one thread", "libdeflate inflate + raw AES, one thread", oneThreadLd, "x", ">= 0.9",
+       oneThreadLd >= 0.9},
       {"same, all cores", "our one-thread figure", allCores, "x", ">= 1.7", allCores >= 1.7},
-      {"same content from a file (brenquil-book extract)", "unzip -P, ZipCrypto deflate zip", vsUnzip, "x", "> 1",
-       vsUnzip > 1},
-      {"same content from a file (brenquil-book extract)", "7z x, AES-256 deflate zip", vs7z, "x", "> 1", vs7z > 1},
-      {addLabel, "raw deflate level 1 + raw AES, one thread", add, "x", ">= 1.6", add >= 1.6},
+      {"same content from a file (brenquil-book extract)", "unzip -P, ZipCrypto deflate zip", vsUnzip, "x", ">= 10",
+       vsUnzip >= 10},
+      {"same content from a file (brenquil-book extract)", "7z x, AES-256 deflate zip", vs7z, "x", ">= 3", vs7z >= 3},
+      {addLabel, "zlib deflate level 1 + raw AES, one thread", add, "x", ">= 3.5", add >= 3.5},
+      {"size of the mode-1 member", "zlib level 1, same blocks (size)", sizeRatio, "x", "<= 1.01",
+       sizeRatio > 0 && sizeRatio <= 1.01},
       {"decipher a 512 KiB block, multi-block path", "one block at a time", decipher, "x", "> 1", decipher > 1},
       {"open a 100,000-entry book to its first note", "unzip -l, zip of as many entries (time)", open, "x",
        "<= 1.0", open > 0 && open <= 1.0},
@@ -251,6 +336,14 @@ void PrintTable(const TableReporter& t, long peakKiB, const std::string& loadBef
        peakMiB > 0 && peakMiB < 100},
       {"reader start to first note painted (offscreen)", "minimal Qt widget program (time)", start, "x", "<= 2.0",
        start > 0 && start <= 2.0},
+      {"1,000,000 entries: archive opened, first note read", "the same, two-entry book (time)", open1m, "x", "-",
+       true},
+      {"1,000,000 entries: archive opened, first note read", "reader start to first note, two entries (time)",
+       open1mVsStart, "x", "-", true},
+      {"1,000,000 entries: archive open, peak resident", "- (a program holding only the archive)", archivePeakMiB,
+       "MiB", "-", true},
+      {"1,000,000 entries: brenquil-book list", "unzip -l, zip of as many entries (time)", list1m, "x", "<= 0.3",
+       list1m > 0 && list1m <= 0.3},
   };
   std::printf("\n%-52s | %-46s | %9s | %-7s | %s\n", "figure", "baseline (same run)", "value", "target", "met");
   std::printf("%s\n", std::string(132, '-').c_str());
@@ -267,6 +360,10 @@ void PrintTable(const TableReporter& t, long peakKiB, const std::string& loadBef
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--hold-book") {  // the archive memory row's own run
+    OpenBookToFirstNote(argv[2], argv[3]);
+    return 0;
+  }
   std::size_t sizeMiB = 256;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -296,13 +393,23 @@ int main(int argc, char** argv) {
     a.CloseArchive();
     gArchive = std::move(s.DataString());
   }
+  for (const std::string& b : StoredBlocks(gArchive)) gMemberBlocksSize += b.size();
+  for (std::size_t at = 0; at < gContent.size(); at += kBlock) {
+    const std::size_t n = std::min(kBlock, gContent.size() - at);
+    uLongf z = compressBound(static_cast<uLong>(n));
+    std::string out(z, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &z, reinterpret_cast<const Bytef*>(gContent.data() + at),
+              static_cast<uLong>(n), 1);
+    gZlibLevel1Size += z;
+  }
   gFiles = MakePerfFiles(gWork, gContent);
   const std::string loadBefore = LoadAverage();
   const long peakKiB = ReaderPeakKiB();
+  const long archivePeakKiB = ArchivePeakKiB(std::filesystem::canonical("/proc/self/exe").string());
   Register();
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter, peakKiB, loadBefore);
+  PrintTable(reporter, peakKiB, archivePeakKiB, loadBefore);
   benchmark::Shutdown();
   return 0;
 }

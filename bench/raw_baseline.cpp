@@ -1,6 +1,7 @@
 #include "raw_baseline.h"
 
 #include <cryptopp/modes.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,8 +27,10 @@ std::vector<std::string> StoredBlocks(const std::string& archive) {
   return blocks;
 }
 
-std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std::string& out,
-                               const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher) {
+namespace {
+
+void rawDecipher(const std::string& stored, std::string& work, const CryptoPP::AES::Decryption& aes,
+                 const CryptoPP::AES::Encryption& tailCipher) {
   work = stored;
   auto* w = reinterpret_cast<std::uint8_t*>(work.data());
   const std::size_t whole = work.size() / 16 * 16;
@@ -49,9 +52,27 @@ std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std
   std::uint8_t e[16];
   tailCipher.ProcessBlock(reinterpret_cast<const std::uint8_t*>(&f), e);
   for (std::size_t i = whole; i < work.size(); ++i) w[i] ^= e[i - whole];
+}
+
+}  // namespace
+
+std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std::string& out,
+                               const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher) {
+  rawDecipher(stored, work, aes, tailCipher);
+  auto* w = reinterpret_cast<std::uint8_t*>(work.data());
   uLongf n = static_cast<uLongf>(out.size());
   uncompress(reinterpret_cast<Bytef*>(out.data()), &n, w, static_cast<uLong>(work.size()));
   return n;
+}
+
+std::size_t RawDecipherLibdeflate(const std::string& stored, std::string& work, std::string& out,
+                                  std::size_t expected, libdeflate_decompressor* inflater,
+                                  const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher) {
+  rawDecipher(stored, work, aes, tailCipher);
+  if (libdeflate_zlib_decompress(inflater, work.data(), work.size(), out.data(), expected, nullptr) !=
+      LIBDEFLATE_SUCCESS)
+    return 0;
+  return expected;
 }
 
 void RawDeflateEncrypt(const std::string& content, std::size_t block, const std::uint8_t* key, std::string& out) {

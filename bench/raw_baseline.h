@@ -1,13 +1,16 @@
 #pragma once
 
 // The baseline of the extraction figures: one stored block deciphered with the library's
-// multi-block AES decryption plus the feedback XOR of the chaining, then inflated with zlib.
+// multi-block AES decryption plus the feedback XOR of the chaining, then inflated with zlib
+// (or with libdeflate, the codec of our blocks).
 #include <cryptopp/aes.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace brenquil::bench {
 
@@ -19,6 +22,12 @@ std::vector<std::string> StoredBlocks(const std::string& archive);
 // the number of plain bytes.
 std::size_t RawDecipherInflate(const std::string& stored, std::string& work, std::string& out,
                                const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher);
+
+// The same with the inflating done by libdeflate into `out`, for a block of `expected` plain
+// bytes; 0 when the block does not inflate to exactly that.
+std::size_t RawDecipherLibdeflate(const std::string& stored, std::string& work, std::string& out,
+                                  std::size_t expected, libdeflate_decompressor* inflater,
+                                  const CryptoPP::AES::Decryption& aes, const CryptoPP::AES::Encryption& tailCipher);
 
 // The baseline of the adding figures: `content` cut into blocks of `block` bytes, each deflated
 // at level 1 and its whole 16-byte blocks encrypted with AES-128 CBC under `key`.
