@@ -6,6 +6,7 @@
 //   book_   BookSession (book/)  the book archive, its table of contents and the tree
 //   notes_  NoteView (book/)     the note views, the pop-up note, links and attachments
 //   search_ BookSearch (search/) the search bar, the tree filter, the hits marked in the note
+//   reading_ ReadingComforts (reading/) history, the book in order, zoom, the shortcut list
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
 // boxes, and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
@@ -24,6 +25,7 @@ namespace brenquil {
 
 class ArchiveDialogs;
 class BookSearch;
+class ReadingComforts;
 class TPanel;
 
 class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow, private NoteWindow {
@@ -38,6 +40,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   const BookSession& book() const { return *book_; }
   const NoteView& notes() const { return *notes_; }
   BookSearch& search() const { return *search_; }
+  ReadingComforts& reading() const { return *reading_; }
   const std::array<QPixmap, 15> ImageList1;  // the buttons' glyphs and the tree's pictures
 
   // ---- start-up, the command line, dropped files, shutdown ----
@@ -131,6 +134,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   std::unique_ptr<BookSession> book_;
   std::unique_ptr<NoteView> notes_;
   std::unique_ptr<BookSearch> search_;
+  std::unique_ptr<ReadingComforts> reading_;
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;

@@ -4,6 +4,7 @@
 
 #include "app/Unitmain.h"
 #include "app/image_list.h"
+#include "reading/reading_comforts.h"
 #include "search/book_search.h"
 #include "ui/handler_guard.h"
 
@@ -56,6 +57,14 @@ void TBrenquilExeBook::buildControls() {
   TMenuItem* filter = skin_->addMenuItem("ExeFilterTree", QString::fromUtf8("筛选目录…\tCtrl+Shift+F"));
   filter->Tag = 9;
   connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
+
+  const auto showShortcuts = [this](const QString& list) {
+    services_.dialogs->messageBox(QString::fromUtf8("快捷键"), list);
+  };
+  reading_ = std::make_unique<ReadingComforts>(this, *book_, *notes_, showShortcuts);
+  TMenuItem* keys = skin_->addMenuItem("ExeShortcuts", QString::fromUtf8("快捷键一览\tF1"));
+  keys->Tag = 9;
+  connect(keys, &QAction::triggered, this, Guarded([showShortcuts] { showShortcuts(ReadingComforts::ShortcutList()); }));
 
   panelTxt->OnResize = [this] { PanelTxtResize(); };
   PanelMain->OnResize = [this] { setListWidth(listWidth_); };

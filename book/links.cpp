@@ -73,7 +73,9 @@ void NoteView::FollowLink(const std::string& linkText) {
     case LinkAction::None: return;
     case LinkAction::Checkpoint: {
       const int checkpoint = TxtEdit_->FindCheckpointByTag(QString::fromStdString(link.argument));
+      emit leavingPlace();
       scrollToCheckpoint(checkpoint, /*selectLine=*/false);  // a missing one is an error of the view
+      emit locationReached();
       return;
     }
     case LinkAction::Jump:
@@ -121,7 +123,10 @@ void NoteView::JumpToTarget(const std::string& kind, const std::string& target, 
   if (!entry.isValid()) return;
   if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return NoteUnlocked(locked); })) return;
   book_.clickEntry(entry);
-  if (book_.focusedEntry()) goToLocation(location);  // an entry in a closed branch is not gone to
+  if (book_.focusedEntry() && !location.empty()) {  // an entry in a closed branch is not gone to
+    goToLocation(location);
+    emit locationReached();
+  }
 }
 
 // "M" and a checkpoint's tag, or "item|start|end item|end" to select.

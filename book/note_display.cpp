@@ -77,7 +77,12 @@ bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& s
   const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
   const bool given =
       !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
-  if (given) unlockedNoteIds_.insert(entry.NoteId);
+  if (given) {
+    unlockedNoteIds_.insert(entry.NoteId);
+    refusedNoteIds_.erase(entry.NoteId);
+  } else {
+    refusedNoteIds_.insert(entry.NoteId);
+  }
   return given;
 }
 
@@ -91,6 +96,7 @@ void NoteView::clearNoteViews() {
 
 bool NoteView::ShowNote(const NoteNodeData& entry) {
   DisplayGuard guard(NoteLoading_);
+  emit leavingPlace();
   clearNoteViews();
 
   TMemoryStream note;

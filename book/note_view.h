@@ -54,6 +54,8 @@ class NoteView : public QObject {
   // The locked notes whose password was given since the reader started: the search may show
   // them. A note is still asked for its password on every display.
   const std::set<std::string>& unlockedNoteIds() const { return unlockedNoteIds_; }
+  // The locked notes whose password was refused or cancelled last time it was asked.
+  const std::set<std::string>& refusedNoteIds() const { return refusedNoteIds_; }
   bool NoteLoading() const { return NoteLoading_; }
   // Open only while a note or an attachment is read.
   const TArchiver& CKuFNTem() const { return CKuFNTem_; }
@@ -96,8 +98,12 @@ class NoteView : public QObject {
   void PanelMainBLTResize();
 
  signals:
+  // The place shown is about to be left: another note replaces it, or a link moves within it.
+  void leavingPlace();
   // A note is shown in full: its text and pop-up note are in the views.
   void noteShown();
+  // A link moved the view to a place in the note shown (an anchor or a selection).
+  void locationReached();
 
  private:
   void buildControls(QWidget* textPanel);
@@ -121,6 +127,7 @@ class NoteView : public QObject {
   TArchiver CKuFNTem_;
   std::string CurrentNoteId_;
   std::set<std::string> unlockedNoteIds_;
+  std::set<std::string> refusedNoteIds_;
   bool NoteLoading_ = false;
 };
 

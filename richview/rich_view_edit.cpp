@@ -66,6 +66,35 @@ void RichViewEdit::Format() {
   viewport()->update();
 }
 
+void RichViewEdit::SetViewOptions(const ViewOptions& options) {
+  // The text at the top of the view stays at the top: zooming keeps the reading position.
+  const int top = cursorForPosition(QPoint(0, 0)).position();
+  options_ = options;
+  const QList<QTextEdit::ExtraSelection> marks = extraSelections();
+  const QTextCursor caret = textCursor();
+  SetDocument(Document(doc_));
+  Format();
+  QTextCursor at(document());
+  at.setPosition(std::min(top, document()->characterCount() - 1));
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + cursorRect(at).top());
+  // The marks and the caret stand at the same characters, which the new layout kept.
+  QList<QTextEdit::ExtraSelection> moved;
+  for (QTextEdit::ExtraSelection m : marks) {
+    QTextCursor c(document());
+    c.setPosition(m.cursor.anchor());
+    c.setPosition(m.cursor.position(), QTextCursor::KeepAnchor);
+    m.cursor = c;
+    moved.append(m);
+  }
+  setExtraSelections(moved);
+  QTextCursor c(document());
+  c.setPosition(std::min(caret.anchor(), document()->characterCount() - 1));
+  c.setPosition(std::min(caret.position(), document()->characterCount() - 1), QTextCursor::KeepAnchor);
+  const int scroll = verticalScrollBar()->value();
+  setTextCursor(c);
+  verticalScrollBar()->setValue(scroll);
+}
+
 bool RichViewEdit::LoadRVF(const QByteArray& bytes) {
   Document doc;
   if (!ReadRvf(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), doc).ok) {
@@ -106,15 +135,16 @@ void RichViewEdit::display(Document doc) {
       markedParagraphs_.push_back(static_cast<int>(i));
   }
   QPalette pal = viewport()->palette();
-  pal.setColor(QPalette::Base, ToQColor(doc_.background.color, palette(), palette().color(QPalette::Base)));
+  pal.setColor(QPalette::Base, options_.map(ToQColor(doc_.background.color, palette(), palette().color(QPalette::Base)),
+                                            ViewOptions::ColourUse::Background));
   viewport()->setPalette(pal);
   if (!doc_.styles.textStyles.empty()) {  // wheel steps and empty lines follow the first style
     const TextStyle& normal = doc_.styles.textStyles.front();
-    document()->setDefaultFont(QFont(QString::fromStdString(normal.fontName), normal.size));
+    document()->setDefaultFont(QFont(QString::fromStdString(normal.fontName), normal.size * options_.zoom));
   }
   createControls();  // before building, so the layout can ask their sizes
   spans_.clear();     // stale until built; placeControls waits for them
-  spans_ = BuildTextDocument(doc_, palette(), *document());
+  spans_ = BuildTextDocument(doc_, palette(), *document(), options_);
   setTextCursor(QTextCursor(document()));
 }
 

@@ -43,6 +43,10 @@ class RichViewEdit : public QTextEdit {
   bool LoadRVFFromStream(QIODevice& stream);
   // Shows an already built document (e.g. from the Markdown import); as LoadRVF on success.
   void SetDocument(const Document& doc);
+  // How documents are shown: zoom and colour map. Applies to the shown document at once,
+  // keeping the text at the top of the view, and to every document shown later.
+  void SetViewOptions(const ViewOptions& options);
+  const ViewOptions& GetViewOptions() const { return options_; }
   const Document& GetDocument() const { return doc_; }
 
   // The style sheet an empty view starts with (TxtStyle unless changed).
@@ -179,6 +183,7 @@ class RichViewEdit : public QTextEdit {
 
   StyleSheet style_;
   Document doc_;
+  ViewOptions options_;
   std::vector<ItemSpan> spans_;
   std::vector<int> jumps_;        // jump id → item
   std::vector<int> checkpoints_;  // checkpoint number → item

@@ -120,11 +120,13 @@ void RichViewEdit::setHover(int itemNo) {
     const Item& it = doc_.items[static_cast<std::size_t>(item)];
     if (it.kind != ItemKind::Text) return;
     const TextStyle& style = doc_.styles.textStyles[static_cast<std::size_t>(it.textStyle)];
-    QTextCharFormat f = CharFormatFor(style, palette());
+    using Use = ViewOptions::ColourUse;
+    QTextCharFormat f = CharFormatFor(style, palette(), options_);
     if (hovered) {
       const Color fore = style.hoverColor.isNone() ? doc_.styles.hoverColor : style.hoverColor;
-      f.setForeground(ToQColor(fore, palette(), f.foreground().color()));
-      if (!style.hoverBackColor.isNone()) f.setBackground(ToQColor(style.hoverBackColor, palette(), Qt::transparent));
+      f.setForeground(options_.map(ToQColor(fore, palette(), f.foreground().color()), Use::Text));
+      if (!style.hoverBackColor.isNone())
+        f.setBackground(options_.map(ToQColor(style.hoverBackColor, palette(), Qt::transparent), Use::Background));
     }
     const ItemSpan& span = spans_[static_cast<std::size_t>(item)];
     QTextCursor c(document());

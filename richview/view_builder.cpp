@@ -38,34 +38,37 @@ QColor ToQColor(Color c, const QPalette& palette, const QColor& fallback) {
   return QColor(static_cast<int>(v >> 16), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
 }
 
-QTextCharFormat CharFormatFor(const TextStyle& s, const QPalette& palette) {
+QTextCharFormat CharFormatFor(const TextStyle& s, const QPalette& palette, const ViewOptions& options) {
+  using Use = ViewOptions::ColourUse;
   QTextCharFormat f;
   f.setFontFamilies({QString::fromStdString(s.fontName)});
-  f.setFontPointSize(s.size);
+  f.setFontPointSize(s.size * options.zoom);
   f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(s.italic);
   f.setFontUnderline(s.underline);
   f.setFontStrikeOut(s.strikeOut);
   f.setFontOverline(s.overline);
-  f.setForeground(ToQColor(s.color, palette, palette.color(QPalette::Text)));
-  if (!s.backColor.isNone()) f.setBackground(ToQColor(s.backColor, palette, Qt::transparent));
+  f.setForeground(options.map(ToQColor(s.color, palette, palette.color(QPalette::Text)), Use::Text));
+  if (!s.backColor.isNone()) f.setBackground(options.map(ToQColor(s.backColor, palette, Qt::transparent), Use::Background));
   if (s.verticalShift < 0) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
   if (s.verticalShift > 0) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
   if (s.isJump) f.setAnchor(true);
   return f;
 }
 
-QTextBlockFormat BlockFormatFor(const ParaStyle& s, const QPalette& palette) {
+QTextBlockFormat BlockFormatFor(const ParaStyle& s, const QPalette& palette, const ViewOptions& options) {
   QTextBlockFormat f;
   static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+  const double z = options.zoom;
   f.setAlignment(kAlign[static_cast<int>(s.alignment)]);
-  f.setLeftMargin(s.leftIndent);
-  f.setRightMargin(s.rightIndent);
-  f.setTextIndent(s.firstIndent);
-  f.setTopMargin(s.spaceBefore);
-  f.setBottomMargin(s.spaceAfter);
+  f.setLeftMargin(s.leftIndent * z);
+  f.setRightMargin(s.rightIndent * z);
+  f.setTextIndent(s.firstIndent * z);
+  f.setTopMargin(s.spaceBefore * z);
+  f.setBottomMargin(s.spaceAfter * z);
   f.setLineHeight(s.lineSpacing, QTextBlockFormat::ProportionalHeight);
-  if (!s.background.isNone()) f.setBackground(ToQColor(s.background, palette, Qt::transparent));
+  if (!s.background.isNone())
+    f.setBackground(options.map(ToQColor(s.background, palette, Qt::transparent), ViewOptions::ColourUse::Background));
   return f;
 }
 
@@ -125,8 +128,8 @@ QString RunText(const std::string& utf8) {
 
 class Builder {
  public:
-  Builder(const Document& doc, const QPalette& palette, QTextDocument& out)
-      : doc_(doc), palette_(palette), out_(out), cursor_(&out) {}
+  Builder(const Document& doc, const QPalette& palette, QTextDocument& out, const ViewOptions& options)
+      : doc_(doc), palette_(palette), out_(out), options_(options), cursor_(&out) {}
 
   std::vector<ItemSpan> build() {
     out_.clear();
@@ -149,15 +152,17 @@ class Builder {
  private:
   void applyMargins() {
     QTextFrameFormat f = out_.rootFrame()->frameFormat();
-    f.setLeftMargin(doc_.layout.leftMargin);
-    f.setRightMargin(doc_.layout.rightMargin);
-    f.setTopMargin(doc_.layout.topMargin);
-    f.setBottomMargin(doc_.layout.bottomMargin);
+    const double z = options_.zoom;
+    f.setLeftMargin(doc_.layout.leftMargin * z);
+    f.setRightMargin(doc_.layout.rightMargin * z);
+    f.setTopMargin(doc_.layout.topMargin * z);
+    f.setBottomMargin(doc_.layout.bottomMargin * z);
     out_.rootFrame()->setFrameFormat(f);
   }
 
   void startParagraph(const Item& item, bool first) {
-    QTextBlockFormat bf = BlockFormatFor(doc_.styles.paraStyles[static_cast<std::size_t>(item.paraStyle)], palette_);
+    QTextBlockFormat bf =
+        BlockFormatFor(doc_.styles.paraStyles[static_cast<std::size_t>(item.paraStyle)], palette_, options_);
     if (item.pageBreakBefore) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (first) cursor_.setBlockFormat(bf);
     else cursor_.insertBlock(bf);
@@ -196,8 +201,10 @@ class Builder {
         out_.addResource(QTextDocument::ImageResource, PictureUrl(itemNo), image);
         QTextImageFormat f;
         f.setName(PictureUrl(itemNo).toString());
-        if (item.width > 0) f.setWidth(item.width);
-        if (item.height > 0) f.setHeight(item.height);
+        // A zoomed picture is drawn at its zoomed size, from its own pixels.
+        const double z = options_.zoom;
+        if (item.width > 0 || z != 1.0) f.setWidth((item.width > 0 ? item.width : image.width()) * z);
+        if (item.height > 0 || z != 1.0) f.setHeight((item.height > 0 ? item.height : image.height()) * z);
         cursor_.insertImage(f);
         break;
       }
@@ -216,7 +223,7 @@ class Builder {
   const QTextCharFormat& charFormat(int style) {
     if (charFormats_.empty()) charFormats_.resize(doc_.styles.textStyles.size());
     auto& f = charFormats_[static_cast<std::size_t>(style)];
-    if (!f) f = CharFormatFor(doc_.styles.textStyles[static_cast<std::size_t>(style)], palette_);
+    if (!f) f = CharFormatFor(doc_.styles.textStyles[static_cast<std::size_t>(style)], palette_, options_);
     return *f;
   }
 
@@ -224,6 +231,7 @@ class Builder {
   std::vector<std::optional<QTextCharFormat>> charFormats_;
   const QPalette& palette_;
   QTextDocument& out_;
+  const ViewOptions& options_;
   QTextCursor cursor_;
   QTextList* list_ = nullptr;
   int listStyle_ = -1, listLevel_ = -1;
@@ -231,8 +239,9 @@ class Builder {
 
 }  // namespace
 
-std::vector<ItemSpan> BuildTextDocument(const Document& doc, const QPalette& palette, QTextDocument& out) {
-  return Builder(doc, palette, out).build();
+std::vector<ItemSpan> BuildTextDocument(const Document& doc, const QPalette& palette, QTextDocument& out,
+                                        const ViewOptions& options) {
+  return Builder(doc, palette, out, options).build();
 }
 
 }  // namespace brenquil

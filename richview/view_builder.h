@@ -20,9 +20,19 @@ struct ItemSpan {
   int length = 0;
 };
 
+// How a document is shown beyond what it says itself: a scale for text, pictures and spacing,
+// and a map for the colours the author chose (a dark reading mode). Pictures keep their colours.
+struct ViewOptions {
+  double zoom = 1.0;
+  enum class ColourUse { Text, Background };
+  std::function<QColor(const QColor&, ColourUse)> colour;  // empty: colours as they are
+
+  QColor map(const QColor& c, ColourUse use) const { return colour && c.alpha() > 0 ? colour(c, use) : c; }
+};
+
 QColor ToQColor(Color c, const QPalette& palette, const QColor& fallback);
-QTextCharFormat CharFormatFor(const TextStyle& style, const QPalette& palette);
-QTextBlockFormat BlockFormatFor(const ParaStyle& style, const QPalette& palette);
+QTextCharFormat CharFormatFor(const TextStyle& style, const QPalette& palette, const ViewOptions& options = {});
+QTextBlockFormat BlockFormatFor(const ParaStyle& style, const QPalette& palette, const ViewOptions& options = {});
 
 // Decodes picture bytes; a damaged picture gives a small empty frame so the text still shows.
 QImage DecodePicture(const std::vector<std::uint8_t>& bytes);
@@ -32,7 +42,8 @@ QUrl PictureUrl(int itemNo);
 
 // Fills `out` (emptied first) with `doc`. Embedded controls become text objects of
 // kControlObjectType; their widgets are the caller's business.
-std::vector<ItemSpan> BuildTextDocument(const Document& doc, const QPalette& palette, QTextDocument& out);
+std::vector<ItemSpan> BuildTextDocument(const Document& doc, const QPalette& palette, QTextDocument& out,
+                                        const ViewOptions& options = {});
 
 // Character offsets within an item to UTF-16 units and back (they differ past U+FFFF).
 int Utf16UnitsForChars(const std::string& utf8, int chars);

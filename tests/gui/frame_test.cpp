@@ -216,9 +216,9 @@ class FrameTest : public QObject {
         {"N3", ""},                        {"ClAllTu", "清除所有图"},
         {"ExeOpenFN", "打开界面方案..."}, {"ExeSaveFN", "保存此界面方案"},
         {"N4", ""},                        {"OPBBG", "打开笔记库BBG"},
-        // The search's items follow the window's own.
+        // Search and reading items follow the window's own.
         {"N-search", ""},                  {"ExeFind", "查找…\tCtrl+F"},
-        {"ExeFilterTree", "筛选目录…\tCtrl+Shift+F"},
+        {"ExeFilterTree", "筛选目录…\tCtrl+Shift+F"}, {"ExeShortcuts", "快捷键一览\tF1"},
     };
     const QList<QAction*> actions = w.skin().PopupMenuExeBookB()->actions();
     QCOMPARE(actions.size(), qsizetype(std::size(expected)));

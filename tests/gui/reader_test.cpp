@@ -107,13 +107,13 @@ class ReaderTest : public QObject {
  private slots:
   void bookModeAndPlainMode() {
     Reader plain;
-    QCOMPARE(VisibleMenuItems(plain.start()), 38 + 3);  // the search's separator and two items
+    QCOMPARE(VisibleMenuItems(plain.start()), 38 + 4);  // a separator, search, filter, shortcuts
     QVERIFY(!plain.window->bookMode());
 
     Reader book;
     auto& w = book.start(BuildBookBytes(SampleBookSource()));
     QVERIFY(w.bookMode());
-    QCOMPARE(VisibleMenuItems(w), 2 + 2);
+    QCOMPARE(VisibleMenuItems(w), 2 + 3);
     QVERIFY(MenuItem(w, "ExeOpenFN")->isVisible());
     QVERIFY(MenuItem(w, "OPBBG")->isVisible());
     QVERIFY(MenuItem(w, "ExeFind")->isVisible());

@@ -343,8 +343,8 @@ class SearchTest : public QObject {
       auto& w = bound ? r.start(Book(IndexKind::Built)) : r.start();
       QMenu* menu = w.skin().PopupMenuExeBookB();
       QList<QAction*> actions = menu->actions();
-      QCOMPARE(actions.at(actions.size() - 2)->objectName(), QString("ExeFind"));
-      QCOMPARE(actions.at(actions.size() - 4)->objectName(), QString("OPBBG"));
+      QCOMPARE(actions.at(actions.size() - 3)->objectName(), QString("ExeFind"));
+      QCOMPARE(actions.at(actions.size() - 5)->objectName(), QString("OPBBG"));
       emit menu->aboutToShow();
       QVERIFY(MenuItem(w, "ExeFind")->isVisible());
       QVERIFY(MenuItem(w, "ExeFilterTree")->isVisible());

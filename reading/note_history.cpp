@@ -1,0 +1,83 @@
+#include "reading/note_history.h"
+
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
+
+#include "book/book_session.h"
+#include "book/note_view.h"
+#include "book/toc_model.h"
+#include "richview/rich_view_edit.h"
+
+namespace brenquil {
+
+NoteHistory::NoteHistory(BookSession& book, NoteView& notes) : book_(book), notes_(notes) {
+  connect(&notes_, &NoteView::leavingPlace, this, [this] { leaving(); });
+  connect(&notes_, &NoteView::noteShown, this, [this] { noteShown(); });
+  connect(&notes_, &NoteView::locationReached, this, [this] { locationReached(); });
+  connect(&book_, &BookSession::bookClosed, this, [this] { clear(); });
+}
+
+void NoteHistory::clear() {
+  places_.clear();
+  at_ = 0;
+  viewHoldsPlace_ = false;
+  emit changed();
+}
+
+int NoteHistory::scroll() const { return notes_.TxtEdit()->verticalScrollBar()->value(); }
+
+int NoteHistory::currentNode() const { return book_.tocModel()->nodeOf(book_.ListTree()->currentIndex()); }
+
+void NoteHistory::leaving() {
+  if (viewHoldsPlace_ && at_ < places_.size()) places_[at_].scroll = scroll();
+  viewHoldsPlace_ = false;
+}
+
+void NoteHistory::push(Place place) {
+  if (!places_.empty()) places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, places_.end());
+  places_.push_back(std::move(place));
+  if (places_.size() > kMostPlaces) places_.erase(places_.begin());
+  at_ = places_.size() - 1;
+  emit changed();
+}
+
+void NoteHistory::noteShown() {
+  viewHoldsPlace_ = true;
+  if (navigating_) return;
+  const int node = currentNode();
+  // The same entry shown again (a second click) is no new step.
+  if (!places_.empty() && places_[at_].node == node) return;
+  push({node, notes_.CurrentNoteId(), 0});
+  justPushed_ = true;
+  QTimer::singleShot(0, this, [this] { justPushed_ = false; });
+}
+
+void NoteHistory::locationReached() {
+  viewHoldsPlace_ = true;
+  if (navigating_ || places_.empty()) return;
+  // A link into another note: the place just pushed is where the link led.
+  if (justPushed_) places_[at_].scroll = scroll();
+  else push({currentNode(), notes_.CurrentNoteId(), scroll()});
+}
+
+bool NoteHistory::back() { return canGoBack() && go(at_ - 1); }
+bool NoteHistory::forward() { return canGoForward() && go(at_ + 1); }
+
+bool NoteHistory::go(std::size_t to) {
+  const Place place = places_[to];
+  const QModelIndex entry = book_.tocModel()->indexOfNode(place.node);
+  if (!entry.isValid()) return false;
+  navigating_ = true;
+  const bool shown =
+      book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return notes_.NoteUnlocked(locked); }) &&
+      book_.clickEntry(entry);
+  navigating_ = false;
+  if (!shown) return false;
+  at_ = to;
+  notes_.TxtEdit()->verticalScrollBar()->setValue(place.scroll);
+  emit changed();
+  return true;
+}
+
+}  // namespace brenquil
