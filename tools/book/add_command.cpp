@@ -23,7 +23,7 @@ int RunAdd(Args args) {
     a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
     a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     a.SetCompressionMode(static_cast<unsigned>(mode));
-    return AddCommitAndClose(a, sources, "adding", p.has("-q"));
+    return AddCommitAndClose(a, sources, p.positional[0], "adding", p.has("-q"));
   });
 }
 

@@ -76,7 +76,7 @@ int RunCreate(Args args) {
     a.SetCompressionMode(static_cast<unsigned>(mode));
     a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(crypto));
     if (const auto comment = p.value("--comment")) a.SetFileComment(*comment);
-    return AddCommitAndClose(a, sources, "creating", p.has("-q"));
+    return AddCommitAndClose(a, sources, path, "creating", p.has("-q"));
   });
   if (code != kExitOk) {
     ::unlink(temporary.c_str());

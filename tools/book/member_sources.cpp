@@ -216,15 +216,15 @@ std::string addCommitAndClose(TArchiver& archiver, const std::vector<MemberSourc
 
 }  // namespace
 
-int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources, const std::string& action,
-                      bool quiet) {
+int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources, const std::string& archive,
+                      const std::string& action, bool quiet) {
   std::uint64_t total = 0;
   for (const MemberSource& s : sources) total += s.size;
   ProgressLine progress(action, total, quiet);
   const std::string failure = addCommitAndClose(archiver, sources, progress);
   progress.clear();
   if (!failure.empty()) {
-    std::cerr << "brenquil-book: " << MessageForTerminal(failure) << '\n';
+    std::cerr << "brenquil-book: " << AboutArchive(archive, failure) << '\n';
     return kExitError;
   }
   return kExitOk;

@@ -37,8 +37,9 @@ SourceProblem ParseMemberSources(const std::vector<std::string>& args, const std
 // with that commit. Returns the exit code: an error, with its message on stderr, when the
 // commit gave up on a member; throws when the commit or the closing of the file failed (the
 // archive is then as it was before), so that an archive that was not written is never a
-// success. A progress line shows while the files are read, unless `quiet`.
-int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources, const std::string& action,
-                      bool quiet);
+// success. A progress line shows while the files are read, unless `quiet`. `archive` names the
+// archive in messages.
+int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources, const std::string& archive,
+                      const std::string& action, bool quiet);
 
 }  // namespace brenquil::tool
