@@ -231,6 +231,7 @@ TEST_F(ArchiveFolders, ProgressOnlyOnATerminal) {
       {"add", path("p.bbg"), "more=" + path("big.bin")},
       {"test", path("p.bbg")},
       {"extract", path("p.bbg"), "-d", path("out")},
+      {"extract", path("p.bbg"), "big", "-o", path("big.out")},
       {"build", std::string(BRENQUIL_TEST_DATA) + "/../demo", path("demo.bbg")},
   };
   for (const auto& args : commands) {

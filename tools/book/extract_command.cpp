@@ -22,6 +22,26 @@ namespace {
 // wrong password or a damaged member never leaves garbage in a pipe; larger ones stream.
 constexpr std::uint64_t kMostHeldInMemory = 64u << 20;
 
+// A destination that tells the progress line what reached it.
+class CountedStream : public TStream {
+ public:
+  CountedStream(TStream& to, ProgressLine& progress) : to_(to), progress_(progress) {}
+  std::size_t Read(void* buffer, std::size_t count) override { return to_.Read(buffer, count); }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const std::size_t n = to_.Write(buffer, count);
+    progress_.add(n);
+    return n;
+  }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override { return to_.Seek(offset, origin); }
+  std::int64_t Size() override { return to_.Size(); }
+  void SetSize(std::int64_t size) override { to_.SetSize(size); }
+  void Flush() override { to_.Flush(); }
+
+ private:
+  TStream& to_;
+  ProgressLine& progress_;
+};
+
 // One member to FILE or, with "-", to standard output.
 int extractOne(const ParsedArgs& p, const std::string& member, const std::string& output) {
   const bool toStdout = output == "-";
@@ -46,9 +66,13 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
     }
     const bool held = toStdout && item.uncompressedSize() <= kMostHeldInMemory;
     TMemoryStream memory;
+    ProgressLine progress("extracting", item.uncompressedSize(), p.has("-q"));
+    CountedStream counted(held ? memory : *out, progress);
     try {
-      a.ExtractItem(index, held ? memory : *out);
+      a.ExtractItem(index, counted);
+      progress.clear();
     } catch (const EArcException& e) {
+      progress.clear();
       if (!IsZipCryptoMember(item) || e.NativeError() != native::kMemberFailed) throw;
       std::cerr << "brenquil-book: " << member << ": " << kZipCryptoFailure << '\n';
       return kExitPassword;
