@@ -84,8 +84,15 @@ void TBrenquilExeBook::showEvent(QShowEvent* event) {
 }
 
 void TBrenquilExeBook::FormShow() {
+  reading_->setStateFolder(startup_.arguments.contains("--no-remember") ? QString() : startup_.stateFolder);
   LoadBook();
-  for (const QString& argument : startup_.arguments) {
+  QString note;  // --note ID or --note "Title/Sub title"
+  for (qsizetype i = 0; i < startup_.arguments.size(); ++i) {
+    const QString& argument = startup_.arguments[i];
+    if (argument == "--note" && i + 1 < startup_.arguments.size()) {
+      note = startup_.arguments[++i];
+      continue;
+    }
     const QFileInfo file(argument);
     if (file.isFile()) {
       const QString ext = "." + file.suffix().toLower();
@@ -102,6 +109,8 @@ void TBrenquilExeBook::FormShow() {
       if (const auto h = ParseInt(argument.mid(2).toStdString())) setFormHeight(*h);
     }
   }
+  if (!note.isEmpty() && book_->CKuFN().Active() && !reading_->openAt(note))
+    ShowTextMessage(QString::fromUtf8("找不到笔记：") + note);
 }
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {

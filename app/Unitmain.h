@@ -116,6 +116,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   void buildControls();
   // What the parts ask of the window.
   void setListBackground(const QImage& picture) override { book_->setListBackground(picture); }
+  void setDarkList(bool on) { book_->setDarkList(on); }
   void setTextBackground(const QImage& picture) override { notes_->setTextBackground(picture); }
   const TMemoryStream& TextBackgroundStream() const override { return skin_->TextBackgroundStream(); }
   void setWindowWidth(int width) override;

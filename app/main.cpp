@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/Unitmain.h"
+#include "reading/core/reading_state.h"
 #include "app/application.h"
 #include "app/platform/qt_services.h"
 #include "brenquil/settings.h"
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
   const QStringList arguments = QCoreApplication::arguments();
   startup.arguments = arguments.mid(1);
   locateSchemes(startup);
+  try {
+    startup.stateFolder = QString::fromStdString(brenquil::ReadingStateStore::DefaultFolder().string());
+  } catch (const std::exception&) {
+    // No home folder: nothing is remembered.
+  }
 
   std::unique_ptr<brenquil::TBrenquilExeBook> window;
   app.guarded([&] {

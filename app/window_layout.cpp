@@ -1,5 +1,6 @@
 // Builds the window: its own settings, the frame, the list and the text area with the splitter
 // between them, the book's tree in the list and the note views in the text area.
+#include <QMenu>
 #include <QSplitter>
 
 #include "app/Unitmain.h"
@@ -62,6 +63,18 @@ void TBrenquilExeBook::buildControls() {
     services_.dialogs->messageBox(QString::fromUtf8("快捷键"), list);
   };
   reading_ = std::make_unique<ReadingComforts>(this, *book_, *notes_, showShortcuts);
+  TMenuItem* dark = skin_->addMenuItem("ExeDark", QString::fromUtf8("夜间阅读\tCtrl+Shift+D"));
+  dark->Tag = 9;
+  dark->setCheckable(true);
+  connect(dark, &QAction::triggered, this, Guarded([this] { reading_->setDark(!reading_->dark()); }));
+  connect(reading_.get(), &ReadingComforts::darkChanged, this, [this, dark](bool on) {
+    dark->setChecked(on);
+    setDarkList(on);
+  });
+  skin_->PopupMenuExeBookB()->addMenu(reading_->bookmarksMenu());
+  TMenuItem* forget = skin_->addMenuItem("ExeForget", "Forget reading positions");
+  forget->Tag = 9;
+  connect(forget, &QAction::triggered, this, Guarded([this] { reading_->forgetReadingPositions(); }));
   TMenuItem* keys = skin_->addMenuItem("ExeShortcuts", QString::fromUtf8("快捷键一览\tF1"));
   keys->Tag = 9;
   connect(keys, &QAction::triggered, this, Guarded([showShortcuts] { showShortcuts(ReadingComforts::ShortcutList()); }));

@@ -117,8 +117,25 @@ bool BookSession::clickEntry(const QModelIndex& entry) {
 }
 
 void BookSession::setListBackground(const QImage& picture) {
+  listPicture_ = picture;
+  applyListLook();
+}
+
+void BookSession::setDarkList(bool on) {
+  darkList_ = on;
+  applyListLook();
+}
+
+void BookSession::applyListLook() {
+  // Dark: the reading mode's own greys; the scheme's picture returns with the light.
+  const QPalette normal = tree_->parentWidget()->palette();
+  QPalette text = tree_->palette();
+  text.setColor(QPalette::Text, darkList_ ? QColor(0xd4, 0xd4, 0xd4) : normal.color(QPalette::Text));
+  tree_->setPalette(text);
   QPalette p = tree_->viewport()->palette();
-  p.setBrush(QPalette::Base, picture.isNull() ? QBrush(tree_->palette().color(QPalette::Base)) : QBrush(picture));
+  p.setColor(QPalette::Text, text.color(QPalette::Text));
+  if (darkList_) p.setBrush(QPalette::Base, QColor(0x25, 0x26, 0x28));
+  else p.setBrush(QPalette::Base, listPicture_.isNull() ? QBrush(normal.color(QPalette::Base)) : QBrush(listPicture_));
   tree_->viewport()->setPalette(p);
   tree_->viewport()->update();
 }

@@ -100,6 +100,8 @@ class BookSession : public QObject {
   bool clickEntry(const QModelIndex& entry);
   // The tree's background picture; a null picture removes it.
   void setListBackground(const QImage& picture);
+  // The tree in the dark reading mode's colours, without its picture; off gives them back.
+  void setDarkList(bool on);
 
  signals:
   // A book was opened and its table of contents is in the tree (also after a partial table).
@@ -108,12 +110,16 @@ class BookSession : public QObject {
   void bookClosed();
 
  private:
+  void applyListLook();
+
   BookWindow& window_;
   QTreeView* tree_ = nullptr;
   TocModel* model_ = nullptr;
   LockedBranchGate* branchGate_ = nullptr;
   std::unique_ptr<TStream> BookStream_;  // the current book; CKuFN_ reads from it while open
   std::function<std::unique_ptr<TStream>()> reopen_;
+  QImage listPicture_;
+  bool darkList_ = false;
   TArchiver CKuFN_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTreeView>
@@ -9,7 +10,10 @@
 
 #include "book/book_session.h"
 #include "book/note_view.h"
+#include "book/core/code_page.h"
 #include "book/toc_model.h"
+#include "reading/core/book_key.h"
+#include "reading/core/dark_colours.h"
 #include "reading/note_history.h"
 #include "richview/rich_view_edit.h"
 #include "ui/handler_guard.h"
@@ -19,6 +23,13 @@ namespace brenquil {
 namespace {
 // The zoom steps, as readers know them from browsers.
 constexpr int kZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+constexpr int kSaveDelayMs = 1000;
+
+QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
+Rgb FromQ(const QColor& c) {
+  return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
+}
+QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 ReadingComforts::ReadingComforts(QWidget* window, BookSession& book, NoteView& notes,
@@ -39,12 +50,33 @@ ReadingComforts::ReadingComforts(QWidget* window, BookSession& book, NoteView& n
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), "ZoomInShortcut2", [this] { zoomStep(1); });
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), "ZoomOutShortcut", [this] { zoomStep(-1); });
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), "ZoomResetShortcut", [this] { zoomStep(0); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "DarkShortcut", [this] { setDark(!dark_); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), "BookmarkShortcut", [this] { addBookmark(); });
   shortcut(QKeySequence(Qt::Key_F1), "ShortcutsShortcut", [showShortcuts] { showShortcuts(ShortcutList()); });
   shortcut(QKeySequence(Qt::Key_Question), "ShortcutsShortcut2", [showShortcuts] { showShortcuts(ShortcutList()); });
 
   // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel and Space
   // where the note is.
   qApp->installEventFilter(this);
+
+  bookmarksMenu_ = new QMenu(QString::fromUtf8("书签"), window);
+  bookmarksMenu_->setObjectName("BookmarksMenu");
+  connect(bookmarksMenu_, &QMenu::aboutToShow, this, [this] { rebuildBookmarksMenu(); });
+  saveSoon_.setSingleShot(true);
+  saveSoon_.setInterval(kSaveDelayMs);
+  connect(&saveSoon_, &QTimer::timeout, this, Guarded([this] { saveState(); }));
+  connect(&book_, &BookSession::bookOpened, this, Guarded([this] { bookOpened(); }));
+  // The place is saved as the book closes: the views still show it then.
+  connect(&book_, &BookSession::bookClosed, this, Guarded([this] {
+    saveState();
+    ++bookGeneration_;
+    bookKey_.clear();
+    bookmarks_.clear();
+  }));
+  connect(&notes_, &NoteView::noteShown, this, [this] {
+    if (pendingRestore_) restoreSoon();
+    else if (!bookKey_.empty()) saveSoon_.start();
+  });
 }
 
 ReadingComforts::~ReadingComforts() { qApp->removeEventFilter(this); }
@@ -59,6 +91,8 @@ QString ReadingComforts::ShortcutList() {
       {"Ctrl+Page Down, Ctrl+Page Up", "下一篇、上一篇"},
       {"空格, Shift+空格", "翻页，到头接着下一篇"},
       {"Ctrl+加号, Ctrl+减号, Ctrl+0", "放大、缩小、原大"},
+      {"Ctrl+Shift+D", "夜间阅读"},
+      {"Ctrl+D", "加入书签"},
       {"F1, ?", "快捷键一览"},
   };
   QString html = "<table cellspacing=\"4\">";
@@ -165,6 +199,173 @@ bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
     }
     default: return false;
   }
+}
+
+// ---- where the reader left off ----
+
+void ReadingComforts::setStateFolder(const QString& folder) {
+  if (folder.isEmpty()) store_.reset();
+  else store_.emplace(folder.toStdString());
+}
+
+void ReadingComforts::forgetReadingPositions() {
+  saveSoon_.stop();
+  if (store_) store_->forgetAll();
+  store_.reset();
+  bookKey_.clear();
+}
+
+QModelIndex ReadingComforts::entryOf(const std::string& noteId) const {
+  return noteId.empty() ? QModelIndex() : book_.findEntry(noteId);
+}
+
+bool ReadingComforts::showEntry(const QModelIndex& entry) {
+  if (!entry.isValid()) return false;
+  if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return notes_.NoteUnlocked(locked); }))
+    return false;
+  return book_.clickEntry(entry);
+}
+
+void ReadingComforts::bookOpened() {
+  ++bookGeneration_;
+  pendingRestore_.reset();
+  bookKey_.clear();
+  bookmarks_.clear();
+  if (!store_) return;
+  // The key is read from the book's first and last bytes: cheap even for a large book.
+  if (auto reopen = book_.bookReopener())
+    if (std::unique_ptr<TStream> bytes = reopen()) bookKey_ = BookKey(*bytes);
+  if (bookKey_.empty()) return;
+  const std::optional<BookState> state = store_->load(bookKey_);
+  if (!state) return;
+  bookmarks_ = state->bookmarks;
+  pendingRestore_ = *state;  // once the opening has shown its first note
+}
+
+void ReadingComforts::restoreSoon() {
+  // Out of the display that showed the opening's note, and never inside another one.
+  QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
+    if (generation != bookGeneration_ || !pendingRestore_ || !book_.CKuFN().Active()) return;
+    if (notes_.NoteLoading()) {
+      restoreSoon();
+      return;
+    }
+    const BookState state = *std::exchange(pendingRestore_, std::nullopt);
+    restore(state);
+  }));
+}
+
+void ReadingComforts::restore(const BookState& state) {
+  if (state.dark != dark_) setDark(state.dark);
+  setZoom(state.zoomPercent);
+  const QModelIndex entry = entryOf(state.noteId);
+  if (!entry.isValid()) return;
+  if (book_.ListTree()->currentIndex() != entry && !showEntry(entry)) return;
+  notes_.TxtEdit()->verticalScrollBar()->setValue(state.scroll);
+}
+
+std::optional<BookState> ReadingComforts::currentState() const {
+  if (!book_.CKuFN().Active() && bookKey_.empty()) return std::nullopt;
+  BookState state;
+  state.noteId = notes_.CurrentNoteId();
+  state.scroll = notes_.TxtEdit()->verticalScrollBar()->value();
+  state.zoomPercent = zoom_;
+  state.dark = dark_;
+  state.bookmarks = bookmarks_;
+  return state;
+}
+
+void ReadingComforts::saveState() {
+  saveSoon_.stop();
+  if (!store_ || bookKey_.empty()) return;
+  const std::optional<BookState> state = currentState();
+  if (!state || BookStateProblem(*state)) return;
+  try {
+    store_->save(bookKey_, *state);
+  } catch (const std::exception&) {
+    // A state that cannot be written costs the next opening its place, nothing more.
+  }
+}
+
+void ReadingComforts::addBookmark() {
+  const NoteNodeData* entry = book_.focusedEntry();
+  if (!entry) return;
+  for (const Bookmark& b : bookmarks_)
+    if (b.noteId == entry->NoteId) return;
+  bookmarks_.push_back({entry->NoteId, AnsiToUtf8(entry->Title).value_or(entry->Title)});
+  if (const std::optional<BookState> state = currentState(); state && BookStateProblem(*state)) {
+    bookmarks_.pop_back();  // no room left in the book's state
+    return;
+  }
+  saveState();
+}
+
+void ReadingComforts::removeBookmark(const std::string& noteId) {
+  std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.noteId == noteId; });
+  saveState();
+}
+
+void ReadingComforts::rebuildBookmarksMenu() {
+  bookmarksMenu_->clear();
+  QAction* add = bookmarksMenu_->addAction(QString::fromUtf8("加入书签\tCtrl+D"), this, Guarded([this] { addBookmark(); }));
+  add->setObjectName("AddBookmark");
+  add->setEnabled(book_.focusedEntry() != nullptr);
+  if (bookmarks_.empty()) return;
+  bookmarksMenu_->addSeparator();
+  for (const Bookmark& b : bookmarks_) {
+    QAction* go = bookmarksMenu_->addAction(Utf8(b.title), this, Guarded([this, id = b.noteId] { showEntry(entryOf(id)); }));
+    go->setObjectName("Bookmark");
+  }
+  QMenu* remove = bookmarksMenu_->addMenu(QString::fromUtf8("删除书签"));
+  remove->setObjectName("RemoveBookmarkMenu");
+  for (const Bookmark& b : bookmarks_)
+    remove->addAction(Utf8(b.title), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
+}
+
+// ---- opening at a note ----
+
+bool ReadingComforts::openAt(const QString& noteOrPath) {
+  pendingRestore_.reset();  // a remembered place waiting to be restored gives way
+  const TocModel* model = book_.tocModel();
+  QModelIndex entry = entryOf(noteOrPath.toStdString());
+  if (!entry.isValid()) {
+    // A title path: each part a title, from the top level down.
+    const QStringList parts = noteOrPath.split('/', Qt::SkipEmptyParts);
+    QModelIndex parent;
+    for (const QString& part : parts) {
+      QModelIndex found;
+      for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        const NoteNodeData* data = model->nodeData(child);
+        if (Utf8(AnsiToUtf8(data->Title).value_or(data->Title)).trimmed() == part.trimmed()) found = child;
+      }
+      parent = found;
+      if (!found.isValid()) break;
+    }
+    entry = parts.isEmpty() ? QModelIndex() : parent;
+  }
+  return showEntry(entry);
+}
+
+// ---- dark reading mode ----
+
+void ReadingComforts::setDark(bool on) {
+  if (on == dark_) return;
+  dark_ = on;
+  for (RichViewEdit* view : {notes_.TxtEdit(), notes_.TxtEditBLT()}) {
+    ViewOptions options = view->GetViewOptions();
+    if (on) {
+      options.colour = [](const QColor& c, ViewOptions::ColourUse use) {
+        const Rgb mapped = use == ViewOptions::ColourUse::Text ? DarkTextColour(FromQ(c)) : DarkBackgroundColour(FromQ(c));
+        return ToQ(mapped);
+      };
+    } else {
+      options.colour = nullptr;
+    }
+    view->SetViewOptions(options);
+  }
+  emit darkChanged(on);
+  if (!bookKey_.empty()) saveSoon_.start();
 }
 
 }  // namespace brenquil

@@ -3,10 +3,20 @@
 // ReadingComforts: what a reader reaches for while reading, beside the book's own features:
 // back and forward (Alt+Left, Alt+Right, the mouse's side buttons), the book read in order
 // (Ctrl+Page Down, Ctrl+Page Up; Space and Shift+Space page on into the next note), zoom
-// (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel) and the list of shortcuts (F1).
+// (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel), the dark reading mode (Ctrl+Shift+D), where the
+// reader left off in each book with its bookmarks (Ctrl+D), opening a book at a note, and the
+// list of shortcuts (F1).
+#include <QModelIndex>
 #include <QObject>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "reading/core/reading_state.h"
+
+class QMenu;
 class QWidget;
 
 namespace brenquil {
@@ -26,6 +36,32 @@ class ReadingComforts : public QObject {
 
   NoteHistory& history() const { return *history_; }
 
+  // ---- where the reader left off ----
+  // Remembers books in `folder`; an empty folder remembers nothing (--no-remember).
+  void setStateFolder(const QString& folder);
+  bool remembering() const { return store_.has_value(); }
+  // The state of the open book as it would be saved now; nothing without a book.
+  std::optional<BookState> currentState() const;
+  // Saves the open book's state at once (also done a moment after each note is shown and
+  // when the book closes).
+  void saveState();
+  // Forgets every remembered book and remembers nothing more in this session.
+  void forgetReadingPositions();
+  // Ctrl+D: the current entry joins the bookmarks; removing one by its NoteId.
+  void addBookmark();
+  void removeBookmark(const std::string& noteId);
+  // The bookmarks menu: add, the bookmarks (choosing one shows its note), remove.
+  QMenu* bookmarksMenu() const { return bookmarksMenu_; }
+
+  // ---- opening at a note ----
+  // Shows the entry named by `noteOrPath`: a NoteId, or else a title path "Title/Sub title";
+  // false when there is none. Replaces the remembered place of this opening.
+  bool openAt(const QString& noteOrPath);
+
+  // ---- dark reading mode ----
+  bool dark() const { return dark_; }
+  void setDark(bool on);
+
   // ---- the book in order ----
   // Shows the next (or previous) entry of the table of contents, depth first, passing over
   // locked entries whose password was refused in this session; true when one was shown.
@@ -43,15 +79,34 @@ class ReadingComforts : public QObject {
   // The shortcuts as the dialog shows them: one "keys<TAB>what" line each.
   static QString ShortcutList();
 
+ signals:
+  // The dark mode was switched: the window changes its frame.
+  void darkChanged(bool on);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void bookOpened();
+  void restore(const BookState& state);
+  void restoreSoon();
+  void rebuildBookmarksMenu();
+  QModelIndex entryOf(const std::string& noteId) const;
+  bool showEntry(const QModelIndex& entry);
+
   QWidget* window_;
   BookSession& book_;
   NoteView& notes_;
   NoteHistory* history_;
+  QMenu* bookmarksMenu_;
   int zoom_ = 100;
+  bool dark_ = false;
+  std::optional<ReadingStateStore> store_;
+  std::string bookKey_;                  // of the open book; empty: not remembered
+  std::vector<Bookmark> bookmarks_;      // of the open book
+  std::optional<BookState> pendingRestore_;
+  QTimer saveSoon_;
+  int bookGeneration_ = 0;
 };
 
 }  // namespace brenquil

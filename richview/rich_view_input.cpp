@@ -159,6 +159,8 @@ void RichViewEdit::paintEvent(QPaintEvent* e) {
 
 void RichViewEdit::paintBackground(QPainter& p) {
   if (background_.isNull() || backgroundStyle_ == BackgroundStyle::None) return;
+  // A background picture is light paper: with the colours mapped, the mapped colour shows.
+  if (options_.colour) return;
   const QRect area = viewport()->rect();
   const QPoint off = scrollOffset();
   switch (backgroundStyle_) {

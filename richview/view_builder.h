@@ -21,7 +21,8 @@ struct ItemSpan {
 };
 
 // How a document is shown beyond what it says itself: a scale for text, pictures and spacing,
-// and a map for the colours the author chose (a dark reading mode). Pictures keep their colours.
+// and a map for the colours the author chose (a dark reading mode). Pictures in the text keep
+// their colours; a background picture is not drawn while colours are mapped.
 struct ViewOptions {
   double zoom = 1.0;
   enum class ColourUse { Text, Background };

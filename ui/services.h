@@ -70,6 +70,7 @@ struct StartupInfo {
   QStringList arguments;  // command-line arguments after the program
   QString schemeFolder;   // where schemes are read and saved
   QString defaultScheme;  // the scheme loaded in plain mode
+  QString stateFolder;    // where the places left off in books are remembered; empty: nowhere
 };
 
 }  // namespace brenquil

@@ -60,6 +60,7 @@ StartupInfo Reader::startupFor(const std::string& book, const QStringList& argum
   startup.arguments = arguments;
   startup.schemeFolder = QString::fromStdString(folder.path());
   startup.defaultScheme = startup.schemeFolder + "/Face001.Fce";
+  startup.stateFolder = QString::fromStdString(folder / "state");
   return startup;
 }
 

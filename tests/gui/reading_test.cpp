@@ -1,12 +1,15 @@
 // Reading comforts through the real window: back and forward with the scroll position, the book
 // read in order past refused locked entries, paging on into the next note, zoom steps and
 // limits, and the list of shortcuts.
+#include <QDir>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
 
 #include "book/toc_model.h"
+#include "reading/core/dark_colours.h"
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
 #include "richview/rich_view_edit.h"
@@ -51,6 +54,19 @@ int CurrentNode(const TBrenquilExeBook& w) {
 int Scroll(const TBrenquilExeBook& w) { return w.notes().TxtEdit()->verticalScrollBar()->value(); }
 void Key(TBrenquilExeBook& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(&w, static_cast<Qt::Key>(key), modifiers);
+}
+
+QStringList StateFiles(const Reader& r) {
+  return QDir(QString::fromStdString(r.folder / "state")).entryList(QDir::Files);
+}
+
+QStringList BookmarkTitles(TBrenquilExeBook& w) {
+  QMenu* menu = w.reading().bookmarksMenu();
+  emit menu->aboutToShow();
+  QStringList titles;
+  for (QAction* a : menu->actions())
+    if (a->objectName() == "Bookmark") titles << a->text();
+  return titles;
 }
 
 }  // namespace
@@ -158,6 +174,117 @@ class ReadingTest : public QObject {
     ClickNode(w, 5);
     QVERIFY(qAbs(pointSize() - normal * 2) < 0.01);
     QCOMPARE(w.notes().TxtEditBLT()->GetViewOptions().zoom, 2.0);
+  }
+
+  // The place, zoom, dark mode and bookmarks come back when the book is opened again; a
+  // damaged state file, --no-remember and "Forget reading positions" give the start.
+  void theBookOpensWhereItWasLeft() {
+    Reader r;
+    const std::string book = BuildBookBytes(Source());
+    {
+      auto& w = r.start(book);
+      ClickNode(w, 1);
+      w.notes().TxtEdit()->verticalScrollBar()->setValue(w.notes().TxtEdit()->verticalScrollBar()->maximum() / 2);
+      w.reading().setZoom(150);
+      Key(w, Qt::Key_D, Qt::ControlModifier);  // a bookmark
+      r.window.reset();                          // the window closes: the state is saved
+    }
+    QCOMPARE(StateFiles(r).size(), 1);
+    const QString stateFile = QString::fromStdString(r.folder / "state") + "/" + StateFiles(r).front();
+    QFile state(stateFile);
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QByteArray saved = state.readAll();
+    state.close();
+    QVERIFY(!saved.contains("Long paragraph"));  // no note text in it
+    {
+      auto& w = r.start(book);
+      QTRY_COMPARE(CurrentNode(w), 1);
+      QVERIFY(Scroll(w) > 0);
+      QCOMPARE(w.reading().zoom(), 150);
+      QCOMPARE(BookmarkTitles(w), QStringList{QString::fromUtf8("长文 Long")});
+      r.window.reset();
+    }
+    const struct {
+      const char* name;
+      QByteArray stateBytes;  // written over the state file; empty: left as it is
+      QStringList arguments;
+    } starts[] = {
+        {"damaged state file", "brenquil-reading-state 1\nnote=", {}},
+        {"--no-remember", {}, {"--no-remember"}},
+    };
+    for (const auto& start : starts) {
+      if (!start.stateBytes.isEmpty()) {
+        QVERIFY(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        state.write(start.stateBytes);
+        state.close();
+      }
+      auto& w = r.start(book, start.arguments);
+      QTest::qWait(50);
+      QVERIFY2(CurrentNode(w) == 0, start.name);
+      QVERIFY2(w.reading().zoom() == 100, start.name);
+      r.window.reset();
+    }
+    auto& w = r.start(book);
+    MenuItem(w, "ExeForget")->trigger();
+    QVERIFY(StateFiles(r).isEmpty());
+    ClickNode(w, 5);
+    r.window.reset();
+    QVERIFY(StateFiles(r).isEmpty());  // nothing more is remembered in that session
+  }
+
+  void openAtANoteByIdOrTitlePath() {
+    Reader r;
+    const std::string book = BuildBookBytes(Source());
+    const std::string partId = [&] {
+      auto& w = r.start(book, {"--no-remember"});
+      const std::string id = NoteIdOf(w, 2);
+      r.window.reset();
+      return id;
+    }();
+    const struct {
+      QString note;
+      int node;
+      bool message;
+    } rows[] = {
+        {QString::fromStdString(partId), 2, false},
+        {QString::fromUtf8("长文 Long/小节 Part"), 2, false},
+        {QString::fromUtf8("结尾 Last"), 5, false},
+        {QString::fromUtf8("长文 Long/Nowhere"), 0, true},
+        {"BQ9999", 0, true},
+    };
+    for (const auto& row : rows) {
+      auto& w = r.start(book, {"--no-remember", "--note", row.note});
+      QVERIFY2(CurrentNode(w) == row.node, qPrintable(row.note));
+      QCOMPARE(r.dialogs.messages.size() == 1, row.message);
+      r.dialogs.messages.clear();
+      r.window.reset();
+    }
+    // A locked note asks; a refusal leaves the book at its start.
+    r.dialogs.inputAnswers = {std::nullopt};
+    auto& w = r.start(book, {"--no-remember", "--note", QString::fromUtf8("加锁 Locked/内页 Inside")});
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+    QCOMPARE(CurrentNode(w), 0);
+  }
+
+  void darkModeMapsTheNotesColours() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()));
+    RichViewEdit* view = w.notes().TxtEdit();
+    const QColor lightText = QTextCursor(view->document()->firstBlock()).charFormat().foreground().color();
+    Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w.reading().dark());
+    QVERIFY(MenuItem(w, "ExeDark")->isChecked());
+    const QColor base = view->viewport()->palette().color(QPalette::Base);
+    QCOMPARE(base, QColor(kDarkNoteBackground.r, kDarkNoteBackground.g, kDarkNoteBackground.b));
+    const QColor text = QTextCursor(view->document()->firstBlock()).charFormat().foreground().color();
+    const Rgb expected = DarkTextColour({static_cast<std::uint8_t>(lightText.red()), static_cast<std::uint8_t>(lightText.green()),
+                                         static_cast<std::uint8_t>(lightText.blue())});
+    QCOMPARE(text, QColor(expected.r, expected.g, expected.b));
+    ClickNode(w, 5);  // the next note is dark too
+    QCOMPARE(view->viewport()->palette().color(QPalette::Base), base);
+    Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!w.reading().dark());
+    QCOMPARE(QTextCursor(view->document()->firstBlock()).charFormat().foreground().color(), lightText);
   }
 
   void f1ListsTheShortcuts() {

@@ -343,8 +343,12 @@ class SearchTest : public QObject {
       auto& w = bound ? r.start(Book(IndexKind::Built)) : r.start();
       QMenu* menu = w.skin().PopupMenuExeBookB();
       QList<QAction*> actions = menu->actions();
-      QCOMPARE(actions.at(actions.size() - 3)->objectName(), QString("ExeFind"));
-      QCOMPARE(actions.at(actions.size() - 5)->objectName(), QString("OPBBG"));
+      const auto at = [&](const char* name) {
+        return std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->objectName() == name; }) -
+               actions.begin();
+      };
+      QVERIFY(at("OPBBG") < at("ExeFind") && at("ExeFind") < at("ExeFilterTree"));
+      QVERIFY(at("ExeFilterTree") < actions.size());
       emit menu->aboutToShow();
       QVERIFY(MenuItem(w, "ExeFind")->isVisible());
       QVERIFY(MenuItem(w, "ExeFilterTree")->isVisible());
