@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMovie>
 #include <QPainter>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -138,6 +139,12 @@ void RichViewEdit::display(Document doc) {
   pal.setColor(QPalette::Base, options_.map(ToQColor(doc_.background.color, palette(), palette().color(QPalette::Base)),
                                             ViewOptions::ColourUse::Background));
   viewport()->setPalette(pal);
+  // List bullets and numbers are drawn in the view's text colour, mapped from the colour the
+  // view would have on its own.
+  QPalette own = palette();
+  const QPalette& natural = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+  own.setColor(QPalette::Text, options_.map(natural.color(QPalette::Text), ViewOptions::ColourUse::Text));
+  setPalette(own);
   if (!doc_.styles.textStyles.empty()) {  // wheel steps and empty lines follow the first style
     const TextStyle& normal = doc_.styles.textStyles.front();
     document()->setDefaultFont(QFont(QString::fromStdString(normal.fontName), normal.size * options_.zoom));
