@@ -64,7 +64,7 @@ int TBaseArchiver::findByStoredName(int start, const std::string& mask, const st
   if (nameIndex_ && nameIndex_->identity() == identity) return -1;
   std::string stored = dir_->OemFileNames() ? AnsiToOem(mask) : mask;
   EncipherName(stored);
-  const int hit = dir_->Dir().FindStoredName(stored, start);
+  const int hit = dir_->Dir().FindStoredName(stored, mask, start);
   if (hit < 0) return -1;
   for (int i = start; i <= hit; ++i)
     if (entryMatches(i, mask, maskFolder, attributes)) return i;
