@@ -44,6 +44,7 @@ int codecLevel(int level) { return level == 5 || level == 6 ? level + 1 : level;
 }  // namespace
 
 std::string ZLIBCompressBuf(std::string_view input, int level) {
+  if (level < 0 || level > 9) throw ECompressionError();  // the classic levels only
   libdeflate_compressor& c = compressorFor(codecLevel(level));
   std::string out(libdeflate_zlib_compress_bound(&c, input.size()), '\0');
   const std::size_t produced = libdeflate_zlib_compress(&c, input.data(), input.size(), out.data(), out.size());
