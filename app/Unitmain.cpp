@@ -94,6 +94,11 @@ void TBrenquilExeBook::FormShow() {
       continue;
     }
     const QFileInfo file(argument);
+    const QString suffix = "." + file.suffix().toLower();
+    if ((suffix == ".bbg" || suffix == ".fce") && (!file.isFile() || !file.isReadable())) {
+      sayWhy((file.exists() ? QString::fromUtf8("无法读取：") : QString::fromUtf8("找不到文件：")) + argument);
+      continue;
+    }
     if (file.isFile()) {
       const QString ext = "." + file.suffix().toLower();
       if (ext == ".bbg") {
@@ -111,7 +116,10 @@ void TBrenquilExeBook::FormShow() {
   }
   if (!note.isEmpty() && book_->CKuFN().Active() && !reading_->openAt(note))
     ShowTextMessage(QString::fromUtf8("找不到笔记：") + note);
+  reading_->showEmptyHint(!book_->CKuFN().Active());
 }
+
+void TBrenquilExeBook::sayWhy(const QString& text) { reading_->say(text); }
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {
   // A library dropped while a note is shown would replace the book under it: the drop waits.

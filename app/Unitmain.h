@@ -121,6 +121,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   const TMemoryStream& TextBackgroundStream() const override { return skin_->TextBackgroundStream(); }
   void setWindowWidth(int width) override;
   void showApplicationTitle() override;
+  void sayWhy(const QString& text) override;
 
   Services services_;
   StartupInfo startup_;

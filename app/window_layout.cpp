@@ -1,6 +1,7 @@
 // Builds the window: its own settings, the frame, the list and the text area with the splitter
 // between them, the book's tree in the list and the note views in the text area.
 #include <QMenu>
+#include <QShortcut>
 #include <QSplitter>
 
 #include "app/Unitmain.h"
@@ -62,7 +63,12 @@ void TBrenquilExeBook::buildControls() {
   const auto showShortcuts = [this](const QString& list) {
     services_.dialogs->messageBox(QString::fromUtf8("快捷键"), list);
   };
-  reading_ = std::make_unique<ReadingComforts>(this, *book_, *notes_, showShortcuts);
+  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, showShortcuts);
+  reading_->setAccent(skin_->accentColour());
+  connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  open->setObjectName("OpenShortcut");
+  connect(open, &QShortcut::activated, this, Guarded([this] { OPBBGClick(); }));
   TMenuItem* dark = skin_->addMenuItem("ExeDark", QString::fromUtf8("夜间阅读\tCtrl+Shift+D"));
   dark->Tag = 9;
   dark->setCheckable(true);

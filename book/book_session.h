@@ -44,6 +44,8 @@ class BookWindow {
   virtual bool ListTreeClick() = 0;
   // The book is open: the caption and the title label show the application title.
   virtual void showApplicationTitle() = 0;
+  // A short word on why nothing happened, where the book says nothing itself.
+  virtual void sayWhy(const QString& text) = 0;
 };
 
 class BookSession : public QObject {

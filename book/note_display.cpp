@@ -82,6 +82,7 @@ bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& s
     refusedNoteIds_.erase(entry.NoteId);
   } else {
     refusedNoteIds_.insert(entry.NoteId);
+    if (!answer.isEmpty() && answer != "[]") window_.sayWhy(QString::fromUtf8("密码不对，笔记没有显示。"));
   }
   return given;
 }

@@ -35,6 +35,8 @@ class NoteWindow {
   virtual void ShowTextMessage(const QString& text) = 0;
   // The scheme's text background as JPEG bytes; empty when the scheme has none.
   virtual const TMemoryStream& TextBackgroundStream() const = 0;
+  // A short word on why nothing happened, where the note says nothing itself.
+  virtual void sayWhy(const QString& text) = 0;
 };
 
 class NoteView : public QObject {

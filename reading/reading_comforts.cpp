@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QShortcut>
@@ -24,6 +25,7 @@ namespace {
 // The zoom steps, as readers know them from browsers.
 constexpr int kZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
 constexpr int kSaveDelayMs = 1000;
+constexpr int kNoticeMs = 6000;
 
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
@@ -32,9 +34,28 @@ Rgb FromQ(const QColor& c) {
 QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
-ReadingComforts::ReadingComforts(QWidget* window, BookSession& book, NoteView& notes,
+ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
                                  std::function<void(const QString&)> showShortcuts)
-    : window_(window), book_(book), notes_(notes), history_(new NoteHistory(book, notes)) {
+    : window_(window), pane_(notePane), book_(book), notes_(notes), history_(new NoteHistory(book, notes)) {
+  notice_ = new QLabel(notePane);
+  notice_->setObjectName("NoticeLine");
+  notice_->setStyleSheet("#NoticeLine { background: rgba(40, 40, 40, 215); color: white; border-radius: 4px;"
+                         " padding: 4px 10px; }");
+  notice_->hide();
+  noticeTimer_.setSingleShot(true);
+  noticeTimer_.setInterval(kNoticeMs);
+  connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+  emptyHint_ = new QLabel(notePane);
+  emptyHint_->setObjectName("EmptyHint");
+  emptyHint_->setAlignment(Qt::AlignCenter);
+  emptyHint_->setWordWrap(true);
+  emptyHint_->setText(QString::fromUtf8(
+      "<p style='font-size:16pt'><b>打开一本笔记库</b></p>"
+      "<p>把 <b>.bbg</b> 文件拖到这里，<br>或按 <b>Ctrl+O</b>，<br>或在窗口上点右键，选“打开笔记库BBG”。</p>"
+      "<p>F1 列出全部快捷键。</p>"));
+  emptyHint_->hide();
+  setAccent(QColor(0x5b, 0x7d, 0xb1));
+  notePane->installEventFilter(this);
   history_->setParent(this);
   const auto shortcut = [window, this](const QKeySequence& keys, const char* name, auto handler) {
     auto* s = new QShortcut(keys, window);
@@ -65,7 +86,10 @@ ReadingComforts::ReadingComforts(QWidget* window, BookSession& book, NoteView& n
   saveSoon_.setSingleShot(true);
   saveSoon_.setInterval(kSaveDelayMs);
   connect(&saveSoon_, &QTimer::timeout, this, Guarded([this] { saveState(); }));
-  connect(&book_, &BookSession::bookOpened, this, Guarded([this] { bookOpened(); }));
+  connect(&book_, &BookSession::bookOpened, this, Guarded([this] {
+    showEmptyHint(false);
+    bookOpened();
+  }));
   // The place is saved as the book closes: the views still show it then.
   connect(&book_, &BookSession::bookClosed, this, Guarded([this] {
     saveState();
@@ -171,6 +195,10 @@ void ReadingComforts::zoomStep(int direction) {
 }
 
 bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pane_) {
+    if (event->type() == QEvent::Resize) placeLabels();
+    return false;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -345,6 +373,44 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
     entry = parts.isEmpty() ? QModelIndex() : parent;
   }
   return showEntry(entry);
+}
+
+// ---- saying why ----
+
+void ReadingComforts::say(const QString& text) {
+  notice_->setText(text);
+  notice_->adjustSize();
+  placeLabels();
+  notice_->show();
+  notice_->raise();
+  noticeTimer_.start();
+}
+
+void ReadingComforts::showEmptyHint(bool show) {
+  emptyHint_->setVisible(show);
+  if (show) {
+    placeLabels();
+    emptyHint_->raise();
+  }
+}
+
+void ReadingComforts::setAccent(const QColor& accent) {
+  const QColor hsl = accent.toHsl();
+  const int hue = std::max(0, hsl.hslHue());
+  const QColor ink = QColor::fromHsl(hue, std::clamp(hsl.hslSaturation(), 60, 170), 70);
+  const QColor ground = QColor::fromHsl(hue, std::min(hsl.hslSaturation(), 120), 244);
+  emptyHint_->setStyleSheet(QString("#EmptyHint { color: %1; background: %2; border: 1px dashed %1;"
+                                    " border-radius: 10px; padding: 18px; }")
+                                .arg(ink.name(), ground.name()));
+}
+
+void ReadingComforts::placeLabels() {
+  const QSize hint(std::min(420, pane_->width() - 40), std::min(220, pane_->height() - 40));
+  emptyHint_->setGeometry((pane_->width() - hint.width()) / 2, (pane_->height() - hint.height()) / 2, hint.width(),
+                          hint.height());
+  const int width = std::min(notice_->sizeHint().width(), pane_->width() - 24);
+  notice_->setGeometry((pane_->width() - width) / 2, pane_->height() - notice_->sizeHint().height() - 14, width,
+                       notice_->sizeHint().height());
 }
 
 // ---- dark reading mode ----

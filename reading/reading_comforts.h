@@ -16,6 +16,7 @@
 
 #include "reading/core/reading_state.h"
 
+class QLabel;
 class QMenu;
 class QWidget;
 
@@ -30,8 +31,10 @@ class ReadingComforts : public QObject {
  public:
   static constexpr int kMinZoom = 50, kMaxZoom = 300;
 
-  // The shortcuts act in `window`. `showShortcuts` shows a text in a small dialog.
-  ReadingComforts(QWidget* window, BookSession& book, NoteView& notes, std::function<void(const QString&)> showShortcuts);
+  // The shortcuts act in `window`; the notice line and the empty window's hint sit in
+  // `notePane`. `showShortcuts` shows a text in a small dialog.
+  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
+                  std::function<void(const QString&)> showShortcuts);
   ~ReadingComforts() override;
 
   NoteHistory& history() const { return *history_; }
@@ -57,6 +60,17 @@ class ReadingComforts : public QObject {
   // Shows the entry named by `noteOrPath`: a NoteId, or else a title path "Title/Sub title";
   // false when there is none. Replaces the remembered place of this opening.
   bool openAt(const QString& noteOrPath);
+
+  // ---- saying why ----
+  // A short line at the foot of the note pane that goes by itself: why nothing happened
+  // where a modal message would be too much.
+  void say(const QString& text);
+  QLabel* noticeLine() const { return notice_; }
+  // The window without a book shows how to open one.
+  void showEmptyHint(bool show);
+  QLabel* emptyHint() const { return emptyHint_; }
+  // The frame's colour, for the hint.
+  void setAccent(const QColor& accent);
 
   // ---- dark reading mode ----
   bool dark() const { return dark_; }
@@ -94,7 +108,13 @@ class ReadingComforts : public QObject {
   QModelIndex entryOf(const std::string& noteId) const;
   bool showEntry(const QModelIndex& entry);
 
+  void placeLabels();
+
   QWidget* window_;
+  QWidget* pane_;
+  QLabel* notice_;
+  QLabel* emptyHint_;
+  QTimer noticeTimer_;
   BookSession& book_;
   NoteView& notes_;
   NoteHistory* history_;

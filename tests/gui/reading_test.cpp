@@ -2,6 +2,7 @@
 // read in order past refused locked entries, paging on into the next note, zoom steps and
 // limits, and the list of shortcuts.
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -285,6 +286,48 @@ class ReadingTest : public QObject {
     Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!w.reading().dark());
     QCOMPARE(QTextCursor(view->document()->firstBlock()).charFormat().foreground().color(), lightText);
+  }
+
+  // Where nothing would happen without a word, a short line says why; the plain window without
+  // a book shows how to open one.
+  void sayWhyAndTheEmptyWindow() {
+    Reader r;
+    const QString missing = QString::fromStdString(r.folder / "missing.bbg");
+    auto& plain = r.start({}, {"--no-remember", missing});
+    QVERIFY(plain.reading().emptyHint()->isVisible());
+    QVERIFY(plain.reading().noticeLine()->isVisible());
+    QVERIFY(plain.reading().noticeLine()->text().contains(missing));
+    r.dialogs.fileAnswers = {r.writeFile("book.bbg", BuildBookBytes(Source()))};
+    Key(plain, Qt::Key_O, Qt::ControlModifier);  // the open dialog
+    QCOMPARE(r.dialogs.fileTitles.size(), 1);
+    QVERIFY(!plain.reading().emptyHint()->isVisible());
+    r.window.reset();
+
+    const struct {
+      const char* name;
+      std::map<std::string, std::string> source;
+      std::optional<QString> answer;
+      int node;
+      bool said;
+    } rows[] = {
+        {"a wrong note password", Source(), QString("wrong"), 3, true},
+        {"a cancelled note password", Source(), std::nullopt, 3, false},
+    };
+    for (const auto& row : rows) {
+      auto& w = r.start(BuildBookBytes(row.source), {"--no-remember"});
+      r.dialogs.inputAnswers = {row.answer};
+      ClickNode(w, row.node);
+      QVERIFY2(w.reading().noticeLine()->isVisible() == row.said, row.name);
+      QVERIFY(r.dialogs.messages.isEmpty());  // nothing modal
+      r.window.reset();
+    }
+    // A book whose own password is refused stays closed, and says so.
+    std::map<std::string, std::string> locked = Source();
+    locked["book.ini"] = "[Book]\nTitle=Reading\nPassword=open sesame\n";
+    r.dialogs.inputAnswers = {QString("wrong")};
+    auto& w = r.start(BuildBookBytes(locked), {"--no-remember"});
+    QVERIFY(!w.book().CKuFN().Active());
+    QVERIFY(w.reading().noticeLine()->text().contains(QString::fromUtf8("密码不对")));
   }
 
   void f1ListsTheShortcuts() {
