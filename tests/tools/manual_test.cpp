@@ -84,7 +84,7 @@ TEST(Manual, PageNamesEveryCommandAndOption) {
   }
   // The reader's page names what its command line takes.
   const std::string reader = ReadFile(kManual + "/brenquil.1");
-  for (const char* argument : {".bbg", ".fce", "w=", "h=", "\\-\\-version"})
+  for (const char* argument : {".bbg", ".fce", "w=", "h=", "\\-\\-version", "\\-\\-note", "\\-\\-no\\-remember"})
     EXPECT_NE(reader.find(argument), std::string::npos) << argument;
 }
 
