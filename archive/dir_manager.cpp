@@ -46,7 +46,7 @@ class RecordReader {
 
   void fill(std::size_t n) {
     const std::size_t left = have_ - at_;
-    std::memmove(buffer_.data(), buffer_.data() + at_, left);
+    if (left > 0) std::memmove(buffer_.data(), buffer_.data() + at_, left);
     at_ = 0;
     have_ = left;
     const auto inStream = static_cast<std::uint64_t>(std::max<std::int64_t>(end_ - next_, 0));
