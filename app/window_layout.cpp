@@ -60,30 +60,35 @@ void TBrenquilExeBook::buildControls() {
   filter->Tag = 9;
   connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
 
-  const auto showShortcuts = [this](const QString& list) {
-    services_.dialogs->messageBox(QString::fromUtf8("快捷键"), list);
-  };
-  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, showShortcuts);
+  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_);
   reading_->setAccent(skin_->accentColour());
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
   auto* open = new QShortcut(QKeySequence::Open, this);
   open->setObjectName("OpenShortcut");
   connect(open, &QShortcut::activated, this, Guarded([this] { OPBBGClick(); }));
-  TMenuItem* dark = skin_->addMenuItem("ExeDark", QString::fromUtf8("夜间阅读\tCtrl+Shift+D"));
-  dark->Tag = 9;
+  // The reading items in a submenu of their own: the menu stays as short as it can.
+  QMenu* readingMenu = skin_->PopupMenuExeBookB()->addMenu(QString::fromUtf8("阅读"));
+  readingMenu->setObjectName("ReadingMenu");
+  const auto item = [this, readingMenu](const char* name, const QString& caption, auto handler) {
+    QAction* action = readingMenu->addAction(caption, this, Guarded(handler));
+    action->setObjectName(name);
+    return action;
+  };
+  QAction* dark = item("ExeDark", QString::fromUtf8("夜间阅读\tCtrl+Shift+D"), [this] { reading_->setDark(!reading_->dark()); });
   dark->setCheckable(true);
-  connect(dark, &QAction::triggered, this, Guarded([this] { reading_->setDark(!reading_->dark()); }));
   connect(reading_.get(), &ReadingComforts::darkChanged, this, [this, dark](bool on) {
     dark->setChecked(on);
     setDarkList(on);
   });
-  skin_->PopupMenuExeBookB()->addMenu(reading_->bookmarksMenu());
-  TMenuItem* forget = skin_->addMenuItem("ExeForget", "Forget reading positions");
-  forget->Tag = 9;
-  connect(forget, &QAction::triggered, this, Guarded([this] { reading_->forgetReadingPositions(); }));
-  TMenuItem* keys = skin_->addMenuItem("ExeShortcuts", QString::fromUtf8("快捷键一览\tF1"));
-  keys->Tag = 9;
-  connect(keys, &QAction::triggered, this, Guarded([showShortcuts] { showShortcuts(ReadingComforts::ShortcutList()); }));
+  readingMenu->addMenu(reading_->bookmarksMenu());
+  readingMenu->addSeparator();
+  item("ExeExportPdf", "Export to PDF…", [this] { reading_->exportPdf(false); });
+  item("ExeExportBranchPdf", "Export to PDF with the branch below…", [this] { reading_->exportPdf(true); });
+  readingMenu->addSeparator();
+  item("ExeForget", "Forget reading positions", [this] { reading_->forgetReadingPositions(); });
+  item("ExeShortcuts", QString::fromUtf8("快捷键一览\tF1"), [this] {
+    services_.dialogs->messageBox(QString::fromUtf8("快捷键"), ReadingComforts::ShortcutList());
+  });
 
   panelTxt->OnResize = [this] { PanelTxtResize(); };
   PanelMain->OnResize = [this] { setListWidth(listWidth_); };

@@ -1,6 +1,8 @@
 #include "reading/reading_comforts.h"
 
 #include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include "book/toc_model.h"
 #include "reading/core/book_key.h"
 #include "reading/core/dark_colours.h"
+#include "reading/note_export.h"
 #include "reading/note_history.h"
 #include "richview/rich_view_edit.h"
 #include "ui/handler_guard.h"
@@ -35,8 +38,12 @@ QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 }  // namespace
 
 ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
-                                 std::function<void(const QString&)> showShortcuts)
-    : window_(window), pane_(notePane), book_(book), notes_(notes), history_(new NoteHistory(book, notes)) {
+                                 const Services& services)
+    : window_(window), pane_(notePane), services_(services), book_(book), notes_(notes),
+      history_(new NoteHistory(book, notes)) {
+  const auto showShortcuts = [this](const QString& list) {
+    services_.dialogs->messageBox(QString::fromUtf8("快捷键"), list);
+  };
   notice_ = new QLabel(notePane);
   notice_->setObjectName("NoticeLine");
   notice_->setStyleSheet("#NoticeLine { background: rgba(40, 40, 40, 215); color: white; border-radius: 4px;"
@@ -73,6 +80,7 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), "ZoomResetShortcut", [this] { zoomStep(0); });
   shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "DarkShortcut", [this] { setDark(!dark_); });
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), "BookmarkShortcut", [this] { addBookmark(); });
+  shortcut(QKeySequence::Print, "PrintShortcut", [this] { printNote(); });
   shortcut(QKeySequence(Qt::Key_F1), "ShortcutsShortcut", [showShortcuts] { showShortcuts(ShortcutList()); });
   shortcut(QKeySequence(Qt::Key_Question), "ShortcutsShortcut2", [showShortcuts] { showShortcuts(ShortcutList()); });
 
@@ -117,6 +125,8 @@ QString ReadingComforts::ShortcutList() {
       {"Ctrl+加号, Ctrl+减号, Ctrl+0", "放大、缩小、原大"},
       {"Ctrl+Shift+D", "夜间阅读"},
       {"Ctrl+D", "加入书签"},
+      {"Ctrl+P", "打印本篇"},
+      {"Ctrl+O", "打开笔记库"},
       {"F1, ?", "快捷键一览"},
   };
   QString html = "<table cellspacing=\"4\">";
@@ -373,6 +383,30 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
     entry = parts.isEmpty() ? QModelIndex() : parent;
   }
   return showEntry(entry);
+}
+
+// ---- paper ----
+
+void ReadingComforts::printNote() {
+  if (!book_.CKuFN().Active() || notes_.CurrentNoteId().empty()) return;
+  QPrinter printer;
+  QPrintDialog dialog(&printer, window_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say(QString::fromUtf8("无法打印。"));
+}
+
+void ReadingComforts::exportPdf(bool withBranch) {
+  if (!book_.CKuFN().Active()) return;
+  const QModelIndex entry = book_.ListTree()->currentIndex();
+  const NoteNodeData* data = book_.tocModel()->nodeData(entry);
+  if (!data) return;
+  const std::string title = AnsiToUtf8(data->Title).value_or(data->Title);
+  const std::optional<QString> path =
+      services_.dialogs->saveFile("Export to PDF…", "PDF|*.pdf", Utf8(title) + ".pdf");
+  if (!path) return;
+  const int written = ExportToPdf(book_, notes_, entry, withBranch, *path);
+  if (written < 0) say(QString::fromUtf8("无法写入：") + *path);
+  else say(QString::fromUtf8("已导出 %1 篇笔记：").arg(written) + *path);
 }
 
 // ---- saying why ----

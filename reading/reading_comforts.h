@@ -15,6 +15,7 @@
 #include <string>
 
 #include "reading/core/reading_state.h"
+#include "ui/services.h"
 
 class QLabel;
 class QMenu;
@@ -33,8 +34,7 @@ class ReadingComforts : public QObject {
 
   // The shortcuts act in `window`; the notice line and the empty window's hint sit in
   // `notePane`. `showShortcuts` shows a text in a small dialog.
-  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
-                  std::function<void(const QString&)> showShortcuts);
+  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes, const Services& services);
   ~ReadingComforts() override;
 
   NoteHistory& history() const { return *history_; }
@@ -60,6 +60,13 @@ class ReadingComforts : public QObject {
   // Shows the entry named by `noteOrPath`: a NoteId, or else a title path "Title/Sub title";
   // false when there is none. Replaces the remembered place of this opening.
   bool openAt(const QString& noteOrPath);
+
+  // ---- paper ----
+  // Ctrl+P: the shown note to a printer chosen in the print dialog.
+  void printNote();
+  // "Export to PDF…": the shown note, or its entry with the whole branch below it, to a PDF
+  // file chosen in the save dialog.
+  void exportPdf(bool withBranch);
 
   // ---- saying why ----
   // A short line at the foot of the note pane that goes by itself: why nothing happened
@@ -112,6 +119,7 @@ class ReadingComforts : public QObject {
 
   QWidget* window_;
   QWidget* pane_;
+  Services services_;
   QLabel* notice_;
   QLabel* emptyHint_;
   QTimer noticeTimer_;

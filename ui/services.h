@@ -24,6 +24,8 @@ class Dialogs {
   virtual void messageBox(const QString& caption, const QString& text) = 0;
   // The open-file dialog; nullopt on Cancel. `filter` is "Description|*.ext".
   virtual std::optional<QString> openFile(const QString& title, const QString& filter, const QString& initialDir) = 0;
+  // The save-file dialog, starting at `suggested`; nullopt on Cancel.
+  virtual std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& suggested) = 0;
   // The archive layer's Abort/Retry/Ignore question.
   virtual FailureAnswer abortRetryIgnore(const QString& text) = 0;
   // An error that escaped a handler.

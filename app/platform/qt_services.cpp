@@ -46,6 +46,14 @@ std::optional<QString> QtDialogs::openFile(const QString& title, const QString& 
   return dialog.selectedFiles().first();
 }
 
+std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter, const QString& suggested) {
+  const int bar = filter.indexOf('|');
+  const QString qtFilter = bar < 0 ? filter : filter.left(bar) + " (" + filter.mid(bar + 1) + ")";
+  const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, qtFilter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
 FailureAnswer QtDialogs::abortRetryIgnore(const QString& text) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
                   QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QApplication::activeWindow());

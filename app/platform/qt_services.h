@@ -11,6 +11,7 @@ class QtDialogs final : public Dialogs {
                                   int maxLength) override;
   void messageBox(const QString& caption, const QString& text) override;
   std::optional<QString> openFile(const QString& title, const QString& filter, const QString& initialDir) override;
+  std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& suggested) override;
   FailureAnswer abortRetryIgnore(const QString& text) override;
   void showError(const QString& text) override;
 };

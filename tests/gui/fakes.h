@@ -17,6 +17,7 @@ class FakeDialogs : public Dialogs {
  public:
   std::deque<std::optional<QString>> inputAnswers;  // empty queue: Cancel
   std::deque<std::optional<QString>> fileAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
   FailureAnswer failureAnswer = FailureAnswer::Abort;
   struct Input {
     QString caption, prompt, initial;
@@ -38,6 +39,10 @@ class FakeDialogs : public Dialogs {
     fileFilters << filter;
     fileFolders << initialDir;
     return pop(fileAnswers);
+  }
+  std::optional<QString> saveFile(const QString& title, const QString&, const QString&) override {
+    fileTitles << title;
+    return pop(saveAnswers);
   }
   FailureAnswer abortRetryIgnore(const QString& text) override {
     failures << text;

@@ -218,9 +218,7 @@ class FrameTest : public QObject {
         {"N4", ""},                        {"OPBBG", "打开笔记库BBG"},
         // Search and reading items follow the window's own.
         {"N-search", ""},                  {"ExeFind", "查找…\tCtrl+F"},
-        {"ExeFilterTree", "筛选目录…\tCtrl+Shift+F"}, {"ExeDark", "夜间阅读\tCtrl+Shift+D"},
-        {"", "书签"},                          {"ExeForget", "Forget reading positions"},
-        {"ExeShortcuts", "快捷键一览\tF1"},
+        {"ExeFilterTree", "筛选目录…\tCtrl+Shift+F"}, {"", "阅读"},
     };
     const QList<QAction*> actions = w.skin().PopupMenuExeBookB()->actions();
     QCOMPARE(actions.size(), qsizetype(std::size(expected)));

@@ -107,14 +107,14 @@ class ReaderTest : public QObject {
  private slots:
   void bookModeAndPlainMode() {
     Reader plain;
-    // Then a separator, search, filter, shortcuts, dark mode, bookmarks, forgetting places.
-    QCOMPARE(VisibleMenuItems(plain.start()), 38 + 7);
+    // Then a separator, search, filter and the reading submenu.
+    QCOMPARE(VisibleMenuItems(plain.start()), 38 + 4);
     QVERIFY(!plain.window->bookMode());
 
     Reader book;
     auto& w = book.start(BuildBookBytes(SampleBookSource()));
     QVERIFY(w.bookMode());
-    QCOMPARE(VisibleMenuItems(w), 2 + 6);
+    QCOMPARE(VisibleMenuItems(w), 2 + 3);
     QVERIFY(MenuItem(w, "ExeOpenFN")->isVisible());
     QVERIFY(MenuItem(w, "OPBBG")->isVisible());
     QVERIFY(MenuItem(w, "ExeFind")->isVisible());

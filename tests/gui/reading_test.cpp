@@ -2,6 +2,8 @@
 // read in order past refused locked entries, paging on into the next note, zoom steps and
 // limits, and the list of shortcuts.
 #include <QDir>
+#include <QFile>
+#include <cstdlib>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -55,6 +57,10 @@ int CurrentNode(const TBrenquilExeBook& w) {
 int Scroll(const TBrenquilExeBook& w) { return w.notes().TxtEdit()->verticalScrollBar()->value(); }
 void Key(TBrenquilExeBook& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(&w, static_cast<Qt::Key>(key), modifiers);
+}
+
+QAction* ReadingItem(const TBrenquilExeBook& w, const char* name) {
+  return w.skin().PopupMenuExeBookB()->findChild<QMenu*>("ReadingMenu")->findChild<QAction*>(name);
 }
 
 QStringList StateFiles(const Reader& r) {
@@ -226,7 +232,7 @@ class ReadingTest : public QObject {
       r.window.reset();
     }
     auto& w = r.start(book);
-    MenuItem(w, "ExeForget")->trigger();
+    ReadingItem(w, "ExeForget")->trigger();
     QVERIFY(StateFiles(r).isEmpty());
     ClickNode(w, 5);
     r.window.reset();
@@ -274,7 +280,7 @@ class ReadingTest : public QObject {
     const QColor lightText = QTextCursor(view->document()->firstBlock()).charFormat().foreground().color();
     Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(w.reading().dark());
-    QVERIFY(MenuItem(w, "ExeDark")->isChecked());
+    QVERIFY(ReadingItem(w, "ExeDark")->isChecked());
     const QColor base = view->viewport()->palette().color(QPalette::Base);
     QCOMPARE(base, QColor(kDarkNoteBackground.r, kDarkNoteBackground.g, kDarkNoteBackground.b));
     const QColor text = QTextCursor(view->document()->firstBlock()).charFormat().foreground().color();
@@ -328,6 +334,45 @@ class ReadingTest : public QObject {
     auto& w = r.start(BuildBookBytes(locked), {"--no-remember"});
     QVERIFY(!w.book().CKuFN().Active());
     QVERIFY(w.reading().noticeLine()->text().contains(QString::fromUtf8("密码不对")));
+  }
+
+  // The PDF has a heading per entry and the notes' text, extractable; a locked note goes in
+  // only with its password.
+  void exportToPdf() {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) QSKIP("pdftotext is missing");
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
+    const auto text = [&](const std::string& name) {
+      const std::string pdf = r.folder / name;
+      const std::string txt = r.folder / (name + ".txt");
+      if (std::system(("pdftotext -enc UTF-8 '" + pdf + "' '" + txt + "'").c_str()) != 0) return QString();
+      QFile f(QString::fromStdString(txt));
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ClickNode(w, 1);
+    r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "branch.pdf")};
+    ReadingItem(w, "ExeExportBranchPdf")->trigger();
+    QCOMPARE(CurrentNode(w), 1);  // the note shown before is shown again
+    const QString branch = text("branch.pdf");
+    // Headings are checked by their Latin words: the PDF maps some Chinese glyphs back to the
+    // radicals that share them (长 reads as ⻓), which pdftotext then prints.
+    for (const char* part : {" Long\n", "Long paragraph 0", "The end of the long note", " Part\n", "Part paragraph 59"})
+      QVERIFY2(branch.contains(QString::fromUtf8(part)), part);
+    QVERIFY(branch.count('\f') >= 2);  // pages
+    QVERIFY(w.reading().noticeLine()->text().contains("2"));
+
+    ClickNode(w, 3 - 3);  // the first entry
+    r.dialogs.inputAnswers = {std::nullopt, std::nullopt};
+    w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(3));
+    r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "refused.pdf")};
+    w.reading().exportPdf(true);
+    QVERIFY(!QFile::exists(QString::fromStdString(r.folder / "refused.pdf")));  // nothing to write
+    r.dialogs.inputAnswers = {QString("secret"), QString("secret")};
+    r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "locked.pdf")};
+    w.reading().exportPdf(true);
+    const QString locked = text("locked.pdf");
+    QVERIFY(locked.contains("Locked text"));
+    QVERIFY(locked.contains("Inside the locked branch"));
   }
 
   void f1ListsTheShortcuts() {

@@ -1,0 +1,110 @@
+#include "reading/note_export.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTreeView>
+#include <memory>
+
+#include "book/book_session.h"
+#include "book/core/code_page.h"
+#include "book/note_view.h"
+#include "book/toc_model.h"
+#include "richview/rich_view_edit.h"
+
+namespace brenquil {
+
+namespace {
+
+// The device's page at 96 dots an inch, as the note view lays text out.
+QSizeF PageInViewPixels(const QPagedPaintDevice& device) {
+  const QRectF page = device.pageLayout().paintRectPixels(96);
+  return page.size();
+}
+
+void AddHeading(QTextDocument& doc, const QString& title, int depth) {
+  QTextCursor at(&doc);
+  at.movePosition(QTextCursor::Start);
+  at.insertBlock();
+  at.movePosition(QTextCursor::Start);
+  QTextCharFormat heading;
+  heading.setFontPointSize(depth == 0 ? 18 : 15);
+  heading.setFontWeight(QFont::Bold);
+  QTextBlockFormat block;
+  block.setBottomMargin(10);
+  at.setBlockFormat(block);
+  at.insertText(title, heading);
+}
+
+}  // namespace
+
+bool PrintDocuments(const std::vector<const QTextDocument*>& documents, QPagedPaintDevice& device) {
+  QPainter painter(&device);
+  if (!painter.isActive()) return false;
+  // Text laid out at 96 dots an inch, drawn at the device's resolution.
+  const double scale = device.logicalDpiX() / 96.0;
+  painter.scale(scale, scale);
+  const QSizeF page = PageInViewPixels(device);
+  bool first = true;
+  for (const QTextDocument* original : documents) {
+    std::unique_ptr<QTextDocument> doc(original->clone());
+    doc->setPageSize(page);
+    const int pages = doc->pageCount();
+    for (int p = 0; p < pages; ++p) {
+      if (!first) device.newPage();
+      first = false;
+      painter.save();
+      painter.translate(0, -p * page.height());
+      QAbstractTextDocumentLayout::PaintContext context;
+      context.clip = QRectF(0, p * page.height(), page.width(), page.height());
+      doc->documentLayout()->draw(&painter, context);
+      painter.restore();
+    }
+  }
+  return true;
+}
+
+int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bool withBranch, const QString& path) {
+  TocModel* model = book.tocModel();
+  const int top = model->nodeOf(entry);
+  if (top < 0) return 0;
+  std::vector<int> nodes{top};
+  if (withBranch) {
+    // The branch is the run of entries after it that are deeper than it.
+    const std::vector<TocNode>& all = model->nodes();
+    for (std::size_t n = static_cast<std::size_t>(top) + 1; n < all.size() && all[n].depth > all[top].depth; ++n)
+      nodes.push_back(static_cast<int>(n));
+  }
+  const QPersistentModelIndex before = book.ListTree()->currentIndex();
+  const int depth0 = model->nodes()[static_cast<std::size_t>(top)].depth;
+  std::vector<std::unique_ptr<QTextDocument>> taken;
+  for (const int n : nodes) {
+    const QModelIndex at = model->indexOfNode(n);
+    const auto unlocked = [&notes](const NoteNodeData& locked) { return notes.NoteUnlocked(locked); };
+    if (!book.openBranchesAbove(at, unlocked) || !book.clickEntry(at)) continue;
+    std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
+    const NoteNodeData* data = model->nodeData(at);
+    const std::string title = AnsiToUtf8(data->Title).value_or(data->Title);
+    AddHeading(*doc, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+               model->nodes()[static_cast<std::size_t>(n)].depth - depth0);
+    taken.push_back(std::move(doc));
+  }
+  // Back to the note shown before, unless its password would be asked again.
+  if (before.isValid() && before != book.ListTree()->currentIndex() && !model->nodeData(before)->locked())
+    book.clickEntry(before);
+  if (taken.empty()) return 0;
+  QPdfWriter writer(path);
+  writer.setResolution(300);
+  writer.setTitle(QString::fromUtf8(AnsiToUtf8(model->nodeData(entry)->Title).value_or("").c_str()));
+  writer.setCreator("Brenquil");
+  std::vector<const QTextDocument*> docs;
+  for (const auto& d : taken) docs.push_back(d.get());
+  if (!PrintDocuments(docs, writer)) return -1;
+  return static_cast<int>(taken.size());
+}
+
+}  // namespace brenquil
