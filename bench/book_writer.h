@@ -30,8 +30,9 @@ void WriteBookArchive(TStream& out, const std::string& comment, const std::strin
 // The entry lines of "[st].txt" for a book of `entries` entries three levels deep, each ending
 // in CR LF, with titles of Chinese and English words in code page 936. Each line keeps the
 // first 79 columns of `lineTemplate` (an entry line) with the note id of entry n from
-// `noteId` and the entry's level. Part 1 holds a chapter of 100,000 sections and one of 1,000;
-// the other parts hold 100 chapters of 999 sections each, until `entries` are made.
+// `noteId` and the entry's level. The first top-level entry holds a chapter of 100,000
+// sections and one of 1,000; every other top-level entry holds 100 chapters of 999 sections
+// each, until `entries` are made.
 std::string ThreeLevelTocLines(const std::string& lineTemplate, std::size_t entries,
                                std::string (*noteId)(std::size_t));
 
