@@ -108,7 +108,7 @@ class BookSession : public QObject {
  signals:
   // A book was opened and its table of contents is in the tree (also after a partial table).
   void bookOpened();
-  // The book is closed; its entries are gone.
+  // The book is closed: its entries and notes can no longer be read.
   void bookClosed();
 
  private:
