@@ -1,7 +1,6 @@
 // Builds the window: its own settings, the frame, the list and the text area with the splitter
 // between them, the book's tree in the list and the note views in the text area.
 #include <QMenu>
-#include <QShortcut>
 #include <QSplitter>
 
 #include "app/Unitmain.h"
@@ -63,9 +62,7 @@ void TBrenquilExeBook::buildControls() {
   reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_);
   reading_->setAccent(skin_->accentColour());
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
-  auto* open = new QShortcut(QKeySequence::Open, this);
-  open->setObjectName("OpenShortcut");
-  connect(open, &QShortcut::activated, this, Guarded([this] { OPBBGClick(); }));
+  WindowShortcut(this, QKeySequence::Open, "OpenShortcut", this, [this] { OPBBGClick(); });
   // The reading items in a submenu of their own: the menu stays as short as it can.
   QMenu* readingMenu = skin_->PopupMenuExeBookB()->addMenu(QString::fromUtf8("阅读"));
   readingMenu->setObjectName("ReadingMenu");

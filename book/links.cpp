@@ -98,6 +98,12 @@ void NoteView::scrollToCheckpoint(int checkpoint, bool selectLine) {
   if (selectLine) TxtEdit_->SelectCurrentLine();
 }
 
+bool NoteView::OpenEntry(const QModelIndex& entry) {
+  if (!entry.isValid()) return false;
+  if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return NoteUnlocked(locked); })) return false;
+  return book_.clickEntry(entry);
+}
+
 void NoteView::JumpToTarget(const std::string& kind, const std::string& target, const std::string& location) {
   switch (ClassifyJumpKind(kind)) {
     case JumpKind::Nothing: return;
@@ -121,8 +127,7 @@ void NoteView::JumpToTarget(const std::string& kind, const std::string& target, 
   // A note jump: the first entry with that NoteId, with the branches above it opened.
   const QModelIndex entry = book_.findEntry(ToAnsi(QString::fromStdString(target)));
   if (!entry.isValid()) return;
-  if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return NoteUnlocked(locked); })) return;
-  book_.clickEntry(entry);
+  OpenEntry(entry);
   if (book_.focusedEntry() && !location.empty()) {  // an entry in a closed branch is not gone to
     goToLocation(location);
     emit locationReached();

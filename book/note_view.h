@@ -72,6 +72,9 @@ class NoteView : public QObject {
   // Asks for an entry's note password as its display would, without showing the note; true
   // when the note has none or the right one is given.
   bool NoteUnlocked(const NoteNodeData& entry);
+  // Shows an entry's note as a link to it does: the closed branches above it opened, a locked
+  // one asked once, a refusal leaving the tree as it was; true when the note was shown.
+  bool OpenEntry(const QModelIndex& entry);
   void PanelTxtResize();
   // The background of both views; a null picture removes it.
   void setTextBackground(const QImage& picture);

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "book/book_session.h"
-#include "book/core/code_page.h"
 #include "book/note_view.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
+#include "ui/ansi_text.h"
 
 namespace brenquil {
 
@@ -84,12 +84,9 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
   std::vector<std::unique_ptr<QTextDocument>> taken;
   for (const int n : nodes) {
     const QModelIndex at = model->indexOfNode(n);
-    const auto unlocked = [&notes](const NoteNodeData& locked) { return notes.NoteUnlocked(locked); };
-    if (!book.openBranchesAbove(at, unlocked) || !book.clickEntry(at)) continue;
+    if (!notes.OpenEntry(at)) continue;
     std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
-    const NoteNodeData* data = model->nodeData(at);
-    const std::string title = AnsiToUtf8(data->Title).value_or(data->Title);
-    AddHeading(*doc, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+    AddHeading(*doc, FromAnsi(model->nodeData(at)->Title),
                model->nodes()[static_cast<std::size_t>(n)].depth - depth0);
     taken.push_back(std::move(doc));
   }
@@ -99,7 +96,7 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
   if (taken.empty()) return 0;
   QPdfWriter writer(path);
   writer.setResolution(300);
-  writer.setTitle(QString::fromUtf8(AnsiToUtf8(model->nodeData(entry)->Title).value_or("").c_str()));
+  writer.setTitle(FromAnsi(model->nodeData(entry)->Title));
   writer.setCreator("Brenquil");
   std::vector<const QTextDocument*> docs;
   for (const auto& d : taken) docs.push_back(d.get());

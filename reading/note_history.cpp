@@ -67,11 +67,8 @@ bool NoteHistory::forward() { return canGoForward() && go(at_ + 1); }
 bool NoteHistory::go(std::size_t to) {
   const Place place = places_[to];
   const QModelIndex entry = book_.tocModel()->indexOfNode(place.node);
-  if (!entry.isValid()) return false;
   navigating_ = true;
-  const bool shown =
-      book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return notes_.NoteUnlocked(locked); }) &&
-      book_.clickEntry(entry);
+  const bool shown = notes_.OpenEntry(entry);
   navigating_ = false;
   if (!shown) return false;
   at_ = to;

@@ -1,13 +1,12 @@
 #include "reading/reading_comforts.h"
 
 #include <QApplication>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -20,6 +19,7 @@
 #include "reading/note_export.h"
 #include "reading/note_history.h"
 #include "richview/rich_view_edit.h"
+#include "ui/ansi_text.h"
 #include "ui/handler_guard.h"
 
 namespace brenquil {
@@ -34,7 +34,6 @@ QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
   return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
 }
-QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
@@ -64,11 +63,8 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   setAccent(QColor(0x5b, 0x7d, 0xb1));
   notePane->installEventFilter(this);
   history_->setParent(this);
-  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, auto handler) {
-    auto* s = new QShortcut(keys, window);
-    s->setObjectName(name);
-    s->setContext(Qt::WindowShortcut);
-    connect(s, &QShortcut::activated, this, Guarded(handler));
+  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, std::function<void()> handler) {
+    WindowShortcut(window, keys, name, this, std::move(handler));
   };
   shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "BackShortcut", [this] { history_->back(); });
   shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "ForwardShortcut", [this] { history_->forward(); });
@@ -257,13 +253,6 @@ QModelIndex ReadingComforts::entryOf(const std::string& noteId) const {
   return noteId.empty() ? QModelIndex() : book_.findEntry(noteId);
 }
 
-bool ReadingComforts::showEntry(const QModelIndex& entry) {
-  if (!entry.isValid()) return false;
-  if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return notes_.NoteUnlocked(locked); }))
-    return false;
-  return book_.clickEntry(entry);
-}
-
 void ReadingComforts::bookOpened() {
   ++bookGeneration_;
   pendingRestore_.reset();
@@ -298,7 +287,7 @@ void ReadingComforts::restore(const BookState& state) {
   setZoom(state.zoomPercent);
   const QModelIndex entry = entryOf(state.noteId);
   if (!entry.isValid()) return;
-  if (book_.ListTree()->currentIndex() != entry && !showEntry(entry)) return;
+  if (book_.ListTree()->currentIndex() != entry && !notes_.OpenEntry(entry)) return;
   notes_.TxtEdit()->verticalScrollBar()->setValue(state.scroll);
 }
 
@@ -351,13 +340,13 @@ void ReadingComforts::rebuildBookmarksMenu() {
   if (bookmarks_.empty()) return;
   bookmarksMenu_->addSeparator();
   for (const Bookmark& b : bookmarks_) {
-    QAction* go = bookmarksMenu_->addAction(Utf8(b.title), this, Guarded([this, id = b.noteId] { showEntry(entryOf(id)); }));
+    QAction* go = bookmarksMenu_->addAction(QString::fromStdString(b.title), this, Guarded([this, id = b.noteId] { notes_.OpenEntry(entryOf(id)); }));
     go->setObjectName("Bookmark");
   }
   QMenu* remove = bookmarksMenu_->addMenu(QString::fromUtf8("删除书签"));
   remove->setObjectName("RemoveBookmarkMenu");
   for (const Bookmark& b : bookmarks_)
-    remove->addAction(Utf8(b.title), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
+    remove->addAction(QString::fromStdString(b.title), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
 }
 
 // ---- opening at a note ----
@@ -375,14 +364,14 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
       for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
         const QModelIndex child = model->index(row, 0, parent);
         const NoteNodeData* data = model->nodeData(child);
-        if (Utf8(AnsiToUtf8(data->Title).value_or(data->Title)).trimmed() == part.trimmed()) found = child;
+        if (FromAnsi(data->Title).trimmed() == part.trimmed()) found = child;
       }
       parent = found;
       if (!found.isValid()) break;
     }
     entry = parts.isEmpty() ? QModelIndex() : parent;
   }
-  return showEntry(entry);
+  return notes_.OpenEntry(entry);
 }
 
 // ---- paper ----
@@ -400,9 +389,8 @@ void ReadingComforts::exportPdf(bool withBranch) {
   const QModelIndex entry = book_.ListTree()->currentIndex();
   const NoteNodeData* data = book_.tocModel()->nodeData(entry);
   if (!data) return;
-  const std::string title = AnsiToUtf8(data->Title).value_or(data->Title);
   const std::optional<QString> path =
-      services_.dialogs->saveFile("Export to PDF…", "PDF|*.pdf", Utf8(title) + ".pdf");
+      services_.dialogs->saveFile("Export to PDF…", "PDF|*.pdf", FromAnsi(data->Title) + ".pdf");
   if (!path) return;
   const int written = ExportToPdf(book_, notes_, entry, withBranch, *path);
   if (written < 0) say(QString::fromUtf8("无法写入：") + *path);

@@ -113,7 +113,6 @@ class ReadingComforts : public QObject {
   void restoreSoon();
   void rebuildBookmarksMenu();
   QModelIndex entryOf(const std::string& noteId) const;
-  bool showEntry(const QModelIndex& entry);
 
   void placeLabels();
 

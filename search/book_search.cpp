@@ -4,11 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QShortcut>
 #include <QToolButton>
 
 #include "book/book_session.h"
-#include "book/core/code_page.h"
 #include "book/note_view.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
@@ -18,6 +16,7 @@
 #include "search/search_bar.h"
 #include "search/search_results.h"
 #include "search/tree_filter.h"
+#include "ui/ansi_text.h"
 #include "ui/handler_guard.h"
 #include "ui/vcl_controls.h"
 
@@ -28,7 +27,6 @@ constexpr int kTypingPauseMs = 250;
 constexpr int kIndexPollMs = 300;
 constexpr std::size_t kMostHits = 500;  // listed; the count covers every hit
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString Percent(const BackgroundIndexer::Progress& p) {
   return QString::number(p.total == 0 ? 100 : static_cast<int>(100 * p.done / p.total)) + "%";
@@ -54,12 +52,8 @@ BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, B
   connect(bar_->nextButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(true); }));
   connect(bar_->previousButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(false); }));
 
-  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, auto handler) {
-    auto* s = new QShortcut(keys, window);
-    s->setObjectName(name);
-    s->setContext(Qt::WindowShortcut);
-    connect(s, &QShortcut::activated, this, Guarded(handler));
-    return s;
+  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, std::function<void()> handler) {
+    WindowShortcut(window, keys, name, this, std::move(handler));
   };
   shortcut(QKeySequence::Find, "FindShortcut", [this] { openBar(); });
   shortcut(QKeySequence(Qt::Key_F3), "NextHitShortcut", [this] { stepHit(true); });
@@ -173,7 +167,7 @@ void BookSearch::runQuery() {
     } else {
       const BookSearcher::Answer answer = searcher_->search(query_, options());
       if (const std::string notice = searcher_->takeNotice(); !notice.empty())
-        bar_->setNotice(QString::fromUtf8("本书的搜索索引无法使用，改为逐篇查找。"), Utf8(notice));
+        bar_->setNotice(QString::fromUtf8("本书的搜索索引无法使用，改为逐篇查找。"), QString::fromStdString(notice));
       if (searcher_->building()) indexPoll_.start();
       lastAnswerComplete_ = answer.complete;
       const std::vector<TocNode>& nodes = book_.tocModel()->nodes();
@@ -184,8 +178,8 @@ void BookSearch::runQuery() {
         ResultRow row;
         row.noteId = hit.noteId;
         row.node = first->second;
-        row.title = Utf8(AnsiToUtf8(node.data.Title).value_or(node.data.Title));
-        if (node.parent >= 0) row.path = Utf8(TitlePath(nodes, static_cast<std::size_t>(node.parent)));
+        row.title = FromAnsi(node.data.Title);
+        if (node.parent >= 0) row.path = QString::fromStdString(TitlePath(nodes, static_cast<std::size_t>(node.parent)));
         rows.push_back(std::move(row));
       }
       QString status = answer.result.total == 0 ? QString::fromUtf8("没有找到")
@@ -206,7 +200,7 @@ QString BookSearch::snippetOf(const ResultRow& row) {
   const std::optional<NoteText> text = searcher_->noteText(row.noteId);
   if (!text) return {};
   const SnippetMarks marks{.start = "\x01", .end = "\x02", .ellipsis = "\xE2\x80\xA6"};
-  return Utf8(NoteSnippet(*snippetMatcher_, *text, marks));
+  return QString::fromStdString(NoteSnippet(*snippetMatcher_, *text, marks));
 }
 
 void BookSearch::moveSelection(int delta) {
@@ -223,11 +217,8 @@ void BookSearch::choose(int row) {
   const QModelIndex entry = book_.tocModel()->indexOfNode(hit->node);
   if (!entry.isValid()) return;
   if (filter_->active()) filter_->close();  // the hit's entry may be one the filter hides
-  // As a link into the tree: a locked branch on the way asks once; a refusal changes nothing.
-  if (!book_.openBranchesAbove(entry, [this](const NoteNodeData& locked) { return notes_.NoteUnlocked(locked); }))
-    return;
   goToFirstHit_ = true;
-  book_.clickEntry(entry);
+  notes_.OpenEntry(entry);
   goToFirstHit_ = false;
   bar_->field()->setFocus();
 }

@@ -9,6 +9,11 @@
 #include <functional>
 #include <utility>
 
+class QKeySequence;
+class QObject;
+class QShortcut;
+class QWidget;
+
 namespace brenquil {
 
 using HandlerErrorReporter = std::function<void(const std::exception&)>;
@@ -25,5 +30,10 @@ template <typename F>
 auto Guarded(F handler) {
   return [handler = std::move(handler)] { RunGuarded(handler); };
 }
+
+// A shortcut of the whole window (named `name`, for tests) whose handler runs guarded, for as
+// long as `receiver` lives.
+QShortcut* WindowShortcut(QWidget* window, const QKeySequence& keys, const char* name, QObject* receiver,
+                          std::function<void()> handler);
 
 }  // namespace brenquil
