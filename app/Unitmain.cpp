@@ -96,7 +96,7 @@ void TBrenquilExeBook::FormShow() {
     const QFileInfo file(argument);
     const QString suffix = "." + file.suffix().toLower();
     if ((suffix == ".bbg" || suffix == ".fce") && (!file.isFile() || !file.isReadable())) {
-      sayWhy((file.exists() ? QString::fromUtf8("无法读取：") : QString::fromUtf8("找不到文件：")) + argument);
+      sayWhy((file.exists() ? tr("无法读取：%1") : tr("找不到文件：%1")).arg(argument));
       continue;
     }
     if (file.isFile()) {
@@ -115,7 +115,7 @@ void TBrenquilExeBook::FormShow() {
     }
   }
   if (!note.isEmpty() && book_->CKuFN().Active() && !reading_->openAt(note))
-    ShowTextMessage(QString::fromUtf8("找不到笔记：") + note);
+    ShowTextMessage(tr("找不到笔记：%1").arg(note));
   reading_->showEmptyHint(!book_->CKuFN().Active());
 }
 

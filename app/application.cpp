@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/language.h"
 
 #include <QString>
 #include <exception>
@@ -10,6 +11,7 @@
 namespace brenquil {
 
 BrenquilApplication::BrenquilApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  UseLanguage(QLocale::system());
   SetHandlerErrorReporter([this](const std::exception& e) { show(ExceptionText(e)); });
 }
 

@@ -60,7 +60,10 @@ int NoteView::OpenExternalFile(const QString& path) {
   if (result <= 32 && result != kShellFileNotFound) result = services_.shell->openWith(path);
   // A link that leads nowhere says so, as the shell itself does for a missing file.
   if (result == kShellFileNotFound)
-    services_.dialogs->showError(QString("Cannot find \"%1\": no such file, folder or address").arg(path));
+    services_.dialogs->showError(tr("找不到“%1”：没有这个文件、文件夹或网址。").arg(path));
+  // Nothing opened it, not even a program the user picked: say so rather than stay silent.
+  else if (result <= 32)
+    window_.sayWhy(tr("没有能打开它的程序：%1").arg(path));
   return result;
 }
 

@@ -47,10 +47,10 @@ void BookSession::LoadBook() {
   }
 
   if (!st.bookPassword().empty()) {
-    const QString answer = window_.AskPassword(QString::fromUtf8("请输入密码"), QString());
+    const QString answer = window_.AskPassword(tr("请输入密码"), QString());
     if (answer.isEmpty() || answer == "[]" || ToAnsi(answer) != st.bookPassword()) {
       CKuFN_.CloseArchive();
-      if (!answer.isEmpty() && answer != "[]") window_.sayWhy(QString::fromUtf8("密码不对，笔记库没有打开。"));
+      if (!answer.isEmpty() && answer != "[]") window_.sayWhy(tr("密码不对，笔记库没有打开。"));
       return;
     }
   }

@@ -84,7 +84,7 @@ void NoteView::FollowLink(const std::string& linkText) {
     case LinkAction::External: OpenExternalFile(QString::fromStdString(link.argument)); return;
     case LinkAction::Attachment: JumpToTarget("#F@", CurrentNoteId_, link.argument); return;
     case LinkAction::Comment:
-      ShowBalloonTip(QString::fromStdString(link.argument), QString::fromUtf8("[注释]:"));
+      ShowBalloonTip(QString::fromStdString(link.argument), tr("[注释]:"));
       return;
     case LinkAction::Message: window_.ShowTextMessage(QString::fromStdString(link.argument)); return;
   }

@@ -74,7 +74,7 @@ bool NoteView::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
 // The note's own password, asked on every display.
 bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& scrambledPassword) {
   if (scrambledPassword.empty()) return true;
-  const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + QString::fromUtf8("]输入密码"), QString());
+  const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + tr("]输入密码"), QString());
   const bool given =
       !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
   if (given) {
@@ -82,7 +82,7 @@ bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& s
     refusedNoteIds_.erase(entry.NoteId);
   } else {
     refusedNoteIds_.insert(entry.NoteId);
-    if (!answer.isEmpty() && answer != "[]") window_.sayWhy(QString::fromUtf8("密码不对，笔记没有显示。"));
+    if (!answer.isEmpty() && answer != "[]") window_.sayWhy(tr("密码不对，笔记没有显示。"));
   }
   return given;
 }

@@ -41,7 +41,7 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
     : window_(window), pane_(notePane), services_(services), book_(book), notes_(notes),
       history_(new NoteHistory(book, notes)) {
   const auto showShortcuts = [this](const QString& list) {
-    services_.dialogs->messageBox(QString::fromUtf8("快捷键"), list);
+    services_.dialogs->messageBox(tr("快捷键"), list);
   };
   notice_ = new QLabel(notePane);
   notice_->setObjectName("NoticeLine");
@@ -55,7 +55,7 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   emptyHint_->setObjectName("EmptyHint");
   emptyHint_->setAlignment(Qt::AlignCenter);
   emptyHint_->setWordWrap(true);
-  emptyHint_->setText(QString::fromUtf8(
+  emptyHint_->setText(tr(
       "<p style='font-size:16pt'><b>打开一本笔记库</b></p>"
       "<p>把 <b>.bbg</b> 文件拖到这里，<br>或按 <b>Ctrl+O</b>，<br>或在窗口上点右键，选“打开笔记库BBG”。</p>"
       "<p>F1 列出全部快捷键。</p>"));
@@ -84,7 +84,7 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   // where the note is.
   qApp->installEventFilter(this);
 
-  bookmarksMenu_ = new QMenu(QString::fromUtf8("书签"), window);
+  bookmarksMenu_ = new QMenu(tr("书签"), window);
   bookmarksMenu_->setObjectName("BookmarksMenu");
   connect(bookmarksMenu_, &QMenu::aboutToShow, this, [this] { rebuildBookmarksMenu(); });
   saveSoon_.setSingleShot(true);
@@ -111,23 +111,23 @@ ReadingComforts::~ReadingComforts() { qApp->removeEventFilter(this); }
 
 QString ReadingComforts::ShortcutList() {
   static const char* const kRows[][2] = {
-      {"Ctrl+F", "查找全书"},
-      {"F3, Shift+F3", "下一处、上一处"},
-      {"Ctrl+Shift+F", "筛选目录"},
-      {"↑ ↓", "在目录中移动，停下片刻即打开笔记；Enter 立即打开"},
-      {"Alt+←, Alt+→", "后退、前进"},
-      {"Ctrl+Page Down, Ctrl+Page Up", "下一篇、上一篇"},
-      {"空格, Shift+空格", "翻页，到头接着下一篇"},
-      {"Ctrl+加号, Ctrl+减号, Ctrl+0", "放大、缩小、原大"},
-      {"Ctrl+Shift+D", "夜间阅读"},
-      {"Ctrl+D", "加入书签"},
-      {"Ctrl+P", "打印本篇"},
-      {"Ctrl+O", "打开笔记库"},
-      {"F1, ?", "快捷键一览"},
+      {"Ctrl+F", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "查找全书")},
+      {"F3, Shift+F3", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "下一处、上一处")},
+      {"Ctrl+Shift+F", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "筛选目录")},
+      {"↑ ↓", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "在目录中移动，停下片刻即打开笔记；Enter 立即打开")},
+      {"Alt+←, Alt+→", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "后退、前进")},
+      {"Ctrl+Page Down, Ctrl+Page Up", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "下一篇、上一篇")},
+      {QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "空格, Shift+空格"), QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "翻页，到头接着下一篇")},
+      {QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "Ctrl+加号, Ctrl+减号, Ctrl+0"), QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "放大、缩小、原大")},
+      {"Ctrl+Shift+D", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "夜间阅读")},
+      {"Ctrl+D", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "加入书签")},
+      {"Ctrl+P", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "打印本篇")},
+      {"Ctrl+O", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "打开笔记库")},
+      {"F1, ?", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "快捷键一览")},
   };
   QString html = "<table cellspacing=\"4\">";
   for (const auto& [keys, what] : kRows)
-    html += QString("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(QString::fromUtf8(keys), QString::fromUtf8(what));
+    html += QString("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(keys), tr(what));
   return html + "</table>";
 }
 
@@ -334,7 +334,7 @@ void ReadingComforts::removeBookmark(const std::string& noteId) {
 
 void ReadingComforts::rebuildBookmarksMenu() {
   bookmarksMenu_->clear();
-  QAction* add = bookmarksMenu_->addAction(QString::fromUtf8("加入书签\tCtrl+D"), this, Guarded([this] { addBookmark(); }));
+  QAction* add = bookmarksMenu_->addAction(tr("加入书签\tCtrl+D"), this, Guarded([this] { addBookmark(); }));
   add->setObjectName("AddBookmark");
   add->setEnabled(book_.focusedEntry() != nullptr);
   if (bookmarks_.empty()) return;
@@ -343,7 +343,7 @@ void ReadingComforts::rebuildBookmarksMenu() {
     QAction* go = bookmarksMenu_->addAction(QString::fromStdString(b.title), this, Guarded([this, id = b.noteId] { notes_.OpenEntry(entryOf(id)); }));
     go->setObjectName("Bookmark");
   }
-  QMenu* remove = bookmarksMenu_->addMenu(QString::fromUtf8("删除书签"));
+  QMenu* remove = bookmarksMenu_->addMenu(tr("删除书签"));
   remove->setObjectName("RemoveBookmarkMenu");
   for (const Bookmark& b : bookmarks_)
     remove->addAction(QString::fromStdString(b.title), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
@@ -381,7 +381,7 @@ void ReadingComforts::printNote() {
   QPrinter printer;
   QPrintDialog dialog(&printer, window_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say(QString::fromUtf8("无法打印。"));
+  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say(tr("无法打印。"));
 }
 
 void ReadingComforts::exportPdf(bool withBranch) {
@@ -390,11 +390,11 @@ void ReadingComforts::exportPdf(bool withBranch) {
   const NoteNodeData* data = book_.tocModel()->nodeData(entry);
   if (!data) return;
   const std::optional<QString> path =
-      services_.dialogs->saveFile("Export to PDF…", "PDF|*.pdf", FromAnsi(data->Title) + ".pdf");
+      services_.dialogs->saveFile(tr("导出为 PDF"), "PDF|*.pdf", FromAnsi(data->Title) + ".pdf");
   if (!path) return;
   const int written = ExportToPdf(book_, notes_, entry, withBranch, *path);
-  if (written < 0) say(QString::fromUtf8("无法写入：") + *path);
-  else say(QString::fromUtf8("已导出 %1 篇笔记：").arg(written) + *path);
+  if (written < 0) say(tr("无法写入：%1").arg(*path));
+  else say(tr("已导出 %n 篇笔记：%1", nullptr, written).arg(*path));
 }
 
 // ---- saying why ----

@@ -123,7 +123,7 @@ void BookSearch::pollIndex() {
   if (!bar_->isVisible()) return;
   if (changed || (p.finished && !lastAnswerComplete_)) runQuery();  // the answer is complete now
   else if (!lastAnswerComplete_ || query_.empty())
-    bar_->status()->setText(QString::fromUtf8("正在建立索引 ") + Percent(p));
+    bar_->status()->setText(tr("正在建立索引 %1").arg(Percent(p)));
 }
 
 // ---- the bar ----
@@ -163,11 +163,11 @@ void BookSearch::runQuery() {
   } else {
     prepareSearcher();
     if (!searcher_) {
-      bar_->status()->setText(QString::fromUtf8("无法查找"));
+      bar_->status()->setText(tr("无法查找"));
     } else {
       const BookSearcher::Answer answer = searcher_->search(query_, options());
       if (const std::string notice = searcher_->takeNotice(); !notice.empty())
-        bar_->setNotice(QString::fromUtf8("本书的搜索索引无法使用，改为逐篇查找。"), QString::fromStdString(notice));
+        bar_->setNotice(tr("本书的搜索索引无法使用，改为逐篇查找。"), QString::fromStdString(notice));
       if (searcher_->building()) indexPoll_.start();
       lastAnswerComplete_ = answer.complete;
       const std::vector<TocNode>& nodes = book_.tocModel()->nodes();
@@ -182,9 +182,9 @@ void BookSearch::runQuery() {
         if (node.parent >= 0) row.path = QString::fromStdString(TitlePath(nodes, static_cast<std::size_t>(node.parent)));
         rows.push_back(std::move(row));
       }
-      QString status = answer.result.total == 0 ? QString::fromUtf8("没有找到")
-                                                : QString::fromUtf8("%1 篇").arg(answer.result.total);
-      if (!answer.complete) status += QString::fromUtf8("（已读 ") + Percent(searcher_->progress()) + QString::fromUtf8("）");
+      QString status = answer.result.total == 0 ? tr("没有找到")
+                                                : tr("%n 篇", nullptr, static_cast<int>(answer.result.total));
+      if (!answer.complete) status += tr("（已读 %1）").arg(Percent(searcher_->progress()));
       bar_->status()->setText(status);
     }
   }
@@ -243,7 +243,7 @@ void BookSearch::markNote() {
 void BookSearch::stepHit(bool forward) {
   if (highlights_.count() == 0) return;
   highlights_.step(forward);
-  bar_->status()->setToolTip(QString::fromUtf8("本篇第 %1 处，共 %2 处").arg(highlights_.current() + 1).arg(highlights_.count()));
+  bar_->status()->setToolTip(tr("本篇第 %1 处，共 %2 处").arg(highlights_.current() + 1).arg(highlights_.count()));
 }
 
 void BookSearch::openTreeFilter() { filter_->open(); }

@@ -41,14 +41,14 @@ SearchBar::SearchBar(QWidget* notePane) : QFrame(notePane), pane_(notePane) {
 
   field_ = new QLineEdit(this);
   field_->setObjectName("SearchField");
-  field_->setPlaceholderText(QString::fromUtf8("查找全书"));
+  field_->setPlaceholderText(tr("查找全书"));
   field_->setClearButtonEnabled(true);
   field_->setMinimumHeight(26);
   status_ = new QLabel(this);
   status_->setObjectName("SearchStatus");
-  previous_ = SmallButton(this, "SearchPrevious", QString::fromUtf8("▲"), QString::fromUtf8("上一处 (Shift+F3)"));
-  next_ = SmallButton(this, "SearchNext", QString::fromUtf8("▼"), QString::fromUtf8("下一处 (F3)"));
-  close_ = SmallButton(this, "SearchClose", QString::fromUtf8("✕"), QString::fromUtf8("关闭 (Esc)"));
+  previous_ = SmallButton(this, "SearchPrevious", QString::fromUtf8("▲"), tr("上一处 (Shift+F3)"));
+  next_ = SmallButton(this, "SearchNext", QString::fromUtf8("▼"), tr("下一处 (F3)"));
+  close_ = SmallButton(this, "SearchClose", QString::fromUtf8("✕"), tr("关闭 (Esc)"));
   notice_ = new QLabel(this);
   notice_->setObjectName("SearchNotice");
   notice_->setWordWrap(true);

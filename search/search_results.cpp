@@ -85,7 +85,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->setPen(QColor(0x6a, 0x6a, 0x6a));
   const QString path = index.data(SearchResultsModel::PathRole).toString();
   painter->drawText(QRect(area.left(), area.top() + line, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-                    fm.elidedText(path.isEmpty() ? QString::fromUtf8("（顶层）") : path, Qt::ElideMiddle, area.width()));
+                    fm.elidedText(path.isEmpty() ? tr("（顶层）") : path, Qt::ElideMiddle, area.width()));
 
   // The snippet, piece by piece: marked pieces on the accent's tint, cut at the row's end.
   const QString snippet = index.data(SearchResultsModel::SnippetRole).toString();

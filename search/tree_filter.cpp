@@ -27,7 +27,7 @@ bool TreeOwnsText(const QString& text) {
 TreeFilter::TreeFilter(QWidget* listPanel, BookSession& book) : QObject(listPanel), listPanel_(listPanel), book_(book) {
   field_ = new QLineEdit(listPanel);
   field_->setObjectName("TreeFilter");
-  field_->setPlaceholderText(QString::fromUtf8("筛选目录"));
+  field_->setPlaceholderText(tr("筛选目录"));
   field_->setClearButtonEnabled(true);
   field_->setFont(SongFont(12));
   field_->resize(listPanel->width(), 26);

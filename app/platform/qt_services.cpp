@@ -104,7 +104,7 @@ int QtShell::viewPicture(const QString& path) {
 
 int QtShell::openWith(const QString& path) {
   // The desktop has no common Open-with dialog: let the user pick a program to run the file with.
-  const QString program = QFileDialog::getOpenFileName(QApplication::activeWindow(), QObject::tr("Open with"), "/usr/bin");
+  const QString program = QFileDialog::getOpenFileName(QApplication::activeWindow(), QObject::tr("打开方式"), "/usr/bin");
   if (program.isEmpty()) return kShellNoAssociation;
   return QProcess::startDetached(program, {path}) ? kShellOk : kShellNoAssociation;
 }

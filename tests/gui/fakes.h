@@ -73,9 +73,10 @@ class FakeShell : public Shell {
     viewed << path;
     return result;
   }
+  int openWithResult = kShellOk;  // kShellNoAssociation: no program, or the user picked none
   int openWith(const QString& path) override {
     openedWith << path;
-    return kShellOk;
+    return openWithResult;
   }
 };
 

@@ -1,6 +1,8 @@
 // The reader driven through its real window: start-up, the command line, dropped files, books,
 // passwords and the tree.
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QGlyphRun>
 #include <QMenu>
 #include <QTest>
@@ -417,6 +419,28 @@ class ReaderTest : public QObject {
     QCOMPARE(w.book().CKuFN().Password, password);
     QCOMPARE(NoteText(w).left(10), QString("First note"));
     QVERIFY(r.dialogs.errors.isEmpty());
+  }
+
+  // Outside a Chinese locale the window speaks English: the Part's captions and prompts and the
+  // texts of the reader's own bars and menus.
+  void englishOutsideAChineseLocale() {
+    struct BackToChinese {
+      ~BackToChinese() { UseLanguage(QLocale(QLocale::Chinese)); }
+    } backToChinese;
+    QVERIFY(!UseLanguage(QLocale(QLocale::Chinese, QLocale::Taiwan)));  // any Chinese reads the source
+    QVERIFY(UseLanguage(QLocale(QLocale::English, QLocale::UnitedKingdom)));
+    Reader r;
+    auto& plain = r.start({}, {"--no-remember"});
+    QVERIFY(plain.findChild<QLabel*>("EmptyHint")->text().contains("Open a book"));
+    QCOMPARE(plain.findChild<QMenu*>("BookmarksMenu")->title(), QString("Bookmarks"));
+    QCOMPARE(plain.findChild<QLineEdit*>("SearchField")->placeholderText(), QString("Search the book"));
+    r.window.reset();
+
+    std::map<std::string, std::string> locked = SampleBookSource();
+    locked["book.ini"] = "[Book]\nTitle=Locked\nPassword=open sesame\n";
+    r.start(BuildBookBytes(locked), {"--no-remember"});  // the password box is cancelled
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t{1});
+    QVERIFY(r.dialogs.inputs.front().prompt.startsWith("Please enter the password:"));
   }
 };
 

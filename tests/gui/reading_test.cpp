@@ -327,6 +327,18 @@ class ReadingTest : public QObject {
       QVERIFY(r.dialogs.messages.isEmpty());  // nothing modal
       r.window.reset();
     }
+    // A web link that no program opens, not even one picked in the open-with dialog.
+    for (const bool picked : {true, false}) {
+      r.shell.result = kShellNoAssociation;
+      r.shell.openWithResult = picked ? kShellOk : kShellNoAssociation;
+      auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
+      w.FollowLink("@03$https://example.org/");
+      QCOMPARE(w.reading().noticeLine()->isVisible(), !picked);
+      if (!picked) QVERIFY(w.reading().noticeLine()->text().contains("https://example.org/"));
+      QVERIFY(r.dialogs.errors.isEmpty());
+      r.window.reset();
+    }
+    r.shell.result = kShellOk;
     // A book whose own password is refused stays closed, and says so.
     std::map<std::string, std::string> locked = Source();
     locked["book.ini"] = "[Book]\nTitle=Reading\nPassword=open sesame\n";

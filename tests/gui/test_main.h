@@ -1,7 +1,8 @@
 #pragma once
 
 // The widget tests run inside the reader's own application object, so an exception that
-// escapes a handler is shown as it is in the program. Each test program gets a temporary
+// escapes a handler is shown as it is in the program. They run in a Chinese locale, where the
+// window shows its texts as written; a test that wants English asks for it. Each test program gets a temporary
 // folder of its own, so the attachments the reader extracts never land in the user's real
 // attachment folder and programs running side by side never meet.
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include "app/application.h"
+#include "app/language.h"
 
 namespace brenquil::test {
 
@@ -44,6 +46,8 @@ class OwnTemporaryFolder {
     brenquil::test::OwnTemporaryFolder temporaryFolder;     \
     brenquil::BrenquilApplication app(argc, argv);          \
     app.setAttribute(Qt::AA_Use96Dpi, true);                \
+    QLocale::setDefault(QLocale(QLocale::Chinese));         \
+    brenquil::UseLanguage(QLocale());                       \
     TestClass test;                                         \
     return QTest::qExec(&test, argc, argv);                 \
   }
