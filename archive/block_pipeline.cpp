@@ -1,5 +1,6 @@
 #include "archive/block_pipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #if defined(__GLIBC__)
@@ -31,8 +32,10 @@ void keepBlockBuffersInArenas() {
 unsigned BlockThreadCount() {
   const unsigned setting = gBlockThreads.load();
   if (setting != 0) return setting;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  // The core count is read from the system on every call, which costs more than coding a small
+  // member: read it once.
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores;
 }
 
 void SetBlockThreadCount(unsigned threads) { gBlockThreads.store(threads); }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "archive/archiver.h"
+#include "archive/block_pipeline.h"
 #include "archive/stream.h"
 #include "brenquil/settings.h"
 #include "book/core/book_header.h"
@@ -64,6 +65,23 @@ int lineAt(const NoteSource& note, std::size_t at) {
 // The line of a Markdown body that mentions `needle`, counted in the note file.
 int lineOf(const NoteSource& note, const std::string& needle) { return lineAt(note, note.body.find(needle)); }
 
+// Adds a warning once: a note in two entries of the outline, or a pop-up note shared by two,
+// is built twice but warned of once.
+void addWarning(std::vector<std::string>& warnings, std::string warning) {
+  if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
+}
+
+// Members whose bytes are packed already (pictures, archives, media) are stored: deflating them
+// again costs time and saves nothing.
+unsigned CompressionModeOf(const std::string& member) {
+  static constexpr std::string_view kPacked[] = {
+      ".jpg", ".png", ".jpeg", ".gif", ".skk", ".bbg", ".bkk", ".bk1", ".sbg", ".sbk", ".blm", ".mp3", ".mp4", ".mov", ".ico",
+      ".wmf", ".rm",  ".rmvb", ".avi", ".wmv", ".wma", ".flv", ".mpg", ".dat", ".asf", ".mid", ".rar", ".zip", ".cab", ".7z"};
+  std::string lower = member.substr(std::min(member.rfind('.'), member.size()));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(std::begin(kPacked), std::end(kPacked), lower) != std::end(kPacked) ? 0 : 1;
+}
+
 // Text runs that still hold "](" show Markdown link syntax as it was typed: a destination with
 // blanks outside angle brackets, say, leaves the whole link as text. Code is meant literally.
 void warnOfRawLinks(const Document& doc, const std::string& file, const NoteSource& note,
@@ -86,8 +104,7 @@ void warnOfRawLinks(const Document& doc, const std::string& file, const NoteSour
       std::string warning = LocatedProblem(file, lineAt(note, at),
                                            "'" + piece + "' did not become a link; a destination with blanks "
                                            "needs angle brackets: [text](<destination>)");
-      // A note in two entries of the outline, or a pop-up note shared by two, is built twice.
-      if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
+      addWarning(warnings, std::move(warning));
     }
   }
 }
@@ -99,39 +116,37 @@ std::optional<std::string> bookPath(const std::string& noteFile, const std::stri
   return p.generic_string();
 }
 
-class NoteBuilder {
- public:
-  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds,
-              std::vector<std::string>& warnings)
-      : book_(book), noteIds_(noteIds), warnings_(warnings) {}
-
-  // The note archive of an entry; fills `node` and, for the search index, `text` (but for
-  // its title).
-  std::string build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node, NoteText& text);
-
- private:
-  Document importNote(const std::string& file, const NoteSource& note, const std::set<std::string>& attachments);
-  std::string resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
-                         const std::set<std::string>& attachments, bool pictureTitle);
-  void warn(const std::vector<std::string>& warnings);
-  const BookSource& book_;
-  const std::map<std::string, std::string>& noteIds_;
-  std::vector<std::string>& warnings_;
-
- public:
-  std::size_t pictures_ = 0, attachments_ = 0;
-  std::set<std::string> notes_;  // note files built, pop-up notes included
+// What building one entry of the outline gives: its note archive and what the outline, the
+// search index and the summary learn from it.
+struct BuiltEntry {
+  std::string archive;
+  NoteNodeData node;
+  NoteText searched;  // but for its title
+  std::vector<std::string> warnings;
+  std::vector<std::string> noteFiles;  // note files read, pop-up notes included
+  std::size_t pictures = 0, attachments = 0;
 };
 
-// A note in two entries of the outline, or a pop-up note shared by two, is built twice but
-// warned of once.
-void NoteBuilder::warn(const std::vector<std::string>& warnings) {
-  for (const std::string& w : warnings)
-    if (std::find(warnings_.begin(), warnings_.end(), w) == warnings_.end()) warnings_.push_back(w);
-}
+// Builds entries of the outline; build() may run on several threads at once.
+class NoteBuilder {
+ public:
+  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds, const std::string& stamp)
+      : book_(book), noteIds_(noteIds), stamp_(stamp) {}
+
+  BuiltEntry build(const OutlineEntry& entry, const std::string& noteId) const;
+
+ private:
+  Document importNote(const std::string& file, const NoteSource& note, const std::set<std::string>& attachments,
+                      BuiltEntry& built) const;
+  std::string resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
+                         const std::set<std::string>& attachments, bool pictureTitle) const;
+  const BookSource& book_;
+  const std::map<std::string, std::string>& noteIds_;
+  const std::string& stamp_;
+};
 
 std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
-                                    const std::set<std::string>& attachments, bool pictureTitle) {
+                                    const std::set<std::string>& attachments, bool pictureTitle) const {
   auto fail = [&](const std::string& problem) {
     // ![alt](peak.png "peak") reads like a caption but makes the picture a link to 'peak'.
     throw SourceError(file, lineOf(note, tag),
@@ -173,7 +188,7 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
 }
 
 Document NoteBuilder::importNote(const std::string& file, const NoteSource& note,
-                                 const std::set<std::string>& attachments) {
+                                 const std::set<std::string>& attachments, BuiltEntry& built) const {
   MarkdownOptions options;
   options.baseFolder = (fs::path(book_.folder) / fs::path(file).parent_path()).string();
   MarkdownImport imported = ImportMarkdown(note.body, options);
@@ -181,22 +196,26 @@ Document NoteBuilder::importNote(const std::string& file, const NoteSource& note
     const std::string& w = imported.warnings.front();
     throw SourceError(file, lineOf(note, w.substr(w.rfind(": ") + 2)), w);
   }
-  warnOfRawLinks(imported.doc, file, note, warnings_);
+  warnOfRawLinks(imported.doc, file, note, built.warnings);
   for (Item& item : imported.doc.items) {
     if (item.kind == ItemKind::CheckBox || item.tag.empty()) continue;
     item.tag = resolveTag(item.tag, file, note, attachments, item.kind == ItemKind::Picture);
   }
   for (const Item& item : imported.doc.items)
-    if (item.kind == ItemKind::Picture || item.kind == ItemKind::HotPicture) ++pictures_;
+    if (item.kind == ItemKind::Picture || item.kind == ItemKind::HotPicture) ++built.pictures;
   return std::move(imported.doc);
 }
 
-std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId, NoteNodeData& node,
-                               NoteText& searched) {
+BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId) const {
+  BuiltEntry built;
+  NoteNodeData& node = built.node;
+  node.NoteId = noteId;
+  node.Column38Text = stamp_;
+  node.Title = ansiOf(entry.title, "toc.txt", entry.line, "the title");
   const fs::path root(book_.folder);
   const NoteSource note = ParseNoteSource(slurp(root / entry.file, "toc.txt", entry.line), entry.file);
-  warn(note.warnings);
-  notes_.insert(entry.file);
+  for (const std::string& w : note.warnings) addWarning(built.warnings, w);
+  built.noteFiles.push_back(entry.file);
   const std::string ansiPassword = ansiOf(note.password, entry.file, 1, "the password");
 
   std::vector<NewMember> members;
@@ -204,7 +223,8 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
   NoteSettings settings;
   if (!note.password.empty()) settings.scrambledPassword = ScrambleText(ansiPassword, 11);
 
-  const Document text = importNote(entry.file, note, attachments);
+  NoteText& searched = built.searched;
+  const Document text = importNote(entry.file, note, attachments, built);
   members.push_back({noteId + kNoteTextSuffix, [&] {
                        const auto rvf = WriteRvf(text);
                        return std::string(rvf.begin(), rvf.end());
@@ -213,9 +233,9 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
     const auto popupPath = bookPath(entry.file, note.popup);
     if (!popupPath) throw SourceError(entry.file, 1, "the pop-up note must lie inside the book's folder");
     NoteSource popup = ParseNoteSource(slurp(root / *popupPath, entry.file, 1), *popupPath);
-    warn(popup.warnings);
-    notes_.insert(*popupPath);
-    const Document popupDoc = importNote(*popupPath, popup, attachments);
+    for (const std::string& w : popup.warnings) addWarning(built.warnings, w);
+    built.noteFiles.push_back(*popupPath);
+    const Document popupDoc = importNote(*popupPath, popup, attachments, built);
     searched.popup = DocumentPlainText(popupDoc).text;
     const auto rvf = WriteRvf(popupDoc);
     members.push_back({noteId + kNotePopupSuffix, std::string(rvf.begin(), rvf.end()), 32});
@@ -228,12 +248,12 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
     const auto path = bookPath(entry.file, written);
     if (!path) throw SourceError(entry.file, 1, std::string(what) + " '" + written + "' must lie inside the book's folder");
     const std::string member = ansiOf(fs::path(written).filename().string(), entry.file, 1, what);
-    members.push_back({member, slurp(root / *path, entry.file, 1), 32});
+    members.push_back({member, slurp(root / *path, entry.file, 1), 32, CompressionModeOf(member)});
     return member;
   };
   if (!note.background.empty()) settings.backgroundMember = addFile(note.background, "the background");
   for (const std::string& a : note.attachments) addFile(a, "the attachment");
-  attachments_ += note.attachments.size();
+  built.attachments = note.attachments.size();
   members.insert(members.begin(), {noteId + kNoteSettingsSuffix, FormatNoteSettings(settings), 32});
 
   searched.id = noteId;
@@ -242,7 +262,8 @@ std::string NoteBuilder::build(const OutlineEntry& entry, const std::string& not
   node.LockFlags = note.password.empty() ? "0" : "1";
   node.IconKind = note.icon == 0 ? "0" : std::to_string(note.icon);
   const std::string notePassword = RandomPassword();
-  return WriteArchive(MakeNoteArchiveComment(notePassword), notePassword, members);
+  built.archive = WriteArchive(MakeNoteArchiveComment(notePassword), notePassword, members);
+  return built;
 }
 
 std::string buildTimestamp() {
@@ -254,18 +275,16 @@ std::string buildTimestamp() {
   return text;
 }
 
-// The stored size of a member of an archive held in `bytes`.
-std::size_t storedSize(const std::string& bytes, const std::string& member) {
-  TMemoryStream stream(bytes);
-  TArchiver archive;
-  archive.OpenArchive(stream, false);
-  TArcArchiveItem found;
-  return archive.FindFirst(member, found) ? static_cast<std::size_t>(found.CompressedSize) : 0;
-}
-
 }  // namespace
 
 BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
+  TMemoryStream out;
+  BuiltBook built = BuildBook(source, out, options);
+  built.bytes = std::move(out.DataString());
+  return built;
+}
+
+BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& options) {
   std::map<std::string, std::string> noteIds;
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
@@ -283,54 +302,84 @@ BuiltBook BuildBook(const BookSource& source, const BuildOptions& options) {
   lines[3] = title + kSettingsSeparator + (s.listWidth ? std::to_string(*s.listWidth) : "") + kSettingsSeparator +
              (s.windowWidth ? std::to_string(*s.windowWidth) : "");
 
-  std::vector<NewMember> members;
+  const std::string archivePassword = RandomPassword();
+  ArchiveWriter book(out, MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword);
   if (!s.scheme.empty()) {
     const fs::path scheme = fs::path(source.folder) / s.scheme;
     lines[2] = kSchemeMember;
-    members.push_back({kSchemeMember,
-                       fs::is_directory(scheme) ? BuildSchemeArchive(scheme.string(), s.title.empty() ? "Book" : s.title)
-                                                : slurp(scheme, "book.ini", 0),
-                       32});
+    book.add({kSchemeMember,
+              fs::is_directory(scheme) ? BuildSchemeArchive(scheme.string(), s.title.empty() ? "Book" : s.title)
+                                       : slurp(scheme, "book.ini", 0),
+              32});
   }
 
   const std::string stamp = buildTimestamp();
   std::vector<std::string> warnings = source.warnings;
-  NoteBuilder notes(source, noteIds, warnings);
+  std::set<std::string> noteFiles;
+  std::size_t pictures = 0, attachments = 0;
   std::optional<SearchIndexWriter> index;
   if (options.searchIndex) index.emplace();
   std::size_t builtBytes = 0;  // of the note archives so far
-  for (std::size_t i = 0; i < source.entries.size(); ++i) {
-    const OutlineEntry& entry = source.entries[i];
-    NoteNodeData node;
-    node.NoteId = ids[i];
-    node.Column38Text = stamp;
-    node.Title = ansiOf(entry.title, "toc.txt", entry.line, "the title");
-    NoteText searched;
-    members.push_back({ids[i] + kNoteArchiveSuffix, notes.build(entry, ids[i], node, searched), 32});
-    lines.push_back(FormatTocEntry(node, entry.depth));
+
+  // Notes are built on worker threads, as far ahead of the archive as `ahead` allows, and taken
+  // back in the order of the outline: what the book holds, its warnings and the first error
+  // are those of a build on one thread.
+  const NoteBuilder notes(source, noteIds, stamp);
+  const std::size_t count = source.entries.size();
+  const unsigned threads = std::max(1u, options.threads ? options.threads : BlockThreadCount());
+  std::optional<OrderedJobs<BuiltEntry>> jobs;
+  if (threads > 1) jobs.emplace(threads, 8 * threads);
+  std::size_t handedOut = 0;
+  const auto handOut = [&] {
+    while (jobs && handedOut < count && !jobs->full()) {
+      const std::size_t i = handedOut++;
+      jobs->push([&notes, &source, &ids, i] { return notes.build(source.entries[i], ids[i]); });
+    }
+  };
+  // The rest of each entry's work happens on this thread when the archive's commit asks for the
+  // entry's note archive, in the order of the outline.
+  const auto takeEntry = [&](std::size_t i) {
+    handOut();
+    BuiltEntry built = jobs ? jobs->popFront() : notes.build(source.entries[i], ids[i]);
+    handOut();
+    lines.push_back(FormatTocEntry(built.node, source.entries[i].depth));
+    for (std::string& w : built.warnings) addWarning(warnings, std::move(w));
+    noteFiles.insert(built.noteFiles.begin(), built.noteFiles.end());
+    pictures += built.pictures;
+    attachments += built.attachments;
     // In the order of the outline: equal scores rank in the order of the book.
-    searched.title = entry.title;
-    if (index) index->add(searched);
-    builtBytes += members.back().bytes.size();
-    if (options.progress) options.progress(i + 1, source.entries.size(), builtBytes);
-  }
+    built.searched.title = source.entries[i].title;
+    if (index) index->add(built.searched);
+    builtBytes += built.archive.size();
+    if (options.progress) options.progress(i + 1, count, builtBytes);
+    return std::move(built.archive);
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    book.add({ids[i] + kNoteArchiveSuffix, {}, 32, CompressionModeOf(kNoteArchiveSuffix), [&takeEntry, i] {
+                return takeEntry(i);
+              }});
+  handOut();
+  book.commit();
+
+  // The outline and the index are whole once every note is built.
   std::string st;
   for (const std::string& line : lines) st += line + "\r\n";
-  members.insert(members.begin(), {"[st].txt", st, 32});
-  std::size_t indexSize = 0;
+  book.add({"[st].txt", st, 32});
+  BuiltBook built;
   if (index) {
     const std::vector<std::uint8_t> db = index->finish();
-    indexSize = db.size();
-    members.push_back({kSearchIndexMember, std::string(db.begin(), db.end()), 32, IndexCompressionMode(db.size())});
+    built.indexSize = db.size();
+    book.add({kSearchIndexMember, std::string(db.begin(), db.end()), 32, IndexCompressionMode(db.size())});
+    book.commit();
+    built.indexStoredSize = book.lastStoredSize();
   }
-
-  const std::string archivePassword = RandomPassword();
-  BuiltBook built{WriteArchive(MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword, members),
-                  source.entries.size(), indexSize, 0, std::move(warnings)};
-  built.notes = notes.notes_.size();
-  built.pictures = notes.pictures_;
-  built.attachments = notes.attachments_;
-  if (index) built.indexStoredSize = storedSize(built.bytes, kSearchIndexMember);
+  book.finish();
+  built.size = static_cast<std::uint64_t>(out.Size());
+  built.entries = count;
+  built.warnings = std::move(warnings);
+  built.notes = noteFiles.size();
+  built.pictures = pictures;
+  built.attachments = attachments;
   return built;
 }
 

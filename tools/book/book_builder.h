@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tools/book/book_source.h"
+
+namespace brenquil {
+class TStream;
+}
 
 namespace brenquil::tool {
 
@@ -12,13 +17,17 @@ inline constexpr int kBuiltBookVersion = 310;
 
 struct BuildOptions {
   bool searchIndex = true;  // write the member kSearchIndexMember (docs/search.md)
-  // Called after each entry of the outline is built: entries done, entries in all, bytes of
+  // Threads building notes at once; 0: the archive's block thread count (every core unless
+  // set otherwise). The book holds the same members in the same order however many there are.
+  unsigned threads = 0;
+  // Called on the calling thread after each entry of the outline is built, in outline order: entries done, entries in all, bytes of
   // the notes built so far.
   std::function<void(std::size_t, std::size_t, std::size_t)> progress;
 };
 
 struct BuiltBook {
-  std::string bytes;  // the book archive (.bbg)
+  std::string bytes;  // the book archive (.bbg), when built in memory
+  std::uint64_t size = 0;  // of the book archive
   std::size_t entries = 0;
   std::size_t indexSize = 0;        // the search index's database, in bytes; 0 without one
   std::size_t indexStoredSize = 0;  // the same as stored in the book (deflated and encrypted)
@@ -39,5 +48,7 @@ inline unsigned IndexCompressionMode(std::size_t indexSize) { return indexSize <
 // Builds the book archive from its source; throws SourceError naming the file and line of
 // every problem (an unresolved link, a title the code page cannot hold, a missing file).
 BuiltBook BuildBook(const BookSource& source, const BuildOptions& options = {});
+// The same, written into `out` (empty); `bytes` stays empty.
+BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& options = {});
 
 }  // namespace brenquil::tool

@@ -1,11 +1,17 @@
 // build SRC OUT.bbg [--no-index] [-q]: a book from its source folder, with its search index.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "tools/book/archive_session.h"
 #include "tools/book/book_builder.h"
+#include "tools/book/buffered_file.h"
 #include "tools/book/progress.h"
 
 namespace brenquil::tool {
@@ -42,21 +48,36 @@ int RunBuild(Args args) {
     options.progress = [&](std::size_t done, std::size_t all, std::size_t bytes) {
       progress.setFraction(all ? static_cast<double>(done) / static_cast<double>(all) : 1.0, bytes);
     };
-    const BuiltBook book = BuildBook(ReadBookSource(p.positional[0]), options);
+    const BookSource source = ReadBookSource(p.positional[0]);
+    // Written straight to a file beside the book, which replaces the book only when it is whole.
+    const std::string& path = p.positional[1];
+    std::string partial = path + ".XXXXXX";
+    const int fd = ::mkstemp(partial.data());
+    if (fd < 0) throw std::runtime_error("Cannot write \"" + path + "\": " + std::strerror(errno));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);  // as a file created by name would be
+    BuiltBook book;
+    try {
+      BufferedFile out(fd, partial);
+      book = BuildBook(source, out, options);
+      out.Close();
+      if (::rename(partial.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("Cannot write \"" + path + "\": " + std::strerror(errno));
+    } catch (...) {
+      ::unlink(partial.c_str());
+      throw;
+    }
     progress.clear();
     for (const std::string& w : book.warnings) std::cerr << "brenquil-book: warning: " << w << '\n';
-    std::ofstream out(p.positional[1], std::ios::binary | std::ios::trunc);
-    out.write(book.bytes.data(), static_cast<std::streamsize>(book.bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("Cannot write \"" + p.positional[1] + "\"");
     if (quiet) return kExitOk;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
     std::cout << p.positional[1] << ": " << counted(book.entries, "entry", "entries") << ", "
               << counted(book.notes, "note", "notes") << ", " << counted(book.pictures, "picture", "pictures") << ", "
-              << counted(book.attachments, "attachment", "attachments") << ", " << shortSize(book.bytes.size());
-    if (book.bytes.size() >= 10000) std::cout << " (" << book.bytes.size() << " bytes)";
+              << counted(book.attachments, "attachment", "attachments") << ", " << shortSize(book.size);
+    if (book.size >= 10000) std::cout << " (" << book.size << " bytes)";
     std::cout << ", built in " << took << '\n';
     if (options.searchIndex)
       std::cout << "search index: " << book.indexSize << " bytes (" << book.indexStoredSize << " stored)\n";
