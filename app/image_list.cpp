@@ -155,6 +155,24 @@ std::array<QPixmap, 15> DrawImageList() {
   return list;
 }
 
+std::array<QPixmap, 2> DrawStepGlyphs() {
+  // An arrow in the ink and stroke of the close button's cross; the forward one is its mirror.
+  const auto arrow = [](bool back) {
+    return picture([back](QPainter& g) {
+      if (!back) g.setTransform(QTransform(-1, 0, 0, 1, 16, 0));
+      g.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      g.setBrush(Qt::NoBrush);
+      g.drawLine(QPointF(4, 8), QPointF(13, 8));
+      QPainterPath head;
+      head.moveTo(8, 3.5);
+      head.lineTo(3.5, 8);
+      head.lineTo(8, 12.5);
+      g.drawPath(head);
+    });
+  };
+  return {arrow(true), arrow(false)};
+}
+
 QPixmap DrawLogo() {
   QPixmap p(150, 16);
   p.fill(Qt::transparent);

@@ -5,6 +5,7 @@
 
 #include "app/Unitmain.h"
 #include "app/image_list.h"
+#include "reading/note_history.h"
 #include "reading/reading_comforts.h"
 #include "search/book_search.h"
 #include "ui/handler_guard.h"
@@ -22,7 +23,8 @@ void TBrenquilExeBook::buildControls() {
   setAcceptDrops(true);
 
   SkinWindow& frameHost = *this;
-  skin_ = std::make_unique<SkinFrame>(this, frameHost, services_, startup_.schemeFolder, ImageList1, DrawLogo());
+  skin_ = std::make_unique<SkinFrame>(this, frameHost, services_, startup_.schemeFolder, ImageList1, DrawLogo(),
+                                      DrawStepGlyphs());
   skin_->addMenuItem("N4", "-");
   OPBBG = skin_->addMenuItem("OPBBG", QString::fromUtf8("打开笔记库BBG"));
   connect(OPBBG, &QAction::triggered, this, Guarded([this] { OPBBGClick(); }));
@@ -76,7 +78,23 @@ void TBrenquilExeBook::buildControls() {
   connect(reading_.get(), &ReadingComforts::darkChanged, this, [this, dark](bool on) {
     dark->setChecked(on);
     setDarkList(on);
+    skin_->setDark(on);
+    // The divider between the list and the note goes dark with them.
+    QWidget* handle = Splitter1->handle(1);
+    QPalette divider = handle->palette();
+    divider.setColor(QPalette::Window, QColor(0x3a, 0x40, 0x4c));
+    handle->setPalette(on ? divider : QPalette());
+    handle->setAutoFillBackground(on);
   });
+  // The frame's back and forward buttons: shown with a book, each enabled where there is a
+  // place to go.
+  NoteHistory& history = reading_->history();
+  connect(skin_.get(), &SkinFrame::backClicked, this, Guarded([&history] { history.back(); }));
+  connect(skin_.get(), &SkinFrame::forwardClicked, this, Guarded([&history] { history.forward(); }));
+  connect(&history, &NoteHistory::changed, this,
+          [this, &history] { skin_->enableStepButtons(history.canGoBack(), history.canGoForward()); });
+  connect(book_.get(), &BookSession::bookOpened, this, [this] { skin_->showStepButtons(true); });
+  connect(book_.get(), &BookSession::bookClosed, this, [this] { skin_->showStepButtons(false); });
   readingMenu->addMenu(reading_->bookmarksMenu());
   readingMenu->addSeparator();
   item("ExeExportPdf", "Export to PDF…", [this] { reading_->exportPdf(false); });

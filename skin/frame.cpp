@@ -9,9 +9,6 @@
 #include "skin/skin_frame.h"
 
 namespace brenquil {
-namespace {
-constexpr int kRestoreGlyph = 1;  // the maximise button's picture while the window is maximised
-}
 
 void SkinFrame::SpeedButtonCloseClick() { window_->close(); }
 
@@ -24,7 +21,7 @@ void SkinFrame::SpeedButtonMaxClick() {
     window_->showNormal();
     if (normalGeometry_.isValid()) window_->setGeometry(normalGeometry_);
     button->Tag = 0;
-    button->setIcon(imageList_[static_cast<std::size_t>(maximisePart().glyph)]);
+    button->setIcon(glyph(maximisePart(), maximisePart().glyph));
     SetGripCursors(true);
   } else {
     // The work area is the limit, so a maximised window leaves the taskbar visible. The window
@@ -33,7 +30,7 @@ void SkinFrame::SpeedButtonMaxClick() {
     window_->setGeometry(services_.windowSystem->primaryWorkArea());
     window_->showMaximized();
     button->Tag = 1;
-    button->setIcon(imageList_[kRestoreGlyph]);
+    button->setIcon(glyph(maximisePart(), kRestoreGlyph));
     SetGripCursors(false);
   }
 }

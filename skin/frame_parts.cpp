@@ -117,6 +117,13 @@ const FramePart kParts[] = {
      .click = &SkinFrame::SpeedButtonMaxClick, .out = {.left = &FL::buttonMaxLeft}},
     {.name = "SpeedButtonClose", .kind = K::Button, .side = S::Top, .design = {943, 4, 19, 19}, .glyph = 2,
      .click = &SkinFrame::SpeedButtonCloseClick, .out = {.left = &FL::buttonCloseLeft}},
+
+    {.name = "SpeedButtonBack", .kind = K::StepButton, .side = S::Top, .design = {65, 15, 19, 19}, .glyph = 0,
+     .click = &SkinFrame::SpeedButtonBackClick, .tip = "后退 (Alt+←)",
+     .in = {&FI::stepButtonWidth, &FI::stepButtonHeight}, .out = {.place = &FL::back}},
+    {.name = "SpeedButtonForward", .kind = K::StepButton, .side = S::Top, .design = {86, 15, 19, 19}, .glyph = 1,
+     .click = &SkinFrame::SpeedButtonForwardClick, .tip = "前进 (Alt+→)",
+     .in = {&FI::stepButtonWidth, &FI::stepButtonHeight}, .out = {.place = &FL::forward}},
 };
 
 const FramePart* Find(const char* FramePart::*field, std::string_view value) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The parts of the skinned frame in one table: the four edge panels, the thirteen pictures, the
-// twelve resize grips, the title, the logo and the buttons, and the two backgrounds of the look.
+// twelve resize grips, the title, the logo and the buttons, the two backgrounds of the look, and
+// our back and forward buttons.
 // The frame is built and laid out from it; moving, resizing, the context menu, the size and
 // picture commands and the scheme files all read it. No other place lists the parts.
 #include <QRect>
@@ -24,6 +25,7 @@ enum class PartKind {
   Logo,            // the maker's logo picture
   LogoButton,      // the button without a caption that lies over the logo
   Button,          // a speed button of the caption bar
+  StepButton,      // back or forward through the places read: ours, shown while a book is open
   ListBackground,  // the tree's background: part of the look, not a control of the frame
   TextBackground,  // the note text's background: likewise
 };
@@ -57,8 +59,10 @@ struct FramePart {
   bool maximises = false;  // a double-click maximises or restores
   Qt::Edges edges = {};    // a grip: the edges a press resizes from
   Qt::CursorShape cursor = Qt::ArrowCursor;  // a grip's cursor while the window is normal
-  int glyph = -1;                            // a button: its picture in the image list
+  int glyph = -1;                            // a button: its picture in the image list (a step
+                                             // button: in the step glyphs)
   void (SkinFrame::*click)() = nullptr;      // a button: its handler
+  const char* tip = nullptr;                 // a button: its tool tip
 
   // The look. Item names recur as scheme keys and members.
   const char* item = nullptr;        // the menu item that changes its picture ...
@@ -73,6 +77,9 @@ struct FramePart {
   LayoutInputs in = {};
   LayoutResults out = {};
 };
+
+// The maximise button's picture while the window is maximised.
+inline constexpr int kRestoreGlyph = 1;
 
 // Every part. The order is the menu's: the icon, then each side's pictures and its panel, then
 // the backgrounds; the parts without menu items follow.

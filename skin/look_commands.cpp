@@ -20,6 +20,8 @@ void SkinFrame::changeFramePicture(const FramePart& part) {
   auto* picture = static_cast<TImage*>(control(part));
   picture->setPicture(QPixmap::fromImage(image));
   picture->Hint = *path;
+  // While dark, the chosen picture shows at once and stays in the scheme beneath.
+  if (beneath_) setSchemePicture(part, image);
 }
 
 void SkinFrame::ExeTWClick(QObject* sender) {
@@ -32,6 +34,7 @@ void SkinFrame::ExeTWClick(QObject* sender) {
   const FramePart* part = FramePartWithSizeItem(item->objectName().toStdString());
   if (value < 0 || !part || value < part->sizeMinimum) return;
   setSize(*part, value);
+  if (beneath_) setSchemeSize(*part, value);  // while dark, in the scheme beneath too
   AlignControls(window_);
 }
 
@@ -49,9 +52,10 @@ void SkinFrame::ExeLisBJClick(QObject* sender) {
 }
 
 // Sizes and the pictures' source files stay, so a scheme saved afterwards still holds them.
+// While dark, the frame pictures cleared are those of the scheme beneath.
 void SkinFrame::ClAllTuClick() {
   for (const FramePart& part : FrameParts())
-    if (part.kind == PartKind::Picture || part.kind == PartKind::Icon) showPicture(part, QImage());
+    if (part.kind == PartKind::Picture || part.kind == PartKind::Icon) setSchemePicture(part, QImage());
   textBackground_.SetSize(0);
   for (const FramePart& part : FrameParts())
     if (part.kind == PartKind::ListBackground || part.kind == PartKind::TextBackground) showPicture(part, QImage());

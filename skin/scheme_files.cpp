@@ -1,5 +1,4 @@
-// Interface-scheme files: loading a look from a file or a book, saving the current look, and the
-// look the window is built with.
+// Interface-scheme files: loading a look from a file or a book, and saving the current look.
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
@@ -7,7 +6,6 @@
 
 #include "archive/read_file.h"
 #include "brenquil/settings.h"
-#include "resources/skin/builtin_skin.h"
 #include "skin/core/scheme_settings.h"
 #include "skin/frame_parts.h"
 #include "skin/skin_frame.h"
@@ -83,7 +81,7 @@ void SkinFrame::LoadInterfaceScheme(const QString& path, TStream* source) {
   CKuFNTem_.ExtractToString(kSchemeSettingsMember, text);
   const SchemeSettings scheme = ParseSchemeSettings(text);
   for (std::size_t i = 0; i < kSchemeSizeKeys.size(); ++i)
-    if (scheme.sizes[i]) setSize(*FramePartWithSizeItem(kSchemeSizeKeys[i]), *scheme.sizes[i]);
+    if (scheme.sizes[i]) setSchemeSize(*FramePartWithSizeItem(kSchemeSizeKeys[i]), *scheme.sizes[i]);
   AlignControls(window_);
 
   TMemoryStream picture;
@@ -95,7 +93,7 @@ void SkinFrame::LoadInterfaceScheme(const QString& path, TStream* source) {
     TMemoryStream& bytes = part.kind == PartKind::TextBackground ? textBackground_ : picture;
     bytes.SetSize(0);
     CKuFNTem_.ExtractToStream(member, bytes);
-    showPicture(part, DecodeSchemePicture(bytes.DataString(), member));
+    setSchemePicture(part, DecodeSchemePicture(bytes.DataString(), member));
   }
 }
 
@@ -132,7 +130,8 @@ void SkinFrame::ExeSaveFNClick() {
     saved[i] = true;
   }
   std::array<int, kSchemeSizeKeys.size()> sizes{};
-  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = size(*FramePartWithSizeItem(kSchemeSizeKeys[i]));
+  // While dark, the scheme beneath the dark frame: the reader's own look, not the built-in one.
+  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = schemeSize(*FramePartWithSizeItem(kSchemeSizeKeys[i]));
   CKuFNTem_.AddFromString(kSchemeSettingsMember, FormatSchemeSettings(schemeName, sizes, saved), 2);
   CKuFNTem_.Close();  // a final commit that fails is reported, not dropped
 }
@@ -143,20 +142,6 @@ void SkinFrame::ExeOpenFNClick() {
   if (!path) return;
   ClAllTuClick();
   LoadInterfaceScheme(*path, nullptr);
-}
-
-// The backgrounds are the book's or the scheme's to choose.
-void SkinFrame::applyBuiltInLook() {
-  const SchemeSettings sizes = ParseSchemeSettings(BuiltinSkinSizes());
-  for (std::size_t i = 0; i < kSchemeSizeKeys.size(); ++i)
-    if (sizes.sizes[i]) setSize(*FramePartWithSizeItem(kSchemeSizeKeys[i]), *sizes.sizes[i]);
-  AlignControls(window_);
-  for (const char* member : kSchemePictureMembers) {
-    const FramePart& part = *FramePartWithMember(member);
-    const QByteArray bytes = BuiltinSkinPicture(member);
-    if (!control(part) || bytes.isEmpty()) continue;
-    showPicture(part, DecodeSchemePicture(bytes.toStdString(), member));
-  }
 }
 
 }  // namespace brenquil

@@ -25,15 +25,19 @@ bool HasControl(const FramePart& part) {
 }  // namespace
 
 SkinFrame::SkinFrame(QWidget* window, SkinWindow& host, const Services& services, const QString& schemeFolder,
-                     const std::array<QPixmap, 15>& imageList, const QPixmap& logo)
+                     const std::array<QPixmap, 15>& imageList, const QPixmap& logo,
+                     const std::array<QPixmap, 2>& stepGlyphs)
     : window_(window),
       host_(host),
       services_(services),
       schemeFolder_(schemeFolder),
       imageList_(imageList),
+      stepGlyphs_(stepGlyphs),
+      logo_(logo),
       controls_(FrameParts().size(), nullptr) {
   SetUpArchiveComponent(CKuFNTem_, "CKuFNTem");
   buildControls(logo);
+  showGlyphs();
   buildMenu();
   connectControls();
 }
@@ -86,7 +90,15 @@ void SkinFrame::buildControls(const QPixmap& logo) {
       }
       case PartKind::Button: {
         auto* button = new TSpeedButton(parent, part.name);
-        button->setIcon(imageList_[static_cast<std::size_t>(part.glyph)]);
+        button->setIcon(glyph(part, part.glyph));
+        c = button;
+        break;
+      }
+      case PartKind::StepButton: {
+        auto* button = new TSpeedButton(parent, part.name);
+        button->setToolTip(QString::fromUtf8(part.tip));
+        button->setEnabled(false);
+        button->hide();  // until a book is open
         c = button;
         break;
       }

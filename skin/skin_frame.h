@@ -4,13 +4,16 @@
 // the FramePart table), the context menu PopupMenuExeBookB with the look's commands, its own
 // archive component for scheme files, and the scheme's text-background bytes. It moves,
 // resizes, maximises and lays out the window it frames, and asks that window, through
-// SkinWindow, only for what lies outside the frame.
+// SkinWindow, only for what lies outside the frame. For the dark reading mode it shows a
+// built-in dark frame over the scheme and gives the scheme back when dark goes off.
 #include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QRect>
+#include <QPalette>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,9 +46,9 @@ class SkinFrame : public QObject {
  public:
   // Builds the frame on `window`, with the look the window has before any scheme: the design
   // sizes and no pictures but the logo and the buttons' glyphs. Schemes are read from and saved
-  // into `schemeFolder`.
+  // into `schemeFolder`. `stepGlyphs` are the back and forward buttons' pictures.
   SkinFrame(QWidget* window, SkinWindow& host, const Services& services, const QString& schemeFolder,
-            const std::array<QPixmap, 15>& imageList, const QPixmap& logo);
+            const std::array<QPixmap, 15>& imageList, const QPixmap& logo, const std::array<QPixmap, 2>& stepGlyphs);
   ~SkinFrame() override;
 
   // The frame's controls by their names in the window layout; null for another name.
@@ -68,6 +71,8 @@ class SkinFrame : public QObject {
   void SpeedButtonMinClick();
   void SpeedButtonMaxClick();
   void BrenquilBookClick();
+  void SpeedButtonBackClick() { emit backClicked(); }
+  void SpeedButtonForwardClick() { emit forwardClicked(); }
   void ImageTopCMouseDown(const TMouseDown& press);
   void gripMouseDown(const TMouseDown& press, Qt::Edges edges);
   void SetGripCursors(bool on);
@@ -87,6 +92,20 @@ class SkinFrame : public QObject {
   // bar's picture; a quiet blue without one.
   QColor accentColour() const;
 
+  // ---- the dark reading mode ----
+  // On: the frame shows the built-in dark look (pictures, sizes, a light title, light glyphs)
+  // over the scheme it had. Off: exactly that scheme comes back. While dark, a scheme that is
+  // loaded (and clear-all) changes the scheme beneath, and the dark frame stays; the picture and
+  // size commands change both, so the reader sees what they chose; saving saves the scheme
+  // beneath.
+  void setDark(bool on);
+  bool dark() const { return beneath_.has_value(); }
+
+  // ---- back and forward ----
+  // The two buttons are shown while a book is open, each enabled while there is a place to go.
+  void showStepButtons(bool shown);
+  void enableStepButtons(bool canGoBack, bool canGoForward);
+
   // ---- scheme files ----
   void LoadInterfaceScheme(const QString& path, TStream* source);
   void ExeSaveFNClick();
@@ -95,6 +114,9 @@ class SkinFrame : public QObject {
  signals:
   // The title bar's picture changed, and with it accentColour().
   void accentChanged();
+  // The back or forward button was clicked.
+  void backClicked();
+  void forwardClicked();
 
  private:
   void buildControls(const QPixmap& logo);
@@ -107,12 +129,35 @@ class SkinFrame : public QObject {
   void setSize(const FramePart& part, int value);  // also realigns the part's parent
   // Applies a decoded picture to a part of the look.
   void showPicture(const FramePart& part, const QImage& picture);
+  // What a scheme sets: shown, or while dark kept for the scheme beneath the dark frame.
+  void setSchemeSize(const FramePart& part, int value);
+  void setSchemePicture(const FramePart& part, const QImage& picture);
+  int schemeSize(const FramePart& part) const;
+
+  // What a scheme shows on the frame: sizes and pictures by the part's index (unset: left as
+  // it is), the title's colours and which ink the buttons' glyphs are drawn in.
+  struct FrameLook {
+    std::vector<std::optional<int>> sizes;
+    std::vector<std::optional<QPixmap>> pictures;
+    QPalette title;
+    bool lightGlyphs = false;
+  };
+  FrameLook currentLook() const;
+  FrameLook builtinLook(bool dark) const;
+  void showLook(const FrameLook& look);
+  // A button's picture in the ink of the look shown.
+  QPixmap glyph(const FramePart& part, int index) const;
+  void showGlyphs();
 
   QWidget* window_;
   SkinWindow& host_;
   Services services_;
   QString schemeFolder_;
   const std::array<QPixmap, 15>& imageList_;
+  std::array<QPixmap, 2> stepGlyphs_;
+  QPixmap logo_;
+  bool lightGlyphs_ = false;
+  std::optional<FrameLook> beneath_;  // while dark: the scheme the dark frame covers
   std::vector<QWidget*> controls_;  // by the index of the part in FrameParts(); null for the backgrounds
   QMenu* menu_ = nullptr;
   FrameDragger* dragger_ = nullptr;

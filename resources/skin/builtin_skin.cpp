@@ -6,15 +6,17 @@
 namespace brenquil {
 namespace {
 
-QByteArray readResource(const QString& name) {
-  QFile file(":/skin/" + name);
+QByteArray readResource(BuiltinLook look, const QString& name) {
+  QFile file((look == BuiltinLook::Dark ? ":/skin/dark/" : ":/skin/") + name);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
 
-QByteArray BuiltinSkinPicture(const char* member) { return readResource(QString::fromLatin1(member) + ".jpg"); }
+QByteArray BuiltinSkinPicture(const char* member, BuiltinLook look) {
+  return readResource(look, QString::fromLatin1(member) + ".jpg");
+}
 
-std::string BuiltinSkinSizes() { return readResource("sizes.ini").toStdString(); }
+std::string BuiltinSkinSizes(BuiltinLook look) { return readResource(look, "sizes.ini").toStdString(); }
 
 }  // namespace brenquil

@@ -1,5 +1,7 @@
-// Draws the pictures of the default scheme: a deep blue frame with a soft gradient, a lighter
-// title band, rounded corners and a book icon. Writes "<member>.jpg" and "sizes.ini".
+// Draws the pictures of the built-in schemes: a frame with a soft gradient, a lighter title band,
+// rounded corners and a book icon, in the default light blue or in the dark reading mode's
+// greys. Writes "<member>.jpg" and "sizes.ini"; the dark set has the same members and sizes,
+// without the backgrounds (the dark reading mode colours the list and the note itself).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,19 +12,32 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
-// A light frame: the title, the buttons and the logo are dark and must stay readable on it.
-const QColor kDeep(120, 150, 186);
-const QColor kMid(196, 213, 232);
-const QColor kLight(236, 243, 250);
-const QColor kPaper(236, 241, 247);
-const QColor kEdge(92, 120, 156);
+struct Palette {
+  QColor deep;   // where the frame meets the content
+  QColor mid;
+  QColor light;  // the outer edge of the title band
+  QColor paper;  // outside the rounded corners
+  QColor edge;   // the line along the content
+  QColor gloss;  // the highlight along the top edge
+  QColor ink;    // the icon's lines
+  QColor leaf;   // the icon's pages
+};
 
-QImage canvas(int w, int h) {
+// A light frame: the title, the buttons and the logo are dark and must stay readable on it.
+const Palette kDefault{{120, 150, 186}, {196, 213, 232}, {236, 243, 250}, {236, 241, 247},
+                       {92, 120, 156},  {255, 255, 255, 160}, {30, 62, 104}, {255, 255, 255, 140}};
+// A dark frame around the dark note (grey 30): a little lighter than the note, with a hint of
+// the default's blue so the two read as one family; the title and glyphs are light on it.
+const Palette kDark{{34, 38, 46},    {44, 49, 59},          {60, 67, 80},      {26, 28, 32},
+                    {78, 88, 106},   {255, 255, 255, 36},   {196, 212, 236},   {255, 255, 255, 28}};
+
+QImage canvas(int w, int h, const Palette& c) {
   QImage img(w, h, QImage::Format_RGB32);
-  img.fill(kPaper);
+  img.fill(c.paper);
   return img;
 }
 
@@ -31,15 +46,15 @@ void save(const QImage& img, const QString& folder, const char* member) {
 }
 
 // The top band: gradient from light at the top edge to deep where it meets the content.
-QImage topBand(int w, int h, bool leftCorner, bool rightCorner) {
-  QImage img = canvas(w, h);
+QImage topBand(int w, int h, bool leftCorner, bool rightCorner, const Palette& c) {
+  QImage img = canvas(w, h, c);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(img.rect(), kPaper);
+  p.fillRect(img.rect(), c.paper);
   QLinearGradient g(0, 0, 0, h);
-  g.setColorAt(0, kLight);
-  g.setColorAt(0.45, kMid);
-  g.setColorAt(1, kDeep);
+  g.setColorAt(0, c.light);
+  g.setColorAt(0.45, c.mid);
+  g.setColorAt(1, c.deep);
   QPainterPath path;
   const double r = 10;
   path.moveTo(0, h);
@@ -58,19 +73,19 @@ QImage topBand(int w, int h, bool leftCorner, bool rightCorner) {
   path.lineTo(w, h);
   path.closeSubpath();
   p.fillPath(path, g);
-  p.setPen(QColor(255, 255, 255, 160));
+  p.setPen(c.gloss);
   p.drawLine(leftCorner ? 8 : 0, 1, rightCorner ? w - 8 : w, 1);
-  p.fillRect(0, h - 2, w, 2, kEdge);
+  p.fillRect(0, h - 2, w, 2, c.edge);
   return img;
 }
 
-QImage bottomBand(int w, int h, bool leftCorner, bool rightCorner) {
-  QImage img = canvas(w, h);
+QImage bottomBand(int w, int h, bool leftCorner, bool rightCorner, const Palette& c) {
+  QImage img = canvas(w, h, c);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient g(0, 0, 0, h);
-  g.setColorAt(0, kMid);
-  g.setColorAt(1, kDeep);
+  g.setColorAt(0, c.mid);
+  g.setColorAt(1, c.deep);
   QPainterPath path;
   const double r = 10;
   path.moveTo(0, 0);
@@ -89,32 +104,32 @@ QImage bottomBand(int w, int h, bool leftCorner, bool rightCorner) {
   }
   path.closeSubpath();
   p.fillPath(path, g);
-  p.fillRect(0, 0, w, 2, kEdge);
+  p.fillRect(0, 0, w, 2, c.edge);
   return img;
 }
 
-QImage side(int w, int h, bool left) {
-  QImage img = canvas(w, h);
+QImage side(int w, int h, bool left, const Palette& c) {
+  QImage img = canvas(w, h, c);
   QPainter p(&img);
   QLinearGradient g(0, 0, w, 0);
-  g.setColorAt(left ? 0 : 1, kMid);
-  g.setColorAt(left ? 1 : 0, kDeep);
+  g.setColorAt(left ? 0 : 1, c.mid);
+  g.setColorAt(left ? 1 : 0, c.deep);
   p.fillRect(img.rect(), g);
-  p.fillRect(left ? w - 2 : 0, 0, 2, h, kEdge);
+  p.fillRect(left ? w - 2 : 0, 0, 2, h, c.edge);
   return img;
 }
 
-QImage icon(int size) {
-  QImage img = canvas(size, size);
+QImage icon(int size, const Palette& c) {
+  QImage img = canvas(size, size, c);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, size);
-  bg.setColorAt(0, kLight);
-  bg.setColorAt(1, kMid);
+  bg.setColorAt(0, c.light);
+  bg.setColorAt(1, c.mid);
   p.fillRect(img.rect(), bg);
   p.scale(size / 32.0, size / 32.0);
-  p.setPen(QPen(QColor(30, 62, 104), 1.6));
-  p.setBrush(QColor(255, 255, 255, 140));
+  p.setPen(QPen(c.ink, 1.6));
+  p.setBrush(c.leaf);
   QPainterPath book;
   book.moveTo(16, 9);
   book.cubicTo(12, 6.5, 7, 6.5, 4, 8);
@@ -145,32 +160,40 @@ QImage paper(int w, int h, QColor tint) {
   return img;
 }
 
+// The icon and the twelve frame pictures, at the sizes of sizes.ini.
+void drawFrame(const QString& folder, const Palette& c) {
+  save(icon(40, c), folder, "ExeICO");
+  save(topBand(137, 49, true, false, c), folder, "ExeTL");
+  save(topBand(137, 49, false, true, c), folder, "ExeTR");
+  save(topBand(400, 49, false, false, c), folder, "ExeTC");
+  save(bottomBand(137, 24, true, false, c), folder, "ExeBL");
+  save(bottomBand(137, 24, false, true, c), folder, "ExeBR");
+  save(bottomBand(400, 24, false, false, c), folder, "ExeBC");
+  save(side(12, 97, true, c), folder, "ExeLT");
+  save(side(12, 94, true, c), folder, "ExeLB");
+  save(side(12, 200, true, c), folder, "ExeLC");
+  save(side(12, 94, false, c), folder, "ExeRT");
+  save(side(12, 94, false, c), folder, "ExeRB");
+  save(side(12, 200, false, c), folder, "ExeRC");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: draw_skin FOLDER\n");
+  const bool dark = argc == 3 && std::string_view(argv[1]) == "--dark";
+  if (argc != 2 && !dark) {
+    std::fprintf(stderr, "usage: draw_skin [--dark] FOLDER\n");
     return 2;
   }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
   QDir().mkpath(folder);
-  save(icon(40), folder, "ExeICO");
-  icon(64).save(folder + "/brenquil.png", "PNG");  // the desktop icon of the installed reader
-  save(topBand(137, 49, true, false), folder, "ExeTL");
-  save(topBand(137, 49, false, true), folder, "ExeTR");
-  save(topBand(400, 49, false, false), folder, "ExeTC");
-  save(bottomBand(137, 24, true, false), folder, "ExeBL");
-  save(bottomBand(137, 24, false, true), folder, "ExeBR");
-  save(bottomBand(400, 24, false, false), folder, "ExeBC");
-  save(side(12, 97, true), folder, "ExeLT");
-  save(side(12, 94, true), folder, "ExeLB");
-  save(side(12, 200, true), folder, "ExeLC");
-  save(side(12, 94, false), folder, "ExeRT");
-  save(side(12, 94, false), folder, "ExeRB");
-  save(side(12, 200, false), folder, "ExeRC");
-  save(paper(128, 128, QColor(243, 246, 250)), folder, "ExeLisBJ");
-  save(paper(128, 128, QColor(252, 250, 244)), folder, "ExeTxtBJ");
+  drawFrame(folder, dark ? kDark : kDefault);
+  if (!dark) {
+    icon(64, kDefault).save(folder + "/brenquil.png", "PNG");  // the desktop icon of the installed reader
+    save(paper(128, 128, QColor(243, 246, 250)), folder, "ExeLisBJ");
+    save(paper(128, 128, QColor(252, 250, 244)), folder, "ExeTxtBJ");
+  }
   QFile sizes(folder + "/sizes.ini");
   if (!sizes.open(QIODevice::WriteOnly)) return 1;
   sizes.write("[Window]\nExeTLw=137\nExeTRw=137\nExeTW=49\nExeBLw=137\nExeBRw=137\nExeBW=24\n"

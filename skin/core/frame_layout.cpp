@@ -37,6 +37,13 @@ FrameLayout ComputeFrameLayout(const FrameInput& in) {
   out.logo.top = a >= c ? a : c + 2;
   out.logo.left = topW - in.logoWidth - 100;
   out.logoButton = {out.logo.left, out.logo.top - 1};
+
+  // The icon keeps its design left of 16; a small gap parts it from the buttons.
+  constexpr int kIconLeft = 16, kGap = 8, kBetween = 2;
+  const int middle = out.title.top + in.titleHeight / 2;
+  const int stepTop = std::clamp(middle - in.stepButtonHeight / 2, 0, std::max(0, topH - in.stepButtonHeight));
+  out.back = {kIconLeft + std::max(0, out.iconSize) + kGap, stepTop};
+  out.forward = {out.back.left + in.stepButtonWidth + kBetween, stepTop};
   return out;
 }
 

@@ -15,6 +15,7 @@ struct FrameInput {
   int labelRWidth = 5, labelRTWidth = 5, labelLBWidth = 5;
   int titleWidth = 0, titleHeight = 16;
   int logoWidth = 150, logoHeight = 16;
+  int stepButtonWidth = 19, stepButtonHeight = 19;  // back and forward, as big as the other buttons
 };
 
 struct FramePoint {
@@ -34,6 +35,9 @@ struct FrameLayout {
   int labelLTHeight = 0, labelRTHeight = 0, labelRTLeft = 0;
   int labelLBHeight = 0, labelRBHeight = 0, labelRBLeft = 0;
   FramePoint title, logo, logoButton;
+  // Our back and forward buttons, which no other part makes room for: right of the icon, on
+  // the title's middle line, within the top panel.
+  FramePoint back, forward;
 };
 
 FrameLayout ComputeFrameLayout(const FrameInput& in);

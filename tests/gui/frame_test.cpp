@@ -11,8 +11,11 @@
 #include "archive/archiver.h"
 #include "book/toc_model.h"
 #include "brenquil/settings.h"
+#include "reading/reading_comforts.h"
+#include "resources/skin/builtin_skin.h"
 #include "richview/rich_view_edit.h"
 #include "skin/core/scheme_settings.h"
+#include "ui/picture_decoder.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
 #include "tools/book/archive_writer.h"
@@ -63,6 +66,47 @@ std::vector<std::pair<const char*, QWidget*>> LookParts(TBrenquilExeBook& w) {
           {"ExeLB", Picture(w, "ImageLeftB")},   {"ExeLC", Picture(w, "ImageLeftC")},   {"ExeRT", Picture(w, "ImageRightT")},  {"ExeRB", Picture(w, "ImageRightB")},
           {"ExeRC", Picture(w, "ImageRightC")},  {"ExeTW", Part(w, "PanelTop")},     {"ExeBW", Part(w, "PanelBottom")},  {"ExeLW", Part(w, "PanelLeft")},
           {"ExeRW", Part(w, "PanelRight")}};
+}
+
+// Everything a scheme and the dark frame show: each look part's size and picture, the title's
+// colour, the accent, and the close button's glyph.
+struct LookShown {
+  std::vector<QSize> sizes;
+  std::vector<QImage> pictures;
+  QColor title, accent;
+  QImage closeGlyph;
+  bool operator==(const LookShown&) const = default;
+};
+
+LookShown Shown(TBrenquilExeBook& w) {
+  LookShown look;
+  for (const auto& [member, control] : LookParts(w)) {
+    look.sizes.push_back(control->size());
+    if (auto* picture = qobject_cast<TImage*>(control)) look.pictures.push_back(picture->picture().toImage());
+  }
+  look.title = Part(w, "LabelTiT")->palette().color(QPalette::WindowText);
+  look.accent = w.skin().accentColour();
+  look.closeGlyph = Part<TSpeedButton>(w, "SpeedButtonClose")->icon().pixmap(16).toImage();
+  return look;
+}
+
+QImage BuiltinDark(const char* member) {
+  const QByteArray bytes = BuiltinSkinPicture(member, BuiltinLook::Dark);
+  return DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())},
+                       PictureKind::Jpeg, member);
+}
+
+// The frame shows the built-in dark look: its pictures and sizes, a light title on a dark band.
+void VerifyDarkFrame(TBrenquilExeBook& w) {
+  const SchemeSettings sizes = ParseSchemeSettings(BuiltinSkinSizes(BuiltinLook::Dark));
+  QCOMPARE(Part(w, "PanelTop")->height(), *sizes.sizes[2]);  // ExeTW
+  QCOMPARE(Part(w, "PanelLeft")->width(), *sizes.sizes[8]);  // ExeLW
+  for (const auto& [member, control] : LookParts(w))
+    if (auto* picture = qobject_cast<TImage*>(control))
+      QVERIFY2(picture->picture().toImage() == BuiltinDark(member).convertToFormat(picture->picture().toImage().format()),
+               member);
+  QVERIFY(Part(w, "LabelTiT")->palette().color(QPalette::WindowText).lightness() > 200);
+  QVERIFY(w.skin().accentColour().lightness() < 80);
 }
 
 }  // namespace
@@ -590,6 +634,140 @@ class FrameTest : public QObject {
     QVERIFY(!w.skin().CKuFNTem().Active());
     QVERIFY(!w.notes().CKuFNTem().Active());
     if (road == 1) QCOMPARE(w.applicationTitle(), QString("Skinned"));
+  }
+
+  // The dark reading mode covers whatever scheme the window shows with the built-in dark frame,
+  // and gives exactly that scheme back.
+  void darkFrameCoversTheSchemeAndGivesItBack_data() {
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("the default scheme") << 0;
+    QTest::newRow("a book's own scheme") << 1;
+    QTest::newRow("a scheme the reader loaded") << 2;
+  }
+  void darkFrameCoversTheSchemeAndGivesItBack() {
+    QFETCH(int, scheme);
+    Reader r;
+    auto skinned = SampleBookSource();
+    skinned["book.ini"] = "[Book]\nTitle=Skinned\nScheme=skin\n";
+    skinned["skin/sizes.ini"] = "[Window]\nExeTW=60\nExeLW=30\n";
+    skinned["skin/ExeTC.jpg"] = Jpeg(Qt::red, {7, 5});
+    auto& w = r.start(BuildBookBytes(scheme == 1 ? skinned : SampleBookSource()));
+    if (scheme == 2) {
+      r.dialogs.fileAnswers = {r.writeFile("mine.fce", Scheme(60, {{"ExeTC", Jpeg(Qt::red, {7, 5})}}))};
+      w.ExeOpenFNClick();
+      // A switch of the whole look lays the frame out at once; a scheme waits for a resize.
+      w.resize(w.width() - 1, w.height());
+    }
+    if (scheme != 0) QCOMPARE(Part(w, "PanelTop")->height(), 60);
+    const LookShown before = Shown(w);
+    int accentSignals = 0;
+    connect(&w.skin(), &SkinFrame::accentChanged, this, [&] { ++accentSignals; });
+
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w.skin().dark());
+    VerifyDarkFrame(w);
+    QVERIFY(accentSignals > 0);  // the search bar follows the dark frame
+    const QImage darkGlyph = Part<TSpeedButton>(w, "SpeedButtonClose")->icon().pixmap(16).toImage();
+    QVERIFY(darkGlyph != before.closeGlyph);
+
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!w.skin().dark());
+    QVERIFY(Shown(w) == before);
+  }
+
+  // While dark: a scheme that arrives is what comes back; a picture or size the reader sets shows
+  // at once and stays; clear-all clears the scheme beneath; saving saves the scheme beneath.
+  void lookChangesWhileDark() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    w.reading().setDark(true);
+    r.dialogs.fileAnswers = {r.writeFile("mine.fce", Scheme(60, {{"ExeTC", Jpeg(Qt::red, {7, 5})}}))};
+    w.ExeOpenFNClick();
+    VerifyDarkFrame(w);
+
+    r.dialogs.fileAnswers = {r.writeFile("tl.jpg", Jpeg(Qt::blue, {9, 3}))};
+    MenuItem(w, "ExeTL")->trigger();
+    r.dialogs.inputAnswers = {QString("30")};
+    w.ExeTWClick(MenuItem(w, "ExeLW"));
+    QCOMPARE(Picture(w, "ImageTopL")->picture().size(), QSize(9, 3));
+    QCOMPARE(Part(w, "PanelLeft")->width(), 30);
+    QCOMPARE(Part(w, "PanelTop")->height(), 49);  // still the dark frame's
+
+    r.dialogs.inputAnswers = {QString("Mine")};
+    w.ExeSaveFNClick();
+    const QStringList saved = QDir(QString::fromStdString(r.folder.path())).entryList({"Face-*.Fce"});
+    QCOMPARE(saved.size(), 1);
+    TArchiver file;
+    file.FileName = r.folder / saved.first().toStdString();
+    file.OpenArchive(static_cast<std::uint16_t>(0));
+    file.Password = settings::kSchemePassword;
+    std::string st;
+    file.ExtractToString("[st].txt", st);
+    QVERIFY(QString::fromStdString(st).contains("ExeTW=60\r\n"));
+    QVERIFY(QString::fromStdString(st).contains("ExeLW=30\r\n"));
+    QVERIFY(QString::fromStdString(st).contains("[WindowTu]\r\nExeTL=1\r\n"));
+
+    w.reading().setDark(false);
+    QCOMPARE(Part(w, "PanelTop")->height(), 60);
+    QCOMPARE(Part(w, "PanelLeft")->width(), 30);
+    QCOMPARE(Picture(w, "ImageTopC")->picture().size(), QSize(7, 5));
+    QCOMPARE(Picture(w, "ImageTopL")->picture().size(), QSize(9, 3));
+
+    w.reading().setDark(true);
+    w.ClAllTuClick();
+    VerifyDarkFrame(w);
+    w.reading().setDark(false);
+    QVERIFY(!Picture(w, "ImageTopC")->hasPicture());
+    QVERIFY(!Picture(w, "ImageICO")->hasPicture());
+  }
+
+  // Back and forward in the frame: shown while a book is open, each enabled while there is a
+  // place to go, beside the icon on the title's line in any top height; light on the dark frame.
+  void backAndForwardButtons() {
+    Reader r;
+    auto& plain = r.start();
+    auto* back = Part<TSpeedButton>(plain, "SpeedButtonBack");
+    QVERIFY(back && !back->isVisible());
+    QVERIFY(!Part(plain, "SpeedButtonForward")->isVisible());
+    plain.DropFiles({r.writeFile("book.bbg", BuildBookBytes(SampleBookSource()))});
+    auto* forward = Part<TSpeedButton>(plain, "SpeedButtonForward");
+    QVERIFY(back->isVisible() && forward->isVisible());
+    QCOMPARE(back->toolTip(), QString::fromUtf8("后退 (Alt+←)"));
+    QCOMPARE(forward->toolTip(), QString::fromUtf8("前进 (Alt+→)"));
+
+    const auto node = [&] { return plain.book().tocModel()->nodeOf(plain.book().ListTree()->currentIndex()); };
+    const struct {
+      TSpeedButton* click;  // null: a click on the tree's entry 1
+      int node;
+      bool back, forward;
+    } steps[] = {{nullptr, 1, true, false}, {back, 0, false, true}, {forward, 1, true, false}, {back, 0, false, true}};
+    QCOMPARE(node(), 0);
+    QVERIFY(!back->isEnabled() && !forward->isEnabled());
+    for (const auto& step : steps) {
+      if (step.click) QTest::mouseClick(step.click, Qt::LeftButton);
+      else ClickNode(plain, 1);
+      QCOMPARE(node(), step.node);
+      QCOMPARE(back->isEnabled(), step.back);
+      QCOMPARE(forward->isEnabled(), step.forward);
+    }
+
+    const QImage light = back->icon().pixmap(16).toImage();
+    plain.reading().setDark(true);
+    QVERIFY(back->icon().pixmap(16).toImage() != light);
+    plain.reading().setDark(false);
+    QCOMPARE(back->icon().pixmap(16).toImage(), light);
+
+    for (int top : {49, 30, 21, 100}) {
+      r.dialogs.inputAnswers = {QString::number(top)};
+      plain.ExeTWClick(MenuItem(plain, "ExeTW"));
+      plain.resize(plain.width() - 1, plain.height());
+      QApplication::processEvents();
+      const QRect icon = Picture(plain, "ImageICO")->geometry(), title = Part(plain, "LabelTiT")->geometry();
+      QVERIFY2(back->x() > icon.right() && forward->x() > back->geometry().right(), qPrintable(QString::number(top)));
+      QVERIFY2(forward->geometry().right() < title.left(), qPrintable(QString::number(top)));
+      QVERIFY2(QRect(0, 0, plain.width(), top).contains(forward->geometry()), qPrintable(QString::number(top)));
+      QCOMPARE(back->y(), forward->y());
+    }
   }
 };
 

@@ -1,0 +1,187 @@
+// The dark reading mode's frame: the built-in dark look shown over the scheme and the scheme
+// given back; the buttons' glyphs in the ink of the look shown; the back and forward buttons.
+#include <QIcon>
+#include <QPainter>
+
+#include "resources/skin/builtin_skin.h"
+#include "skin/core/scheme_settings.h"
+#include "skin/frame_parts.h"
+#include "skin/skin_frame.h"
+#include "ui/picture_decoder.h"
+
+namespace brenquil {
+
+namespace {
+
+// The dark frame's title: light, a little warm, quieter than white on the dark band.
+const QColor kDarkTitle(232, 236, 242);
+
+std::size_t IndexOf(const FramePart& part) { return static_cast<std::size_t>(&part - FrameParts().data()); }
+
+bool IsFramePicture(const FramePart& part) { return part.kind == PartKind::Picture || part.kind == PartKind::Icon; }
+
+// The same picture for a dark ground: each pixel's lightness turned round, hue, saturation and
+// transparency kept, so dark lines on light become light lines on dark.
+QPixmap LightInk(const QPixmap& picture) {
+  if (picture.isNull()) return picture;
+  QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      float h = 0, s = 0, l = 0, a = 0;
+      c.getHslF(&h, &s, &l, &a);
+      image.setPixelColor(x, y, QColor::fromHslF(h, s, 1.0f - l, a));
+    }
+  }
+  QPixmap out = QPixmap::fromImage(image);
+  out.setDevicePixelRatio(picture.devicePixelRatio());
+  return out;
+}
+
+// A step button's icon: the glyph, and faint while there is nowhere to go. The style's own
+// disabled picture greys towards light, which on a light glyph would look more alive than the
+// enabled one.
+QIcon StepIcon(const QPixmap& glyph) {
+  QPixmap faint(glyph.size());
+  faint.fill(Qt::transparent);
+  QPainter p(&faint);
+  p.setOpacity(0.35);
+  p.drawPixmap(0, 0, glyph);
+  p.end();
+  QIcon icon(glyph);
+  icon.addPixmap(faint, QIcon::Disabled);
+  return icon;
+}
+
+}  // namespace
+
+// ---- where a scheme's sizes and pictures land ----
+
+void SkinFrame::setSchemeSize(const FramePart& part, int value) {
+  if (beneath_) beneath_->sizes[IndexOf(part)] = value;
+  else setSize(part, value);
+}
+
+void SkinFrame::setSchemePicture(const FramePart& part, const QImage& picture) {
+  if (beneath_ && IsFramePicture(part))
+    beneath_->pictures[IndexOf(part)] = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+  else showPicture(part, picture);
+}
+
+int SkinFrame::schemeSize(const FramePart& part) const {
+  if (beneath_) {
+    if (const auto& kept = beneath_->sizes[IndexOf(part)]) return *kept;
+  }
+  return size(part);
+}
+
+// ---- looks ----
+
+SkinFrame::FrameLook SkinFrame::currentLook() const {
+  FrameLook look;
+  look.sizes.resize(FrameParts().size());
+  look.pictures.resize(FrameParts().size());
+  for (const FramePart& part : FrameParts()) {
+    if (part.sizeAxis != SizeAxis::None) look.sizes[IndexOf(part)] = size(part);
+    if (IsFramePicture(part)) look.pictures[IndexOf(part)] = static_cast<const TImage*>(control(part))->picture();
+    if (part.kind == PartKind::Title) look.title = control(part)->palette();
+  }
+  look.lightGlyphs = lightGlyphs_;
+  return look;
+}
+
+SkinFrame::FrameLook SkinFrame::builtinLook(bool dark) const {
+  const BuiltinLook which = dark ? BuiltinLook::Dark : BuiltinLook::Default;
+  FrameLook look;
+  look.sizes.resize(FrameParts().size());
+  look.pictures.resize(FrameParts().size());
+  const SchemeSettings sizes = ParseSchemeSettings(BuiltinSkinSizes(which));
+  for (std::size_t i = 0; i < kSchemeSizeKeys.size(); ++i)
+    if (sizes.sizes[i]) look.sizes[IndexOf(*FramePartWithSizeItem(kSchemeSizeKeys[i]))] = *sizes.sizes[i];
+  for (const char* member : kSchemePictureMembers) {
+    const FramePart& part = *FramePartWithMember(member);
+    const QByteArray bytes = BuiltinSkinPicture(member, which);
+    if (!IsFramePicture(part) || bytes.isEmpty()) continue;
+    const QImage picture = DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          static_cast<std::size_t>(bytes.size())},
+                                         PictureKind::Jpeg, member);
+    look.pictures[IndexOf(part)] = QPixmap::fromImage(picture);
+  }
+  for (const FramePart& part : FrameParts()) {
+    if (part.kind != PartKind::Title) continue;
+    look.title = control(part)->palette();
+    if (dark) look.title.setColor(QPalette::WindowText, kDarkTitle);
+  }
+  look.lightGlyphs = dark;
+  return look;
+}
+
+void SkinFrame::showLook(const FrameLook& look) {
+  for (const FramePart& part : FrameParts()) {
+    const std::size_t i = IndexOf(part);
+    if (look.sizes[i]) setSize(part, *look.sizes[i]);
+  }
+  AlignControls(window_);
+  for (const FramePart& part : FrameParts()) {
+    const std::size_t i = IndexOf(part);
+    if (look.pictures[i]) static_cast<TImage*>(control(part))->setPicture(*look.pictures[i]);
+    if (part.kind == PartKind::Title) control(part)->setPalette(look.title);
+  }
+  lightGlyphs_ = look.lightGlyphs;
+  showGlyphs();
+  // A switch of the whole look, unlike a scheme, lays the frame out at once: the title and the
+  // buttons must not wait for a resize to sit on the new bands.
+  layoutFrame();
+  emit accentChanged();
+}
+
+// The backgrounds are the book's or the scheme's to choose.
+void SkinFrame::applyBuiltInLook() { showLook(builtinLook(false)); }
+
+void SkinFrame::setDark(bool on) {
+  if (on == dark()) return;
+  if (on) {
+    FrameLook covered = currentLook();
+    showLook(builtinLook(true));
+    beneath_ = std::move(covered);
+  } else {
+    FrameLook back = std::move(*beneath_);
+    beneath_.reset();
+    showLook(back);
+  }
+}
+
+// ---- glyphs ----
+
+QPixmap SkinFrame::glyph(const FramePart& part, int index) const {
+  const QPixmap& drawn = part.kind == PartKind::StepButton ? stepGlyphs_[static_cast<std::size_t>(index)]
+                                                           : imageList_[static_cast<std::size_t>(index)];
+  return lightGlyphs_ ? LightInk(drawn) : drawn;
+}
+
+void SkinFrame::showGlyphs() {
+  for (const FramePart& part : FrameParts()) {
+    QWidget* c = control(part);
+    if (part.kind == PartKind::Button) {
+      const bool restore = part.click == &SkinFrame::SpeedButtonMaxClick && maximised();
+      static_cast<TSpeedButton*>(c)->setIcon(glyph(part, restore ? kRestoreGlyph : part.glyph));
+    }
+    if (part.kind == PartKind::StepButton) static_cast<TSpeedButton*>(c)->setIcon(StepIcon(glyph(part, part.glyph)));
+    if (part.kind == PartKind::Logo) static_cast<TImage*>(c)->setPicture(lightGlyphs_ ? LightInk(logo_) : logo_);
+  }
+}
+
+// ---- back and forward ----
+
+void SkinFrame::showStepButtons(bool shown) {
+  for (const FramePart& part : FrameParts())
+    if (part.kind == PartKind::StepButton) control(part)->setVisible(shown);
+}
+
+void SkinFrame::enableStepButtons(bool canGoBack, bool canGoForward) {
+  for (const FramePart& part : FrameParts())
+    if (part.kind == PartKind::StepButton)
+      control(part)->setEnabled(part.click == &SkinFrame::SpeedButtonBackClick ? canGoBack : canGoForward);
+}
+
+}  // namespace brenquil
