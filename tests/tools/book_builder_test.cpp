@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -5,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
@@ -15,6 +17,7 @@
 #include "richview/rvf.h"
 #include "tests/support_source_tree.h"
 #include "tools/book/book_builder.h"
+#include "tools/book/buffered_file.h"
 #include "tools/book/scheme_builder.h"
 #include "skin/core/scheme_settings.h"
 #include "brenquil/settings.h"
@@ -292,6 +295,119 @@ TEST(BookBuilder, WarnsWhereLinkSyntaxStayedText) {
   }
 }
 
+// A book of many notes: pop-ups, pictures, attachments packed and plain, locked notes, a note
+// in two entries, and warnings in several notes.
+TempFolder& ManyNotes() {
+  static TempFolder src;
+  if (std::filesystem::exists(src.path("toc.txt"))) return src;
+  std::string toc;
+  src.write("pic.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+  src.write("tip.md", "pop [x](comment:a b)\n");
+  src.write("a.txt", "attached");
+  src.write("a.zip", "PK packed");
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "n" + std::to_string(i) + ".md";
+    toc += std::string(i % 3 == 2 ? "  " : "") + "Note " + std::to_string(i) + " 笔记 = " + name + "\n";
+    std::string front;
+    if (i % 4 == 0) front += "popup: tip.md\n";
+    if (i % 5 == 0) front += "password: p" + std::to_string(i) + "\n";
+    if (i % 6 == 0) front += "attachments: a.txt, a.zip\nbackground: pic.png\n";
+    if (i % 7 == 0) front += "colour: red\n";
+    src.write(name, (front.empty() ? "" : "---\n" + front + "---\n") + "# " + std::to_string(i) +
+                        "\n中文 text [next](n" + std::to_string((i + 1) % 40) + ".md) ![p](pic.png)\n" +
+                        (i % 9 == 0 ? "[raw](message:x y)\n" : ""));
+  }
+  src.write("toc.txt", toc + "Again = n3.md\n");
+  return src;
+}
+
+// Every member of an archive in order with its method and attributes, note archives opened:
+// what a reader gets. The build's time stamp, the same in every line of the outline, is left out.
+void AddMembers(TArchiver& archive, const std::string& indent, const std::string& stamp, std::vector<std::string>& out) {
+  for (int i = 0; i < archive.Count(); ++i) {
+    const TDirItem& item = archive.Item(i);
+    TMemoryStream content;
+    archive.ExtractItem(i, content);
+    out.push_back(indent + item.Name + " " + std::to_string(item.header.method) + " " +
+                  std::to_string(item.header.externalAttributes));
+    if (item.Name.ends_with(kNoteArchiveSuffix)) {
+      content.SetPosition(0);
+      TArchiver note;
+      note.OpenArchive(content, false);
+      note.Password = NoteArchivePassword(note.GetFileComment());
+      const std::size_t before = out.size();
+      AddMembers(note, indent + "  ", stamp, out);
+      EXPECT_GT(out.size(), before) << item.Name;
+      continue;
+    }
+    std::string text = content.DataString();
+    for (std::size_t at = text.find(stamp); at != std::string::npos; at = text.find(stamp, at))
+      text.replace(at, stamp.size(), "<stamp>");
+    out.push_back(text);
+  }
+}
+
+std::vector<std::string> Members(const std::string& bytes) {
+  OpenedBook book;
+  Open(bytes, book);
+  const std::string stamp = BuildToc(book.st.lines, FirstTocLine(book.header.version)).nodes.at(0).data.Column38Text;
+  EXPECT_EQ(stamp.size(), 14u);  // yyyymmddhhmmss
+  std::vector<std::string> out;
+  if (stamp.empty()) return out;
+  AddMembers(book.archive, "", stamp, out);
+  return out;
+}
+
+// Notes are built on several threads; the book holds what a build on one thread writes, member
+// for member and in the same order, with the same warnings and counts.
+TEST(BookBuilder, EveryThreadCountWritesTheSameBook) {
+  const BookSource source = ReadBookSource(ManyNotes().path());
+  BuildOptions one;
+  one.threads = 1;
+  const BuiltBook serial = BuildBook(source, one);
+  const std::vector<std::string> expected = Members(serial.bytes);
+  ASSERT_GT(expected.size(), 200u);
+  // Raw link syntax in tip.md (once) and n0, n9 ... n36; an unknown key in n0, n7 ... n35.
+  EXPECT_EQ(serial.warnings.size(), 1u + 5u + 6u);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    BuildOptions many;
+    many.threads = threads;
+    std::vector<std::size_t> progress;
+    many.progress = [&](std::size_t done, std::size_t, std::size_t) { progress.push_back(done); };
+    const BuiltBook parallel = BuildBook(source, many);
+    EXPECT_EQ(Members(parallel.bytes), expected) << threads;
+    EXPECT_EQ(parallel.warnings, serial.warnings) << threads;
+    EXPECT_EQ(parallel.size, parallel.bytes.size());
+    EXPECT_EQ(std::make_tuple(parallel.notes, parallel.pictures, parallel.attachments, parallel.indexSize),
+              std::make_tuple(serial.notes, serial.pictures, serial.attachments, serial.indexSize));
+    ASSERT_EQ(progress.size(), source.entries.size());
+    for (std::size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], i + 1);
+  }
+}
+
+// Notes further on may fail first on another thread; the build still reports the first
+// problem in the order of the outline, as a build on one thread does.
+TEST(BookBuilder, TheFirstProblemOfTheOutlineIsReported) {
+  TempFolder src;
+  std::string toc;
+  for (int i = 0; i < 30; ++i) {
+    toc += "N" + std::to_string(i) + " = n" + std::to_string(i) + ".md\n";
+    src.write("n" + std::to_string(i) + ".md", i == 7 || i > 20 ? "[x](missing" + std::to_string(i) + ".md)\n" : "ok\n");
+  }
+  src.write("toc.txt", toc);
+  const BookSource source = ReadBookSource(src.path());
+  for (unsigned threads : {1u, 4u}) {
+    BuildOptions options;
+    options.threads = threads;
+    try {
+      BuildBook(source, options);
+      ADD_FAILURE() << "no error on " << threads << " threads";
+    } catch (const SourceError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 36), "n7.md:1: unresolved link 'missing7.m") << threads;
+    }
+  }
+}
+
 // The demo's comment, message and picture links have blanks in their destinations: they are
 // links in the book, not Markdown shown as text.
 TEST(BookBuilder, DemoLinksWithBlanksAreLinks) {
@@ -316,6 +432,53 @@ TEST(BookBuilder, DemoLinksWithBlanksAreLinks) {
         links.insert((item.kind == ItemKind::HotPicture ? "picture " : "text ") + item.tag.substr(0, 4));
   }
   EXPECT_EQ(links, (std::multiset<std::string>{"text @05$", "text @06$", "picture @06$"}));
+}
+
+// The book's file keeps its newest bytes in memory and goes back to the file for older ones:
+// whatever is written, read, cut or extended reads as from a stream held wholly in memory.
+TEST(BufferedFile, ReadsAsAStreamInMemory) {
+  TempFolder dir;
+  const std::string path = dir.path("f");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  BufferedFile file(fd, path);
+  TMemoryStream memory;
+  const std::int64_t big = static_cast<std::int64_t>(BufferedFile::kBufferSize);
+  const struct {
+    char op;  // w: write `size` bytes at `at`; r: read `size` bytes at `at`; s: set the size to `at`
+    std::int64_t at, size;
+  } steps[] = {
+      {'w', 0, 100},             {'w', 10, 20},        {'r', 0, 100},           {'w', 100, big + 5},  // spills
+      {'w', 50, 200},            {'r', 0, big + 200},  {'w', big, 300},         {'r', big - 10, 400},
+      {'w', big + 1000, 10},     {'r', big + 90, 2000}, {'s', big + 500, 0},    {'r', big + 400, 200},
+      {'s', 60, 0},              {'r', 0, 100},        {'w', 60, 2 * big + 7},  {'w', 3, 9},
+      {'s', 2 * big + 100, 0},   {'r', 2 * big, 200},  {'r', 5, 50},
+  };
+  std::uint8_t next = 1;
+  for (const auto& step : steps) {
+    const std::string where = std::string(1, step.op) + " " + std::to_string(step.at);
+    if (step.op == 'w') {
+      std::string bytes(static_cast<std::size_t>(step.size), '\0');
+      for (char& c : bytes) c = static_cast<char>(next += 7);
+      for (TStream* s : {static_cast<TStream*>(&file), static_cast<TStream*>(&memory)}) {
+        s->SetPosition(step.at);
+        s->WriteString(bytes);
+      }
+    } else if (step.op == 's') {
+      file.SetSize(step.at);
+      memory.SetSize(step.at);
+    } else {
+      std::string a(static_cast<std::size_t>(step.size), '\0'), b = a;
+      file.SetPosition(step.at);
+      memory.SetPosition(step.at);
+      EXPECT_EQ(file.Read(a.data(), a.size()), memory.Read(b.data(), b.size())) << where;
+      EXPECT_TRUE(a == b) << where;
+    }
+    EXPECT_EQ(file.Size(), memory.Size()) << where;
+    EXPECT_EQ(file.Position(), memory.Position()) << where;
+  }
+  file.Close();
+  EXPECT_TRUE(dir.read("f") == memory.DataString());
 }
 
 TEST(SchemeBuilder, MembersInOrderWithAttributesPasswordAndSizes) {

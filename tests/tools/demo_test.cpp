@@ -50,6 +50,30 @@ TEST(Demo, BuildSaysWhatTheBookHolds) {
   EXPECT_EQ(RunTool({"build", src.path(), src.path("out.bbg"), "-q"}).out, "");
 }
 
+// The book is written beside the old one and replaces it only when whole: a build that fails,
+// in the source or on a full disk, leaves the old book and nothing else.
+TEST(Demo, FailedBuildKeepsTheOldBook) {
+  const struct {
+    const char* note;
+    std::int64_t fileSizeLimit;
+  } rows[] = {{"[x](missing.md)\n", 0}, {"fine\n", 20000}};
+  for (const auto& row : rows) {
+    TempFolder src;
+    // The attachment does not deflate much: the book outgrows the limit.
+    std::string big(100000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * i * 2654435761u) >> 13);
+    src.writeAll({{"toc.txt", "One = a.md\n"},
+                  {"a.md", std::string("---\nattachments: big.bin\n---\n") + row.note},
+                  {"big.bin", big}});
+    src.write("out.bbg", "old");
+    const ToolResult r = RunTool({"build", src.path(), src.path("out.bbg")}, {}, row.fileSizeLimit);
+    EXPECT_NE(r.exitCode, 0) << row.note;
+    EXPECT_EQ(src.read("out.bbg"), "old") << row.note;
+    for (const auto& e : fs::directory_iterator(src.path()))
+      EXPECT_EQ(e.path().filename().string().rfind("out.bbg.", 0), std::string::npos) << e.path();
+  }
+}
+
 // The pictures are committed; the script must still draw every one of them from a bare copy.
 TEST(Demo, PicturesScriptDrawsEveryPicture) {
   if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";

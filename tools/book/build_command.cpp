@@ -59,7 +59,7 @@ int RunBuild(Args args) {
     ::fchmod(fd, 0666 & ~mask);  // as a file created by name would be
     BuiltBook book;
     try {
-      BufferedFile out(fd, partial);
+      BufferedFile out(fd, path);  // named as the book in errors
       book = BuildBook(source, out, options);
       out.Close();
       if (::rename(partial.c_str(), path.c_str()) != 0)
