@@ -13,6 +13,7 @@
 #include "bench/book_writer.h"
 #include "book/core/book_header.h"
 #include "book/core/book_offset.h"
+#include "search/core/index_format.h"
 #include "tools/book/book_builder.h"
 
 namespace brenquil::bench {
@@ -112,15 +113,20 @@ void writeProgram(const std::string& path, const BookParts& parts, std::size_t e
 }
 
 // The million-entry book, three levels deep; every entry after the first has a one-line note.
+// It carries a member under the search index's name, as a built book carries its index: the
+// reader reads that member only at the first search, and without it would start indexing a
+// million notes as soon as the book opens, which is the search's cost, not the tree's.
 void writeMillionBook(const std::string& program, const std::string& book, const BookParts& parts) {
+  static const std::string searchIndex = "read at the first search only";
   std::string st;
   for (std::size_t i = 0; i < 12; ++i) st += parts.stLines[i] + "\r\n";
   st += ThreeLevelTocLines(parts.stLines.at(12), kMillion, noteId);
   std::vector<BenchMember> members;
-  members.reserve(kMillion + 1);
+  members.reserve(kMillion + 2);
   members.push_back({"[st].txt", &st});
   members.push_back({noteId(1) + ".SKK", &parts.firstNote});
   for (std::size_t i = 2; i <= kMillion; ++i) members.push_back({noteId(i) + ".SKK", &parts.tinyNote});
+  members.push_back({kSearchIndexMember, &searchIndex});
   {
     TFileStream out(book, fmCreate);
     WriteBookArchive(out, parts.comment, parts.password, members);
@@ -131,6 +137,15 @@ void writeMillionBook(const std::string& program, const std::string& book, const
   std::copy(field.begin(), field.end(), stub.begin() + kBookOffsetFieldPos);
   out.WriteString(stub);
   WriteBookArchive(out, parts.comment, parts.password, members);
+}
+
+void writeSmallBook(PerfFiles& f, const std::string& folder, const BookParts& parts) {
+  f.smallProgram = (fs::path(folder) / "program-small").string();
+  writeProgram(f.smallProgram, parts, 2, parts.bigNote, 2);
+  f.smallBook = (fs::path(folder) / "book-small.bbg").string();
+  std::ifstream in(f.smallProgram, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(kProgramStub));
+  std::ofstream(f.smallBook, std::ios::binary) << in.rdbuf();
 }
 
 void writeZip(const std::string& path, const std::string& notePath, std::size_t entries) {
@@ -170,8 +185,7 @@ PerfFiles MakePerfFiles(const std::string& folder, const std::string& content) {
 
   std::fprintf(stderr, "making the books...\n");
   const BookParts parts = buildParts(folder);
-  f.smallProgram = at("program-small");
-  writeProgram(f.smallProgram, parts, 2, parts.bigNote, 2);
+  writeSmallBook(f, folder, parts);
   f.program100k = at("program-100k");
   writeProgram(f.program100k, parts, kManyEntries, parts.firstNote, 1);
   f.book100k = at("book-100k.bbg");
@@ -186,12 +200,6 @@ PerfFiles MakePerfFiles(const std::string& folder, const std::string& content) {
   f.zip100k = at("entries-100k.zip");
   writeFile(at("note.bin"), parts.firstNote);
   writeZip(f.zip100k, at("note.bin"), kManyEntries);
-  f.smallBook = at("book-small.bbg");
-  {
-    std::ifstream in(f.smallProgram, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(kProgramStub));
-    std::ofstream(f.smallBook, std::ios::binary) << in.rdbuf();
-  }
 
   std::fprintf(stderr, "making the million-entry book...\n");
   f.program1m = at("program-1m");
@@ -200,6 +208,18 @@ PerfFiles MakePerfFiles(const std::string& folder, const std::string& content) {
   f.zip1m = at("entries-1m.zip");
   writeFile(at("tiny.bin"), parts.tinyNote);
   writeZip(f.zip1m, at("tiny.bin"), kMillion);
+  f.firstNote = noteId(1) + ".SKK";
+  return f;
+}
+
+PerfFiles MakeReaderBooks(const std::string& folder) {
+  PerfFiles f;
+  std::fprintf(stderr, "making the two-entry and the million-entry book...\n");
+  const BookParts parts = buildParts(folder);
+  writeSmallBook(f, folder, parts);
+  f.program1m = (fs::path(folder) / "program-1m").string();
+  f.book1m = (fs::path(folder) / "book-1m.bbg").string();
+  writeMillionBook(f.program1m, f.book1m, parts);
   f.firstNote = noteId(1) + ".SKK";
   return f;
 }

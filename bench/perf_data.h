@@ -26,6 +26,9 @@ struct PerfFiles {
 
 // Makes every file below `folder`; progress goes to stderr.
 PerfFiles MakePerfFiles(const std::string& folder, const std::string& content);
+// Makes only the books of the reader's rows: the two-entry book and the million-entry book
+// (smallProgram, smallBook, program1m, book1m, firstNote).
+PerfFiles MakeReaderBooks(const std::string& folder);
 
 // Runs a command line through the shell with output discarded; its exit status.
 int RunQuiet(const std::string& command);

@@ -189,7 +189,60 @@ void Command(benchmark::State& state, const std::string& command) {
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
+// The last line a program printed, as a number; -1 when it failed.
+double LastNumberPrinted(const std::string& command) {
+  FILE* out = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!out) return -1;
+  char line[128];
+  double last = -1;
+  while (std::fgets(line, sizeof line, out)) last = std::atof(line);
+  return pclose(out) == 0 ? last : -1;
+}
+
+// The reader's tree on the million-entry book: its first top-level entry opened, then its
+// child `row` expanded and its last child made current and painted; the time reader_bench
+// measures for that alone.
+void ReaderExpand(benchmark::State& state, int row) {
+  const std::string command = gBin + "/reader_bench " + Q(gFiles.program1m) + " --expand " + std::to_string(row);
+  for (auto _ : state) {
+    const double ms = LastNumberPrinted(command);
+    if (ms < 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+    state.SetIterationTime(ms / 1000);
+  }
+}
+
+bool gReaderOnly = false;  // --reader-only: the reader's rows of the million-entry book alone
+
+void RegisterCommands(const std::map<std::string, std::string>& commands) {
+  for (const auto& [name, command] : commands)
+    benchmark::RegisterBenchmark(name.c_str(), Command, command)
+        ->Iterations(name.starts_with("files/") || name.starts_with("book1m/") ? 3 : 5)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterReader() {
+  const std::string reader = gBin + "/reader_bench";
+  RegisterCommands({
+      {"start/reader-first-note", reader + " " + Q(gFiles.smallProgram)},
+      {"book1m/reader-first-note", reader + " " + Q(gFiles.program1m)},
+  });
+  // Row 0 of the first top-level entry has 100,000 children, row 1 has 1,000.
+  benchmark::RegisterBenchmark("book1m/expand-100000", ReaderExpand, 0)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("book1m/expand-1000", ReaderExpand, 1)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 void Register() {
+  RegisterReader();
   const auto ms = benchmark::kMillisecond;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   benchmark::RegisterBenchmark("machine/spin-one-thread", Spin, 1u)->Iterations(3)->UseRealTime()->Unit(ms);
@@ -227,20 +280,15 @@ void Register() {
       {"book100k/brenquil-book-list", book + " list " + Q(gFiles.book100k)},
       {"book1m/unzip-l", "unzip -l " + Q(gFiles.zip1m)},
       {"book1m/brenquil-book-list", book + " list " + Q(gFiles.book1m)},
-      {"start/reader-first-note", reader + " " + Q(gFiles.smallProgram)},
       {"start/minimal-qt-widget", reader + " --minimal"},
   };
-  for (const auto& [name, command] : commands)
-    benchmark::RegisterBenchmark(name.c_str(), Command, command)
-        ->Iterations(name.starts_with("files/") || name.starts_with("book1m/") ? 3 : 5)
-        ->UseRealTime()
-        ->Unit(ms);
+  RegisterCommands(commands);
 }
 
-// Peak resident memory of the reader showing the first note of the 1 GiB book, in KiB.
-long ReaderPeakKiB() {
+// Peak resident memory of the reader showing the first note of `program`'s book, in KiB.
+long ReaderPeakKiB(const std::string& program) {
   const std::string log = gWork + "/time.log";
-  const std::string command = "/usr/bin/time -v " + gBin + "/reader_bench " + Q(gFiles.program1g) + " 2> " + Q(log);
+  const std::string command = "/usr/bin/time -v " + gBin + "/reader_bench " + Q(program) + " 2> " + Q(log);
   if (std::system((command + " >/dev/null").c_str()) != 0) return -1;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);)
@@ -278,9 +326,14 @@ struct Row {
   const char* unit;  // "x" for ratios
   const char* target;
   bool met;
+  bool reader = false;  // one of the reader's rows of the million-entry book
 };
 
-void PrintTable(const TableReporter& t, long peakKiB, long archivePeakKiB, const std::string& loadBefore) {
+struct Peaks {
+  long reader1g = -1, reader1m = -1, archive1m = -1;  // KiB
+};
+
+void PrintTable(const TableReporter& t, const Peaks& peaks, const std::string& loadBefore) {
   // Speed ratio: how many times faster the figure is than its baseline.
   const auto speed = [&](const char* f, const char* b) {
     const double sf = t.seconds(f), sb = t.seconds(b);
@@ -306,8 +359,12 @@ void PrintTable(const TableReporter& t, long peakKiB, long archivePeakKiB, const
   const double open = time("book100k/reader-first-note", "book100k/unzip-l");
   const double openVsList = time("book100k/reader-first-note", "book100k/brenquil-book-list");
   const double start = time("start/reader-first-note", "start/minimal-qt-widget");
-  const double peakMiB = peakKiB < 0 ? -1 : static_cast<double>(peakKiB) / 1024;
-  const double archivePeakMiB = archivePeakKiB < 0 ? -1 : static_cast<double>(archivePeakKiB) / 1024;
+  const auto toMiB = [](long kib) { return kib < 0 ? -1 : static_cast<double>(kib) / 1024; };
+  const double peakMiB = toMiB(peaks.reader1g);
+  const double archivePeakMiB = toMiB(peaks.archive1m);
+  const double reader1mPeakMiB = toMiB(peaks.reader1m);
+  const double reader1m = time("book1m/reader-first-note", "start/reader-first-note");
+  const double expand = time("book1m/expand-100000", "book1m/expand-1000");
   const double open1m = time("book1m/archive-first-note", "book2/archive-first-note");
   const double open1mVsStart = time("book1m/archive-first-note", "start/reader-first-note");
   const double list1m = time("book1m/brenquil-book-list", "book1m/unzip-l");
@@ -344,15 +401,23 @@ void PrintTable(const TableReporter& t, long peakKiB, long archivePeakKiB, const
        "MiB", "-", true},
       {"1,000,000 entries: brenquil-book list", "unzip -l, zip of as many entries (time)", list1m, "x", "<= 0.3",
        list1m > 0 && list1m <= 0.3},
+      {"1,000,000 entries: reader open to first note painted", "reader start to first note, two entries (time)",
+       reader1m, "x", "<= 10", reader1m > 0 && reader1m <= 10, true},
+      {"1,000,000 entries: expand 100,000 children, jump to last", "the same with a node of 1,000 children (time)",
+       expand, "x", "<= 2.0", expand > 0 && expand <= 2.0, true},
+      {"1,000,000 entries: reader's peak resident memory", "- (first note painted)", reader1mPeakMiB, "MiB", "<= 150",
+       reader1mPeakMiB > 0 && reader1mPeakMiB <= 150, true},
   };
   std::printf("\n%-52s | %-46s | %9s | %-7s | %s\n", "figure", "baseline (same run)", "value", "target", "met");
   std::printf("%s\n", std::string(132, '-').c_str());
   for (const Row& r : rows)
-    std::printf("%-52s | %-46s | %7.2f %-3s | %-7s | %s\n", r.figure, r.baseline, r.value, r.unit, r.target,
-                std::strcmp(r.target, "-") == 0 ? "-" : r.met ? "met" : "NOT met");
+    if (r.reader || !gReaderOnly)
+      std::printf("%-52s | %-46s | %7.2f %-3s | %-7s | %s\n", r.figure, r.baseline, r.value, r.unit, r.target,
+                  std::strcmp(r.target, "-") == 0 ? "-" : r.met ? "met" : "NOT met");
   std::printf("\ncores: %u   load average (1, 5, 15 min) before: %s, after: %s\n", std::thread::hardware_concurrency(),
               loadBefore.c_str(), LoadAverage().c_str());
-  std::printf("content: %.0f MiB of mixed text and JPEG pictures   speed ratios: baseline time / figure time;"
+  if (!gReaderOnly)
+    std::printf("content: %.0f MiB of mixed text and JPEG pictures   speed ratios: baseline time / figure time;"
               " (time) rows: figure time / baseline time\n",
               mib);
 }
@@ -371,16 +436,29 @@ int main(int argc, char** argv) {
     if (a == "--bin" && i + 1 < argc) gBin = argv[++i];
     else if (a == "--work" && i + 1 < argc) gWork = argv[++i];
     else if (a == "--size" && i + 1 < argc) sizeMiB = std::strtoul(argv[++i], nullptr, 10);
+    else if (a == "--reader-only") gReaderOnly = true;
     else rest.push_back(argv[i]);
   }
   if (gBin.empty() || gWork.empty()) {
-    std::fprintf(stderr, "usage: perf_table --bin DIR --work DIR [--size MiB]\n");
+    std::fprintf(stderr, "usage: perf_table --bin DIR --work DIR [--size MiB] [--reader-only]\n");
     return 2;
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::filesystem::create_directories(gWork + "/out");
+  TableReporter reporter;
+  if (gReaderOnly) {
+    gFiles = MakeReaderBooks(gWork);
+    const std::string loadBefore = LoadAverage();
+    Peaks peaks;
+    peaks.reader1m = ReaderPeakKiB(gFiles.program1m);
+    RegisterReader();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter, peaks, loadBefore);
+    benchmark::Shutdown();
+    return 0;
+  }
 
   std::fprintf(stderr, "making %zu MiB of content...\n", sizeMiB);
   gContent = MixedContent(sizeMiB << 20, 1);
@@ -404,12 +482,13 @@ int main(int argc, char** argv) {
   }
   gFiles = MakePerfFiles(gWork, gContent);
   const std::string loadBefore = LoadAverage();
-  const long peakKiB = ReaderPeakKiB();
-  const long archivePeakKiB = ArchivePeakKiB(std::filesystem::canonical("/proc/self/exe").string());
+  Peaks peaks;
+  peaks.reader1g = ReaderPeakKiB(gFiles.program1g);
+  peaks.reader1m = ReaderPeakKiB(gFiles.program1m);
+  peaks.archive1m = ArchivePeakKiB(std::filesystem::canonical("/proc/self/exe").string());
   Register();
-  TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter, peakKiB, archivePeakKiB, loadBefore);
+  PrintTable(reporter, peaks, loadBefore);
   benchmark::Shutdown();
   return 0;
 }

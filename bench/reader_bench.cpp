@@ -6,10 +6,16 @@
 //   reader_bench PROGRAM             a program file carrying its book
 //   reader_bench PROGRAM FILE.bbg    a note library opened from the command line
 //   reader_bench --minimal           a label in a window
-// Prints the milliseconds from entering main to the painted window.
+//   reader_bench PROGRAM --expand ROW
+//                                    after the first note, the first top-level entry opened,
+//                                    then its child ROW expanded and its last child made the
+//                                    current entry, scrolled to and painted
+// Prints the milliseconds from entering main to the painted window; with --expand, a second
+// line: the milliseconds from the expansion to the tree's paint.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTreeView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 
 #include "app/Unitmain.h"
 #include "app/application.h"
+#include "book/book_session.h"
 #include "richview/rich_view_edit.h"
 #include "tests/gui/fakes.h"
 
@@ -88,7 +95,8 @@ int main(int argc, char** argv) {
   app.setErrorDialogs(&dialogs);
   brenquil::StartupInfo startup;
   startup.programPath = QString::fromLocal8Bit(argv[1]);
-  if (argc > 2) startup.arguments << QString::fromLocal8Bit(argv[2]);
+  const bool expand = argc > 3 && std::strcmp(argv[2], "--expand") == 0;
+  if (argc > 2 && !expand) startup.arguments << QString::fromLocal8Bit(argv[2]);
   auto window = std::make_unique<brenquil::TBrenquilExeBook>(
       brenquil::Services{&dialogs, &shell, &windowSystem}, startup);
   PaintWatch watch(window->notes().TxtEdit()->viewport());
@@ -98,6 +106,28 @@ int main(int argc, char** argv) {
   if (window->notes().CurrentNoteId().empty() || !painted || !dialogs.errors.isEmpty()) {
     std::fprintf(stderr, "no note shown%s\n", dialogs.errors.isEmpty() ? "" : ": error message");
     finish(1);
+  }
+  if (expand) {
+    QTreeView* tree = window->book().ListTree();
+    const QAbstractItemModel* model = tree->model();
+    const QModelIndex top = model->index(0, 0);
+    PaintWatch opened(tree->viewport());
+    tree->expand(top);
+    waitForPaint(opened);
+    const QModelIndex chapter = model->index(std::atoi(argv[3]), 0, top);
+    if (model->rowCount(chapter) == 0) {
+      std::fprintf(stderr, "entry %s of the first has no children\n", argv[3]);
+      finish(1);
+    }
+    PaintWatch jumped(tree->viewport());
+    const auto from = std::chrono::steady_clock::now();
+    tree->expand(chapter);
+    const QModelIndex last = model->index(model->rowCount(chapter) - 1, 0, chapter);
+    tree->setCurrentIndex(last);
+    tree->scrollTo(last);
+    const bool shown = waitForPaint(jumped);
+    std::printf("%.2f\n", msSince(from));
+    finish(shown && tree->currentIndex() == last ? 0 : 1);
   }
   finish(0);
 }

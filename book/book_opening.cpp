@@ -15,6 +15,26 @@ namespace brenquil {
 
 namespace {
 constexpr char kStTxt[] = "[st].txt";
+
+// Where "[st].txt" is extracted to: each block goes into the index as it comes, so the text
+// is never held whole.
+class TocIndexStream : public TStream {
+ public:
+  explicit TocIndexStream(TocIndexBuilder& builder) : builder_(builder) {}
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    builder_.add(std::string_view(static_cast<const char*>(buffer), count));
+    written_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return written_; }
+  std::int64_t Size() override { return written_; }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  TocIndexBuilder& builder_;
+  std::int64_t written_ = 0;
+};
 }  // namespace
 
 void BookSession::LoadBook() {
@@ -34,9 +54,12 @@ void BookSession::LoadBook() {
   }
   CKuFN_.Password = header.archivePassword;
 
-  std::string text;
-  CKuFN_.ExtractToString(kStTxt, text);
-  const StTxt st = ParseStTxt(text);
+  TocIndexBuilder tocBuilder(FirstTocLine(header.version), kStTxtHeadLines);
+  {
+    TocIndexStream text(tocBuilder);
+    CKuFN_.ExtractToStream(kStTxt, text);
+  }
+  const StTxt st{tocBuilder.head()};
 
   // The book's look stays applied whatever the answer to its password.
   if (!st.schemeMember().empty()) {
@@ -66,10 +89,10 @@ void BookSession::LoadBook() {
     if (s.windowWidth) window_.setWindowWidth(*s.windowWidth);
   }
 
-  TocBuild toc = BuildToc(st.lines, FirstTocLine(header.version));
-  const std::optional<std::string> error = std::move(toc.error);
-  const std::size_t count = toc.nodes.size();
-  model_->setNodes(std::move(toc.nodes));
+  TocIndex toc = tocBuilder.finish();
+  const std::optional<std::string> error = toc.error();
+  const std::size_t count = toc.size();
+  model_->setToc(std::move(toc));
   emit bookOpened();
   // A damaged table stops here with the entries read so far: how many the book really has is
   // unknown, so the list keeps its width and the title is not taken from an entry.

@@ -78,10 +78,8 @@ const NoteNodeData* BookSession::focusedEntry() const {
 }
 
 QModelIndex BookSession::findEntry(const std::string& noteId) const {
-  for (int node = 0; node < model_->nodeCount(); ++node) {
-    const QModelIndex index = model_->indexOfNode(node);
-    if (model_->nodeData(index)->NoteId == noteId) return index;
-  }
+  for (int node = 0; node < model_->nodeCount(); ++node)
+    if (model_->entry(node).noteId() == noteId) return model_->indexOfNode(node);
   return {};
 }
 

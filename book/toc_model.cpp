@@ -7,25 +7,28 @@ namespace brenquil {
 TocModel::TocModel(QObject* parent, const std::array<QPixmap, 15>& imageList)
     : QAbstractItemModel(parent), imageList_(imageList) {}
 
-void TocModel::clear() { setNodes({}); }
+void TocModel::clear() { setToc({}); }
 
-void TocModel::setNodes(std::vector<TocNode> entries) {
+void TocModel::setToc(TocIndex toc) {
   beginResetModel();
-  nodes_ = std::move(entries);
-  links_.assign(nodes_.size(), {});
-  roots_.clear();
-  for (std::size_t self = 0; self < nodes_.size(); ++self) {
-    const int parent = nodes_[self].parent;
-    std::vector<int>& siblings = parent < 0 ? roots_ : links_[static_cast<std::size_t>(parent)].children;
-    links_[self].row = static_cast<int>(siblings.size());
-    siblings.push_back(static_cast<int>(self));
-  }
+  toc_ = std::move(toc);
+  records_.clear();
+  allNodes_.clear();
   endResetModel();
+}
+
+const std::vector<TocNode>& TocModel::nodes() const {
+  if (allNodes_.size() != toc_.size())
+    for (std::size_t i = 0; i < toc_.size(); ++i) allNodes_.push_back({toc_.record(i), toc_.parent(i), toc_.depth(i)});
+  return allNodes_;
 }
 
 const NoteNodeData* TocModel::nodeData(const QModelIndex& index) const {
   const int node = nodeOf(index);
-  return node < 0 ? nullptr : &nodes_[static_cast<std::size_t>(node)].data;
+  if (node < 0) return nullptr;
+  auto found = records_.find(node);
+  if (found == records_.end()) found = records_.emplace(node, toc_.record(static_cast<std::size_t>(node))).first;
+  return &found->second;
 }
 
 int TocModel::nodeOf(const QModelIndex& index) const {
@@ -35,7 +38,7 @@ int TocModel::nodeOf(const QModelIndex& index) const {
 
 QModelIndex TocModel::indexOfNode(int node) const {
   if (node < 0 || node >= nodeCount()) return {};
-  return createIndex(links_[static_cast<std::size_t>(node)].row, 0, static_cast<quintptr>(node));
+  return createIndex(toc_.row(static_cast<std::size_t>(node)), 0, static_cast<quintptr>(node));
 }
 
 void TocModel::refreshDecoration(const QModelIndex& index) {
@@ -44,7 +47,7 @@ void TocModel::refreshDecoration(const QModelIndex& index) {
 
 QModelIndex TocModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0) return {};
-  const auto& children = childrenOf(nodeOf(parent));
+  const auto children = toc_.children(nodeOf(parent));
   if (row >= static_cast<int>(children.size())) return {};
   return createIndex(row, 0, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
 }
@@ -52,12 +55,12 @@ QModelIndex TocModel::index(int row, int column, const QModelIndex& parent) cons
 QModelIndex TocModel::parent(const QModelIndex& child) const {
   const int node = nodeOf(child);
   if (node < 0) return {};
-  return indexOfNode(nodes_[static_cast<std::size_t>(node)].parent);
+  return indexOfNode(parentOf(node));
 }
 
 int TocModel::rowCount(const QModelIndex& parent) const {
   if (parent.column() > 0) return 0;
-  return static_cast<int>(childrenOf(nodeOf(parent)).size());
+  return static_cast<int>(toc_.children(nodeOf(parent)).size());
 }
 
 int TocModel::columnCount(const QModelIndex&) const { return 1; }
@@ -67,14 +70,15 @@ bool TocModel::hasChildren(const QModelIndex& parent) const { return rowCount(pa
 QVariant TocModel::data(const QModelIndex& index, int role) const {
   const int node = nodeOf(index);
   if (node < 0) return {};
-  const NoteNodeData& d = nodes_[static_cast<std::size_t>(node)].data;
+  const TocEntry e = entry(node);
   if (role == Qt::DisplayRole) {
-    const auto utf8 = AnsiToUtf8(d.Title);
-    return utf8 ? QString::fromUtf8(*utf8) : QString::fromLatin1(d.Title);
+    const std::string_view title = e.title();
+    const auto utf8 = AnsiToUtf8(title);
+    return utf8 ? QString::fromUtf8(*utf8) : QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
   }
   if (role == Qt::DecorationRole) {
-    const bool children = !links_[static_cast<std::size_t>(node)].children.empty();
-    const int image = TocImageIndex(d, children, isExpanded && isExpanded(index), isSelected && isSelected(index));
+    const bool children = !toc_.children(node).empty();
+    const int image = TocImageIndex(e, children, isExpanded && isExpanded(index), isSelected && isSelected(index));
     return imageList_[static_cast<std::size_t>(image)];
   }
   return {};

@@ -1,11 +1,13 @@
 #pragma once
 
-// The table of contents as a Qt model over the entries of a book: one record per node,
-// children by index, so that books with 100,000 entries stay quick to build and to show.
+// The table of contents as a Qt model over the index of a book's entries: the tree is known
+// from the start, each entry's line is read when the view asks for it, and a record is made
+// only for the entries whose record is asked for.
 #include <QAbstractItemModel>
 #include <QPixmap>
 #include <array>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "book/core/toc.h"
@@ -18,10 +20,15 @@ class TocModel : public QAbstractItemModel {
   TocModel(QObject* parent, const std::array<QPixmap, 15>& imageList);
 
   void clear();
-  void setNodes(std::vector<TocNode> nodes);
-  int nodeCount() const { return static_cast<int>(nodes_.size()); }
-  // Every entry in display order, with its parent.
-  const std::vector<TocNode>& nodes() const { return nodes_; }
+  void setToc(TocIndex toc);
+  int nodeCount() const { return static_cast<int>(toc_.size()); }
+  // Every entry in display order, with its parent and depth, read in place.
+  const TocIndex& toc() const { return toc_; }
+  // Every record at once, for callers not yet moved to toc(); made at the first call.
+  const std::vector<TocNode>& nodes() const;
+  TocEntry entry(int node) const { return toc_.entry(static_cast<std::size_t>(node)); }
+  int parentOf(int node) const { return toc_.parent(static_cast<std::size_t>(node)); }
+  // The entry's record, made at its first ask and kept until the book changes.
   const NoteNodeData* nodeData(const QModelIndex& index) const;
   QModelIndex indexOfNode(int node) const;
   int nodeOf(const QModelIndex& index) const;  // -1 for the invisible root
@@ -39,17 +46,9 @@ class TocModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  // The tree beside the entries, which are kept as handed over: no second copy of them.
-  struct Links {
-    int row = 0;
-    std::vector<int> children;
-  };
-  const std::vector<int>& childrenOf(int node) const {
-    return node < 0 ? roots_ : links_[static_cast<std::size_t>(node)].children;
-  }
-  std::vector<TocNode> nodes_;
-  std::vector<Links> links_;
-  std::vector<int> roots_;
+  TocIndex toc_;
+  mutable std::unordered_map<int, NoteNodeData> records_;
+  mutable std::vector<TocNode> allNodes_;  // node -> record; its elements never move
   const std::array<QPixmap, 15>& imageList_;
 };
 

@@ -1,7 +1,10 @@
 #include "book/core/toc.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
+#include "archive/block_codec.h"
 #include "book/core/book_errors.h"
 #include "book/core/split_field.h"
 #include "book/core/text_util.h"
@@ -30,6 +33,19 @@ const std::string& StTxt::line(std::size_t i) const {
 
 StTxt ParseStTxt(std::string_view text) { return StTxt{SplitLines(text)}; }
 
+StTxt ParseStTxt(std::string_view text, std::size_t count) {
+  // The lines break as SplitLines breaks them: CR LF, CR or LF.
+  StTxt st;
+  for (std::size_t at = 0; at < text.size() && st.lines.size() < count;) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    st.lines.emplace_back(text.substr(at, end - at));
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    at = end + 1;
+  }
+  return st;
+}
+
 std::size_t FirstTocLine(int version) { return version < kTocLine12Version ? 1 : 12; }
 
 int TocEntryLevel(std::string_view line) {
@@ -39,13 +55,17 @@ int TocEntryLevel(std::string_view line) {
   return *level;
 }
 
-NoteNodeData ParseTocEntry(std::string_view line) {
-  NoteNodeData d;
-  d.NoteId = columns(line, 1, 18);
+int TocEntryNumber(std::string_view line) {
   const std::string number = columns(line, 21, 2);
   const auto n = ParseInt(number);
   if (!n) throw EBookFormatError("'" + number + "' is not a valid integer value");
-  d.Column21Number = *n;
+  return *n;
+}
+
+NoteNodeData ParseTocEntry(std::string_view line) {
+  NoteNodeData d;
+  d.NoteId = columns(line, 1, 18);
+  d.Column21Number = TocEntryNumber(line);
   d.LockFlags = columns(line, 23, 8);
   d.Column31Text = columns(line, 31, 7);
   d.Column38Text = columns(line, 38, 14);
@@ -56,38 +76,194 @@ NoteNodeData ParseTocEntry(std::string_view line) {
   return d;
 }
 
-TocBuild BuildToc(const std::vector<std::string>& lines, std::size_t first) {
-  if (lines.size() < first + 1) throw EBookFormatError("The table of contents has too few lines");
-  int base = TocEntryLevel(lines[first]);
-  if (base > 0) base = -base;
+namespace {
+constexpr std::size_t kPiece = 64 << 10;  // unpacked in about 0.1 ms
+constexpr int kPackLevel = 1;             // the fast one: the whole text is packed while the book opens
+}  // namespace
 
-  TocBuild build;
-  build.nodes.reserve(lines.size() - first);  // one allocation: growing moves every entry again
-  int previousLevel = 0;
-  int previousNode = -1;
-  int parent = -1;
-  auto depthOf = [&](int node) { return node < 0 ? 0 : build.nodes[static_cast<std::size_t>(node)].depth; };
-  try {
-    for (std::size_t i = first; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      if (line.size() < kTocEntryMinLength) continue;
-      int level = TocEntryLevel(line) + base;
-      if (level < 0) level = 0;
-      if (level == 0) {
-        parent = -1;
-      } else if (level == previousLevel + 1) {
-        parent = previousNode;
-      } else if (level < previousLevel) {
-        while (parent >= 0 && depthOf(parent) >= level) parent = build.nodes[static_cast<std::size_t>(parent)].parent;
+TocIndexBuilder::TocIndexBuilder(std::size_t first, std::size_t headLines) : first_(first), headLines_(headLines) {}
+
+void TocIndexBuilder::add(std::string_view bytes) {
+  open_.append(bytes);
+  scan();
+  // What is packed leaves the open bytes; the line not yet ended stays.
+  open_.erase(0, packed_);
+  openStart_ += packed_;
+  scanned_ -= packed_;
+  lineBegin_ -= packed_;
+  packed_ = 0;
+}
+
+// Lines break as SplitLines breaks them: CR LF, CR or LF; the last needs no break.
+void TocIndexBuilder::scan() {
+  while (scanned_ < open_.size()) {
+    if (afterCr_) {
+      afterCr_ = false;
+      if (open_[scanned_] == '\n') {
+        lineBegin_ = ++scanned_;
+        continue;
       }
-      previousLevel = level;
-      TocNode node{ParseTocEntry(line), parent, parent < 0 ? 0 : depthOf(parent) + 1};
-      build.nodes.push_back(std::move(node));
-      previousNode = static_cast<int>(build.nodes.size()) - 1;
     }
-  } catch (const EBookFormatError& e) {
-    build.error = e.what();
+    const std::size_t end = open_.find_first_of("\r\n", scanned_);
+    if (end == std::string::npos) {
+      scanned_ = open_.size();
+      return;
+    }
+    takeLine(std::string_view(open_).substr(lineBegin_, end - lineBegin_), openStart_ + lineBegin_);
+    afterCr_ = open_[end] == '\r';
+    lineBegin_ = scanned_ = end + 1;
+    if (lineBegin_ - packed_ >= kPiece) packUpTo(lineBegin_);
   }
+}
+
+void TocIndexBuilder::takeLine(std::string_view line, std::uint64_t start) {
+  const std::size_t n = lines_++;
+  if (n < headLines_) head_.emplace_back(line);
+  if (n < first_ || stopped_) return;
+  if (n == first_) {
+    try {
+      base_ = TocEntryLevel(line);
+    } catch (const EBookFormatError& e) {
+      firstLineError_ = e.what();
+      stopped_ = true;
+      return;
+    }
+    if (base_ > 0) base_ = -base_;
+  }
+  if (line.size() < kTocEntryMinLength) return;
+  TocIndex& x = index_;
+  const auto depthOf = [&](int node) { return node < 0 ? 0 : int{x.depth_[static_cast<std::size_t>(node)]}; };
+  try {
+    if (start > std::numeric_limits<std::uint32_t>::max())
+      throw EBookFormatError("The table of contents is too large");
+    int level = TocEntryLevel(line) + base_;
+    if (level < 0) level = 0;
+    if (level == 0) {
+      parent_ = -1;
+    } else if (level == previousLevel_ + 1) {
+      parent_ = previousNode_;
+    } else if (level < previousLevel_) {
+      while (parent_ >= 0 && depthOf(parent_) >= level) parent_ = x.parent_[static_cast<std::size_t>(parent_)];
+    }
+    previousLevel_ = level;
+    TocEntryNumber(line);  // a record that could not be made ends the table here
+  } catch (const EBookFormatError& e) {
+    x.error_ = e.what();
+    stopped_ = true;
+    return;
+  }
+  x.lineStart_.push_back(static_cast<std::uint32_t>(start));
+  x.parent_.push_back(parent_);
+  x.depth_.push_back(static_cast<std::uint8_t>(parent_ < 0 ? 0 : depthOf(parent_) + 1));
+  previousNode_ = static_cast<int>(x.lineStart_.size()) - 1;
+}
+
+// Packs the open bytes up to `end`, where a line starts, so that no line is split between
+// pieces.
+void TocIndexBuilder::packUpTo(std::size_t end) {
+  if (end <= packed_) return;
+  const std::uint64_t start = openStart_ + packed_;
+  // Pieces past the last entry are not kept: nothing reads them.
+  if (!stopped_ || (!index_.lineStart_.empty() && index_.lineStart_.back() >= start)) {
+    const std::string_view piece = std::string_view(open_).substr(packed_, end - packed_);
+    std::string packed = ZLIBCompressBuf(piece, kPackLevel);
+    packed.shrink_to_fit();  // the coder's room is the worst case, several times what it wrote
+    index_.pieces_.push_back({static_cast<std::uint32_t>(std::min<std::uint64_t>(start, UINT32_MAX)),
+                              static_cast<std::uint32_t>(piece.size()), std::move(packed)});
+  }
+  packed_ = end;
+}
+
+TocIndex TocIndexBuilder::finish() {
+  if (lineBegin_ < open_.size()) {
+    takeLine(std::string_view(open_).substr(lineBegin_), openStart_ + lineBegin_);
+    lineBegin_ = open_.size();
+  }
+  packUpTo(open_.size());
+  open_ = std::string();
+  if (lines_ <= first_) throw EBookFormatError("The table of contents has too few lines");
+  if (firstLineError_) throw EBookFormatError(*firstLineError_);
+
+  // The children of every node in one array, grouped by parent (slot = parent + 1) in display
+  // order: count per slot two ahead, sum up, then each placement moves its slot's cursor on, so
+  // that childAt_[slot] ends as the slot's start.
+  TocIndex& x = index_;
+  const std::size_t n = x.size();
+  x.childAt_.assign(n + 3, 0);
+  for (const std::int32_t p : x.parent_) ++x.childAt_[static_cast<std::size_t>(p) + 3];
+  for (std::size_t s = 1; s < x.childAt_.size(); ++s) x.childAt_[s] += x.childAt_[s - 1];
+  x.children_.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    x.children_[x.childAt_[static_cast<std::size_t>(x.parent_[i]) + 2]++] = static_cast<std::int32_t>(i);
+  x.childAt_.pop_back();
+  x.lineStart_.shrink_to_fit();
+  x.parent_.shrink_to_fit();
+  x.depth_.shrink_to_fit();
+  x.pieces_.shrink_to_fit();
+  return std::move(index_);
+}
+
+TocIndex::TocIndex(std::string_view text, std::size_t first) {
+  TocIndexBuilder builder(first, 0);
+  builder.add(text);
+  *this = builder.finish();
+}
+
+const std::string& TocIndex::unpacked(std::size_t piece) const {
+  if (unpackedPiece_ != piece) {
+    const Piece& p = pieces_[piece];
+    auto plain = ZLIBDecompressBuf(p.packed, p.size);
+    if (!plain) throw EBookFormatError("The table of contents cannot be read back");  // our own bytes: not expected
+    unpacked_ = std::move(*plain);
+    unpackedPiece_ = piece;
+  }
+  return unpacked_;
+}
+
+std::string TocIndex::line(std::size_t entry) const {
+  const std::uint32_t start = lineStart_[entry];
+  const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), start,
+                                      [](std::uint32_t at, const Piece& p) { return at < p.start; });
+  const auto piece = static_cast<std::size_t>(after - pieces_.begin()) - 1;
+  const std::string_view text = unpacked(piece);
+  const std::size_t from = start - pieces_[piece].start;
+  const std::size_t end = text.find_first_of("\r\n", from);
+  return std::string(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+}
+
+std::size_t TocIndex::packedBytes() const {
+  std::size_t bytes = 0;
+  for (const Piece& p : pieces_) bytes += p.packed.size();
+  return bytes;
+}
+
+NoteNodeData TocIndex::record(std::size_t i) const { return ParseTocEntry(line(i)); }
+
+std::span<const std::int32_t> TocIndex::children(int node) const {
+  const auto slot = static_cast<std::size_t>(node + 1);
+  if (slot + 1 >= childAt_.size()) return {};
+  return {children_.data() + childAt_[slot], childAt_[slot + 1] - childAt_[slot]};
+}
+
+int TocIndex::row(std::size_t entry) const {
+  const auto siblings = children(parent_[entry]);
+  return static_cast<int>(std::lower_bound(siblings.begin(), siblings.end(), static_cast<std::int32_t>(entry)) -
+                          siblings.begin());
+}
+
+TocBuild BuildToc(const std::vector<std::string>& lines, std::size_t first) {
+  // One set of rules: the lines joined, each with its break, and indexed as the reader does.
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + 1;
+  std::string text;
+  text.reserve(bytes);
+  for (const std::string& line : lines) (text += line) += '\n';
+  const TocIndex index(text, first);
+  TocBuild build;
+  build.nodes.reserve(index.size());
+  for (std::size_t i = 0; i < index.size(); ++i)
+    build.nodes.push_back({index.record(i), index.parent(i), index.depth(i)});
+  build.error = index.error();
   return build;
 }
 
@@ -98,9 +274,9 @@ std::string FormatTocEntry(const NoteNodeData& d, int level) {
          fit(d.Column52Text, 8) + fit(d.Column60Text, 18) + fit(d.IconKind, 2) + d.Title;
 }
 
-int TocImageIndex(const NoteNodeData& d, bool hasChildren, bool expanded, bool selected) {
-  if (d.locked()) return 8;
-  const char kind = d.IconKind.empty() ? ' ' : d.IconKind.front();
+namespace {
+int imageIndex(bool locked, char kind, bool hasChildren, bool expanded, bool selected) {
+  if (locked) return 8;
   switch (kind) {
     case '1': return hasChildren ? 13 : 7;
     case '2': return hasChildren ? 12 : 11;
@@ -109,6 +285,15 @@ int TocImageIndex(const NoteNodeData& d, bool hasChildren, bool expanded, bool s
       if (hasChildren) return expanded ? 5 : 6;
       return selected ? 9 : 4;
   }
+}
+}  // namespace
+
+int TocImageIndex(const NoteNodeData& d, bool hasChildren, bool expanded, bool selected) {
+  return imageIndex(d.locked(), d.IconKind.empty() ? ' ' : d.IconKind.front(), hasChildren, expanded, selected);
+}
+
+int TocImageIndex(const TocEntry& e, bool hasChildren, bool expanded, bool selected) {
+  return imageIndex(e.locked(), e.line()[77], hasChildren, expanded, selected);
 }
 
 BookWindowSettings ParseSettingsLine(std::string_view line) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,9 @@ struct StTxt {
   const std::string& settingsLine() const { return line(3); }
 };
 StTxt ParseStTxt(std::string_view text);
+// Only the first `count` lines: what the reader needs before the entries.
+StTxt ParseStTxt(std::string_view text, std::size_t count);
+inline constexpr std::size_t kStTxtHeadLines = 4;
 
 // The first table-of-contents line for a book of this version.
 std::size_t FirstTocLine(int version);
@@ -49,6 +54,104 @@ struct TocNode {
   int depth = 0;
 };
 
+// One entry line (at least 80 characters) and its columns.
+class TocEntry {
+ public:
+  explicit TocEntry(std::string line) : line_(std::move(line)) {}
+  const std::string& line() const { return line_; }
+  std::string_view noteId() const { return view().substr(0, 18); }
+  std::string_view lockFlags() const { return view().substr(22, 8); }
+  std::string_view iconKind() const { return view().substr(77, 2); }
+  std::string_view title() const { return view().substr(79); }
+  bool locked() const { return line_[22] == '1'; }
+
+ private:
+  std::string_view view() const { return line_; }
+  std::string line_;
+};
+
+// The table of contents as an index over its text: where each entry's line starts, its
+// parent, its depth and the children of every node, 17 bytes an entry, and the text itself
+// kept deflated in pieces of about 64 KiB. Lines and records are made when asked for, so a
+// book of a million entries costs this index and its packed text, not a million records of
+// nine strings. The tree is the one BuildToc makes, by the same rules. Not for use from two
+// threads at once: the piece read last is kept unpacked.
+class TocIndex {
+ public:
+  TocIndex() = default;
+  // `text` is all of "[st].txt"; entries are read from line `first` on (0-based). Throws as
+  // BuildToc; an error further on keeps the entries before it and is told by error().
+  TocIndex(std::string_view text, std::size_t first);
+
+  std::size_t size() const { return lineStart_.size(); }
+  bool empty() const { return lineStart_.empty(); }
+  const std::optional<std::string>& error() const { return error_; }
+
+  std::string line(std::size_t entry) const;
+  TocEntry entry(std::size_t i) const { return TocEntry(line(i)); }
+  NoteNodeData record(std::size_t i) const;
+  int parent(std::size_t i) const { return parent_[i]; }
+  int depth(std::size_t i) const { return depth_[i]; }
+  // The entries right under `node` (-1: the top level), in display order.
+  std::span<const std::int32_t> children(int node) const;
+  // The place of `entry` among its parent's children.
+  int row(std::size_t entry) const;
+  // The bytes the packed text takes.
+  std::size_t packedBytes() const;
+
+ private:
+  friend class TocIndexBuilder;
+  struct Piece {
+    std::uint32_t start = 0;  // of its first byte in the text
+    std::uint32_t size = 0;   // unpacked
+    std::string packed;
+  };
+  const std::string& unpacked(std::size_t piece) const;
+
+  std::vector<Piece> pieces_;
+  std::vector<std::uint32_t> lineStart_;
+  std::vector<std::int32_t> parent_;
+  std::vector<std::uint8_t> depth_;      // at most the entry's level, which is below 100
+  std::vector<std::uint32_t> childAt_;   // node + 1 -> its first child in children_; one more at the end
+  std::vector<std::int32_t> children_;   // every entry once, grouped by parent
+  std::optional<std::string> error_;
+  mutable std::size_t unpackedPiece_ = SIZE_MAX;
+  mutable std::string unpacked_;
+};
+
+// Makes a TocIndex from the bytes of "[st].txt" as they arrive, so that the text is never
+// held whole: complete lines are indexed at once and packed a piece at a time.
+class TocIndexBuilder {
+ public:
+  // Entries from line `first` on; the first `headLines` lines are kept as they are.
+  TocIndexBuilder(std::size_t first, std::size_t headLines);
+  void add(std::string_view bytes);
+  // The first lines, as ParseStTxt(text, headLines) gives them once every byte is added.
+  const std::vector<std::string>& head() const { return head_; }
+  // Throws EBookFormatError as BuildToc does when there is no line `first` or its level is
+  // not an integer.
+  TocIndex finish();
+
+ private:
+  void scan();
+  void takeLine(std::string_view line, std::uint64_t start);
+  void packUpTo(std::size_t end);
+
+  TocIndex index_;
+  std::size_t first_, headLines_;
+  std::vector<std::string> head_;
+  std::string open_;               // bytes not yet packed, from a line's start
+  std::uint64_t openStart_ = 0;    // where open_ starts in the text
+  std::size_t packed_ = 0;         // of open_, packed into pieces
+  std::size_t scanned_ = 0;        // of open_, searched for breaks
+  std::size_t lineBegin_ = 0;      // in open_, of the line not yet ended
+  bool afterCr_ = false;           // an LF next belongs to the CR before it
+  std::size_t lines_ = 0;
+  std::optional<std::string> firstLineError_;
+  bool stopped_ = false;
+  int base_ = 0, previousLevel_ = 0, previousNode_ = -1, parent_ = -1;
+};
+
 struct TocBuild {
   std::vector<TocNode> nodes;         // in display order; the entries before any error
   std::optional<std::string> error;   // why building stopped early
@@ -57,7 +160,8 @@ struct TocBuild {
 // Builds the tree from the lines from `first` on: lines shorter than 80 characters are skipped;
 // levels are made relative to the first entry; a level one deeper than the previous entry nests
 // under it, a shallower one climbs back, any other keeps the current parent. Throws
-// EBookFormatError when there is no line `first` or its level is not an integer.
+// EBookFormatError when there is no line `first` or its level is not an integer. Every record
+// is made: for tools that walk them all; the reader keeps a TocIndex.
 TocBuild BuildToc(const std::vector<std::string>& lines, std::size_t first);
 
 // Reads one entry line (at least 80 characters) into its record. Throws EBookFormatError when
@@ -65,12 +169,15 @@ TocBuild BuildToc(const std::vector<std::string>& lines, std::size_t first);
 NoteNodeData ParseTocEntry(std::string_view line);
 // The level in columns 19-20; EBookFormatError when it is not an integer.
 int TocEntryLevel(std::string_view line);
+// The number in columns 21-22; EBookFormatError when it is not an integer.
+int TocEntryNumber(std::string_view line);
 
 // Writes an entry line in the exact columns; fields longer than their columns are cut.
 std::string FormatTocEntry(const NoteNodeData& data, int level);
 
 // The picture of a node in the image list: padlock, marked icons, books and pages.
 int TocImageIndex(const NoteNodeData& data, bool hasChildren, bool expanded, bool selected);
+int TocImageIndex(const TocEntry& entry, bool hasChildren, bool expanded, bool selected);
 
 // The settings line: title, list width and window width separated by "%~,".
 struct BookWindowSettings {

@@ -2,6 +2,7 @@
 
 #include "book/core/book_errors.h"
 #include "book/core/link_text.h"
+#include "book/core/text_util.h"
 #include "book/core/toc.h"
 
 namespace brenquil {
@@ -84,10 +85,97 @@ TEST(TocBuild, ShortLinesAreSkippedAndErrorsKeepWhatWasBuilt) {
   EXPECT_EQ(FirstTocLine(310), 12u);
 }
 
+// The reader's index of the raw text makes the tree BuildToc makes of the split lines, whatever
+// the line breaks, and finds every entry's line and children in place.
+TEST(TocIndex, SameTreeAsTheBuiltRecordsForEveryLineBreak) {
+  std::string bad = Entry("E", 1, "e");
+  bad[20] = 'x';  // columns 21-22 no integer: the table ends before it
+  const std::vector<std::string> entries = {Entry("A", 3, "a"), Entry("B", 4, "b"),     std::string(79, 'x'),
+                                            Entry("C", 5, "c"), Entry("D", 3, "\xb5\xda"), Entry("F", 4, "f"),
+                                            "",                 Entry("G", 6, "g"),     Entry("H", 3, "h"),
+                                            bad,                Entry("I", 3, "i")};
+  for (const char* brk : {"\r\n", "\n", "\r"}) {
+    for (const bool lastBreak : {true, false}) {
+      std::string text = std::string("pw") + brk + "x" + brk;
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        text += entries[i] + (i + 1 < entries.size() || lastBreak ? brk : "");
+      const TocBuild built = BuildToc(SplitLines(text), 2);
+      const TocIndex index(text, 2);
+      ASSERT_EQ(index.size(), built.nodes.size());
+      ASSERT_EQ(index.size(), 7u);  // up to the bad line
+      EXPECT_EQ(index.error(), built.error);
+      EXPECT_TRUE(index.error());
+      std::vector<int> rows(8, 0);
+      for (std::size_t i = 0; i < index.size(); ++i) {
+        const TocNode& n = built.nodes[i];
+        EXPECT_EQ(index.parent(i), n.parent);
+        EXPECT_EQ(index.depth(i), n.depth);
+        EXPECT_EQ(index.record(i).NoteId, n.data.NoteId);
+        EXPECT_EQ(index.entry(i).noteId(), n.data.NoteId);
+        EXPECT_EQ(index.entry(i).title(), n.data.Title);
+        EXPECT_EQ(index.entry(i).lockFlags(), n.data.LockFlags);
+        EXPECT_EQ(index.record(i).Title, n.data.Title);
+        // Each entry is its parent's next child.
+        const int row = rows[static_cast<std::size_t>(n.parent + 1)]++;
+        EXPECT_EQ(index.row(i), row);
+        ASSERT_GT(index.children(n.parent).size(), static_cast<std::size_t>(row));
+        EXPECT_EQ(index.children(n.parent)[static_cast<std::size_t>(row)], static_cast<int>(i));
+      }
+      for (int node = -1; node < 7; ++node)
+        EXPECT_EQ(index.children(node).size(), static_cast<std::size_t>(rows[static_cast<std::size_t>(node + 1)]));
+    }
+  }
+  EXPECT_THROW(TocIndex("pw\r\n", 1), EBookFormatError);           // no line 1
+  EXPECT_THROW(TocIndex("pw\r\nshort", 1), EBookFormatError);      // its level is no integer
+  // A first line of 79 characters sets the base level and is no entry.
+  EXPECT_TRUE(TocIndex("pw\r\n" + std::string(18, ' ') + "00" + std::string(59, ' ') + "\r\n", 1).empty());
+}
+
+// Fed as the archive hands over its blocks, in any cut, the builder keeps the first lines and
+// makes the index the whole text makes; a table of several packed pieces reads back every line.
+TEST(TocIndex, BuiltFromPiecesAsFromTheWholeText) {
+  std::string text = "pw\r\nx\r\nscheme\nsettings\r";
+  for (int i = 0; i < 3000; ++i) {
+    const int level = i % 5 == 0 ? 0 : i % 5 == 1 ? 1 : 2;
+    text += Entry("N" + std::to_string(i), level, "title " + std::to_string(i)) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  }
+  ASSERT_GT(text.size(), 3u * 64 * 1024);  // more than one piece
+  const TocIndex whole(text, 4);
+  const TocBuild built = BuildToc(SplitLines(text), 4);
+  ASSERT_EQ(whole.size(), built.nodes.size());
+  ASSERT_EQ(whole.size(), 3000u);
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{512 << 10}}) {
+    TocIndexBuilder builder(4, kStTxtHeadLines);
+    for (std::size_t at = 0; at < text.size(); at += cut) builder.add(std::string_view(text).substr(at, cut));
+    EXPECT_EQ(builder.head(), ParseStTxt(text, kStTxtHeadLines).lines) << cut;
+    const TocIndex index = builder.finish();
+    ASSERT_EQ(index.size(), whole.size()) << cut;
+    EXPECT_FALSE(index.error());
+    // Backwards, so that every line's piece is unpacked anew at least once.
+    for (std::size_t i = index.size(); i-- > 0;) {
+      ASSERT_EQ(index.line(i), FormatTocEntry(built.nodes[i].data, TocEntryLevel(index.line(i)))) << cut << " " << i;
+      ASSERT_EQ(index.parent(i), built.nodes[i].parent);
+      ASSERT_EQ(index.depth(i), built.nodes[i].depth);
+    }
+  }
+  EXPECT_LT(whole.packedBytes(), text.size() / 4);
+  EXPECT_THROW(TocIndexBuilder(1, 0).finish(), EBookFormatError);  // no line at all
+}
+
+TEST(StTxt, HeadLinesAreTheFirstLines) {
+  const std::string text = "pw\r\n\r\nscheme\rsettings\nentry\r\n";
+  const StTxt all = ParseStTxt(text), head = ParseStTxt(text, kStTxtHeadLines);
+  EXPECT_EQ(head.lines, std::vector<std::string>(all.lines.begin(), all.lines.begin() + 4));
+  EXPECT_EQ(head.settingsLine(), "settings");
+  EXPECT_EQ(ParseStTxt("pw", kStTxtHeadLines).lines, std::vector<std::string>{"pw"});
+}
+
 TEST(TocImage, IndexTable) {
   NoteNodeData d;
   d.LockFlags = "1";
   EXPECT_EQ(TocImageIndex(d, true, true, true), 8);
+  const std::string locked = FormatTocEntry(d, 0);
+  EXPECT_EQ(TocImageIndex(TocEntry(locked), true, true, true), 8);
   d.LockFlags = "0";
   const struct {
     const char* icon;
@@ -100,6 +188,8 @@ TEST(TocImage, IndexTable) {
   for (const auto& r : rows) {
     d.IconKind = r.icon;
     EXPECT_EQ(TocImageIndex(d, r.children, r.expanded, r.selected), r.index) << r.icon << r.children;
+    const std::string line = FormatTocEntry(d, 0);
+    EXPECT_EQ(TocImageIndex(TocEntry(line), r.children, r.expanded, r.selected), r.index) << r.icon;
   }
 }
 
