@@ -13,7 +13,7 @@ namespace brenquil {
 
 namespace {
 
-// The dark frame's title: light, a little warm, quieter than white on the dark band.
+// The dark frame's title: light with a touch of the frame's blue, quieter than white.
 const QColor kDarkTitle(232, 236, 242);
 
 std::size_t IndexOf(const FramePart& part) { return static_cast<std::size_t>(&part - FrameParts().data()); }
@@ -84,7 +84,8 @@ SkinFrame::FrameLook SkinFrame::currentLook() const {
   for (const FramePart& part : FrameParts()) {
     if (part.sizeAxis != SizeAxis::None) look.sizes[IndexOf(part)] = size(part);
     if (IsFramePicture(part)) look.pictures[IndexOf(part)] = static_cast<const TImage*>(control(part))->picture();
-    if (part.kind == PartKind::Title) look.title = control(part)->palette();
+    if (part.kind == PartKind::Title && control(part)->testAttribute(Qt::WA_SetPalette))
+      look.title = control(part)->palette();
   }
   look.lightGlyphs = lightGlyphs_;
   return look;
@@ -108,9 +109,9 @@ SkinFrame::FrameLook SkinFrame::builtinLook(bool dark) const {
     look.pictures[IndexOf(part)] = QPixmap::fromImage(picture);
   }
   for (const FramePart& part : FrameParts()) {
-    if (part.kind != PartKind::Title) continue;
+    if (part.kind != PartKind::Title || !dark) continue;
     look.title = control(part)->palette();
-    if (dark) look.title.setColor(QPalette::WindowText, kDarkTitle);
+    look.title->setColor(QPalette::WindowText, kDarkTitle);
   }
   look.lightGlyphs = dark;
   return look;
@@ -125,7 +126,7 @@ void SkinFrame::showLook(const FrameLook& look) {
   for (const FramePart& part : FrameParts()) {
     const std::size_t i = IndexOf(part);
     if (look.pictures[i]) static_cast<TImage*>(control(part))->setPicture(*look.pictures[i]);
-    if (part.kind == PartKind::Title) control(part)->setPalette(look.title);
+    if (part.kind == PartKind::Title) control(part)->setPalette(look.title.value_or(QPalette()));
   }
   lightGlyphs_ = look.lightGlyphs;
   showGlyphs();

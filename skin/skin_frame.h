@@ -139,7 +139,7 @@ class SkinFrame : public QObject {
   struct FrameLook {
     std::vector<std::optional<int>> sizes;
     std::vector<std::optional<QPixmap>> pictures;
-    QPalette title;
+    std::optional<QPalette> title;  // none: the colours the title inherits
     bool lightGlyphs = false;
   };
   FrameLook currentLook() const;
