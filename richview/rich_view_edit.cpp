@@ -139,15 +139,18 @@ void RichViewEdit::display(Document doc) {
   pal.setColor(QPalette::Base, options_.map(ToQColor(doc_.background.color, palette(), palette().color(QPalette::Base)),
                                             ViewOptions::ColourUse::Background));
   viewport()->setPalette(pal);
-  // List bullets and numbers are drawn in the view's text colour, mapped from the colour the
-  // view would have on its own.
+  // Text without a colour of its own (the caret) is drawn in the view's text colour, mapped from
+  // the colour the view would have on its own.
   QPalette own = palette();
   const QPalette& natural = parentWidget() ? parentWidget()->palette() : QApplication::palette();
   own.setColor(QPalette::Text, options_.map(natural.color(QPalette::Text), ViewOptions::ColourUse::Text));
   setPalette(own);
   if (!doc_.styles.textStyles.empty()) {  // wheel steps and empty lines follow the first style
     const TextStyle& normal = doc_.styles.textStyles.front();
-    document()->setDefaultFont(QFont(QString::fromStdString(normal.fontName), normal.size * options_.zoom));
+    QFont font;
+    font.setFamilies(FontFamilies(normal.fontName));
+    font.setPointSizeF(normal.size * options_.zoom);
+    document()->setDefaultFont(font);
   }
   createControls();  // before building, so the layout can ask their sizes
   spans_.clear();     // stale until built; placeControls waits for them
@@ -285,7 +288,9 @@ int RichViewEdit::GetItemAt(const QPoint& viewportPos) const {
         docPos.y() <= top + line.height()) {
       int item = -1, offset = 0;
       locate(c, false, item, offset);
-      return item;
+      if (item < 0) return -1;
+      const ItemSpan& span = spans_[static_cast<std::size_t>(item)];
+      return c >= span.pos && c < span.pos + span.length ? item : -1;  // a list marker is no item
     }
   }
   return -1;
@@ -310,6 +315,9 @@ void RichViewEdit::locate(int position, bool preferEnd, int& itemNo, int& offset
   // At a boundary between two items of one paragraph the end of a selection belongs to the first.
   if (preferEnd && k > 0 && spans_[k].pos == position && spans_[k - 1].pos + spans_[k - 1].length == position)
     --k;
+  // Inside a list marker, which belongs to no item: a selection that starts there starts at the
+  // paragraph's first item.
+  if (!preferEnd && k + 1 < spans_.size() && position > spans_[k].pos + spans_[k].length) ++k;
   const int units = std::clamp(position - spans_[k].pos, 0, spans_[k].length);
   const Item& item = doc_.items[k];
   itemNo = static_cast<int>(k);

@@ -176,16 +176,12 @@ void RichViewEdit::paintBackground(QPainter& p) {
   }
 }
 
-// Checkpoints as dotted lines, page breaks as dashed lines, paragraph borders as boxes.
+// Page breaks as dashed lines, paragraph borders as boxes. Checkpoints are places to jump to,
+// not part of the page: a reader sees none of them.
 void RichViewEdit::paintMarks(QPainter& p) {
   const QPoint off = scrollOffset();
   const int width = viewport()->width();
   const int height = viewport()->height();
-  p.setPen(MarkPen(doc_.styles.checkpointColor, palette(), Qt::DotLine));
-  for (int item : checkpoints_) {
-    const int y = static_cast<int>(itemRect(item).top()) - off.y();
-    if (y >= 0 && y < height) p.drawLine(0, y, width, y);
-  }
   for (int item : markedParagraphs_) {
     const Item& it = doc_.items[static_cast<std::size_t>(item)];
     const QTextBlock block = document()->findBlock(spans_[static_cast<std::size_t>(item)].pos);

@@ -1,5 +1,9 @@
 #include "richview/txt_style.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 namespace brenquil {
 
 namespace {
@@ -127,6 +131,36 @@ StyleSheet TxtStyle() {
   s.pageBreakColor = kNavy;
   s.selectionAsLines = true;
   return s;
+}
+
+FaceKind FaceKindOf(std::string_view family) {
+  std::string name(family);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto has = [&name](std::string_view part) { return name.find(part) != std::string::npos; };
+  static constexpr std::array<std::string_view, 5> kMono = {"mono", "courier", "consol", "fixed", "typewriter"};
+  if (std::any_of(kMono.begin(), kMono.end(), has)) return FaceKind::Mono;
+  if (has("sans") || has("hei") || has("黑")) return FaceKind::Sans;
+  static constexpr std::array<std::string_view, 18> kSerif = {
+      "serif", "times", "roman", "georgia", "garamond", "palatino", "antiqua", "cambria", "baskerville",
+      "simsun", "song", "ming", "kai", "fang", "mincho", "宋", "明", "楷"};
+  if (std::any_of(kSerif.begin(), kSerif.end(), has)) return FaceKind::Serif;
+  return FaceKind::Sans;
+}
+
+const std::vector<std::string>& FallbackFaces(FaceKind kind) {
+  // Latin letters from DejaVu: the PDF writer maps Noto CJK's own digits and spaces to no text,
+  // so an exported note would lose them. Chinese letters from Noto CJK in its simplified forms
+  // (left to itself, fontconfig picks the Japanese ones), WenQuanYi and AR PL where it is missing.
+  static const std::vector<std::string> kSans = {"DejaVu Sans", "Noto Sans CJK SC", "WenQuanYi Zen Hei"};
+  static const std::vector<std::string> kSerif = {"DejaVu Serif", "Noto Serif CJK SC", "AR PL UMing CN"};
+  static const std::vector<std::string> kMono = {"DejaVu Sans Mono", "Noto Sans Mono CJK SC", "WenQuanYi Zen Hei Mono"};
+  switch (kind) {
+    case FaceKind::Serif: return kSerif;
+    case FaceKind::Mono: return kMono;
+    case FaceKind::Sans: break;
+  }
+  return kSans;
 }
 
 }  // namespace brenquil

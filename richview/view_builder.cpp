@@ -1,13 +1,17 @@
 #include "richview/view_builder.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextFrame>
-#include <QTextList>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "richview/rich_controls.h"
+#include "richview/txt_style.h"
 
 namespace brenquil {
 
@@ -38,10 +42,19 @@ QColor ToQColor(Color c, const QPalette& palette, const QColor& fallback) {
   return QColor(static_cast<int>(v >> 16), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
 }
 
+QStringList FontFamilies(const std::string& family) {
+  QStringList families{QString::fromStdString(family)};
+  for (const std::string& face : FallbackFaces(FaceKindOf(family))) {
+    const QString f = QString::fromStdString(face);
+    if (!families.contains(f, Qt::CaseInsensitive)) families.append(f);
+  }
+  return families;
+}
+
 QTextCharFormat CharFormatFor(const TextStyle& s, const QPalette& palette, const ViewOptions& options) {
   using Use = ViewOptions::ColourUse;
   QTextCharFormat f;
-  f.setFontFamilies({QString::fromStdString(s.fontName)});
+  f.setFontFamilies(FontFamilies(s.fontName));
   f.setFontPointSize(s.size * options.zoom);
   f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(s.italic);
@@ -140,7 +153,7 @@ class Builder {
     spans.reserve(doc_.items.size());
     for (std::size_t i = 0; i < doc_.items.size(); ++i) {
       const Item& item = doc_.items[i];
-      if (item.startsParagraph) startParagraph(item, i == 0);
+      if (item.startsParagraph) startParagraph(i);
       const int pos = cursor_.position();
       insert(item, static_cast<int>(i));
       spans.push_back({pos, cursor_.position() - pos});
@@ -160,33 +173,71 @@ class Builder {
     out_.rootFrame()->setFrameFormat(f);
   }
 
-  void startParagraph(const Item& item, bool first) {
-    QTextBlockFormat bf =
-        BlockFormatFor(doc_.styles.paraStyles[static_cast<std::size_t>(item.paraStyle)], palette_, options_);
+  // The paragraph's own font goes with its block: an empty paragraph is as high as its text
+  // style says, not as the paragraph before it.
+  void startParagraph(std::size_t index) {
+    const Item& item = doc_.items[index];
+    const ParaStyle& ps = doc_.styles.paraStyles[static_cast<std::size_t>(item.paraStyle)];
+    QTextBlockFormat bf = BlockFormatFor(ps, palette_, options_);
     if (item.pageBreakBefore) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    if (first) cursor_.setBlockFormat(bf);
-    else cursor_.insertBlock(bf);
-    applyList(item);
+    QTextCharFormat font;
+    font.setFont(charFormat(paragraphTextStyle(index)).font(), QTextCharFormat::FontPropertiesAll);
+    std::optional<std::pair<QString, QTextCharFormat>> marker;
+    if (item.listStyle >= 0) marker = listMarker(index, ps, bf);
+    if (index == 0) {
+      cursor_.setBlockFormat(bf);
+      cursor_.setBlockCharFormat(font);
+    } else {
+      cursor_.insertBlock(bf, font);
+    }
+    if (marker) cursor_.insertText(marker->first, marker->second);
   }
 
-  // Consecutive paragraphs of the same list style and level share one QTextList, so Qt numbers them.
-  void applyList(const Item& item) {
-    if (item.listStyle < 0) {
-      list_ = nullptr;
-      return;
-    }
-    if (list_ && listStyle_ == item.listStyle && listLevel_ == item.listLevel) {
-      list_->add(cursor_.block());
-      return;
-    }
+  // The text style of the paragraph's first text run; the first style when it has none.
+  int paragraphTextStyle(std::size_t index) const {
+    for (std::size_t i = index; i < doc_.items.size() && (i == index || !doc_.items[i].startsParagraph); ++i)
+      if (doc_.items[i].kind == ItemKind::Text) return doc_.items[i].textStyle;
+    return 0;
+  }
+
+  // A list paragraph hangs: its marker stands at the level's marker indent and a tab takes the
+  // first line's text to the level's left indent, where the following lines start. The marker is
+  // text of the line, so it sits on the line's baseline whatever faces the line needs, and it
+  // takes the size and colour of the paragraph's first text.
+  std::pair<QString, QTextCharFormat> listMarker(std::size_t index, const ParaStyle& ps, QTextBlockFormat& bf) {
+    const Item& item = doc_.items[index];
     const ListLevel& lv = doc_.styles.listStyles[static_cast<std::size_t>(item.listStyle)]
                               .levels[static_cast<std::size_t>(item.listLevel)];
-    QTextListFormat lf;
-    lf.setStyle(lv.kind == ListKind::Decimal ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
-    lf.setIndent(item.listLevel + 1);
-    list_ = cursor_.createList(lf);
-    listStyle_ = item.listStyle;
-    listLevel_ = item.listLevel;
+    const QTextCharFormat& text = charFormat(paragraphTextStyle(index));
+    QTextCharFormat f;
+    QStringList families = FontFamilies(lv.fontName);
+    for (const QString& family : text.fontFamilies().toStringList())
+      if (!families.contains(family, Qt::CaseInsensitive)) families.append(family);
+    f.setFontFamilies(families);
+    f.setFontPointSize(text.fontPointSize());
+    f.setFontWeight(text.fontWeight());
+    f.setForeground(text.foreground());
+    QString marker;
+    if (lv.kind == ListKind::Decimal) {
+      // The document says which number each paragraph shows; one that does not counts on.
+      int& last = lastNumber_[{item.listStyle, item.listLevel}];
+      last = item.listNumber > 0 ? item.listNumber : last + 1;
+      marker = QString::number(last) + u'.';
+    } else {
+      marker = QString::fromStdString(lv.bulletText);
+    }
+    const double z = options_.zoom;
+    const double markerAt = (ps.leftIndent + lv.markerIndent) * z;
+    const double left = (ps.leftIndent + lv.leftIndent) * z;
+    const QFontMetricsF metrics(f.font());
+    // A marker too wide for its room, with half a space after it, pushes the first line's text
+    // on just so far.
+    const double textAt =
+        std::max(left, markerAt + metrics.horizontalAdvance(marker) + metrics.horizontalAdvance(u' ') / 2);
+    bf.setLeftMargin(left);
+    bf.setTextIndent(markerAt - left);
+    bf.setTabPositions({QTextOption::Tab(textAt - markerAt, QTextOption::LeftTab)});  // from the line's start
+    return {marker + u'\t', f};
   }
 
   void insert(const Item& item, int itemNo) {
@@ -233,8 +284,7 @@ class Builder {
   QTextDocument& out_;
   const ViewOptions& options_;
   QTextCursor cursor_;
-  QTextList* list_ = nullptr;
-  int listStyle_ = -1, listLevel_ = -1;
+  std::map<std::pair<int, int>, int> lastNumber_;  // (list style, level) → number shown last
 };
 
 }  // namespace

@@ -32,6 +32,9 @@ struct ViewOptions {
 };
 
 QColor ToQColor(Color c, const QPalette& palette, const QColor& fallback);
+// The families text in `family` is set in: that family where this machine has it, then the
+// reader's faces of the same kind (FallbackFaces), which also carry the Chinese letters.
+QStringList FontFamilies(const std::string& family);
 QTextCharFormat CharFormatFor(const TextStyle& style, const QPalette& palette, const ViewOptions& options = {});
 QTextBlockFormat BlockFormatFor(const ParaStyle& style, const QPalette& palette, const ViewOptions& options = {});
 
@@ -42,7 +45,8 @@ QImage DecodePicture(const std::vector<std::uint8_t>& bytes);
 QUrl PictureUrl(int itemNo);
 
 // Fills `out` (emptied first) with `doc`. Embedded controls become text objects of
-// kControlObjectType; their widgets are the caller's business.
+// kControlObjectType; their widgets are the caller's business. A list paragraph starts with its
+// marker (bullet or number, then a tab to the text), which belongs to no item.
 std::vector<ItemSpan> BuildTextDocument(const Document& doc, const QPalette& palette, QTextDocument& out,
                                         const ViewOptions& options = {});
 

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
+
+#include "richview/txt_style.h"
 
 namespace brenquil {
 
-// The window's "宋体" at a pixel height. Latin letters come from a Latin face; Chinese ones from
-// the CJK faces after it, which Qt loads only when a text needs them (opening a CJK face takes
-// several milliseconds).
+// The window's "宋体" at a pixel height, set in the reader's sans pairing (FallbackFaces), the
+// faces a note falls back to as well, so the tree, the title and the notes agree.
 inline QFont SongFont(int pixelHeight, bool bold = false) {
+  QStringList families;
+  for (const std::string& face : FallbackFaces(FaceKind::Sans)) families.append(QString::fromStdString(face));
   QFont f;
-  f.setFamilies({"SimSun", "DejaVu Serif", "Noto Serif CJK SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei"});
+  f.setFamilies(families);
   f.setPixelSize(pixelHeight);
   f.setBold(bold);
   return f;

@@ -2,7 +2,11 @@
 // attachments, balloons and embedded controls.
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeView>
 #include <sys/stat.h>
 
@@ -401,6 +405,36 @@ class NoteTest : public QObject {
     QApplication::processEvents();
     QCOMPARE(r.dialogs.messages, QStringList{"Hi         "});
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+  }
+
+  // The tree, the title and a note's text set each script in the same face: a face a note names
+  // and this machine lacks falls back to the window's faces, Chinese letters included.
+  void treeTitleAndNoteAgreeOnFaces() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(SampleBookSource()));
+    ClickNode(w, 0);
+    const auto faceOf = [](const QFont& font, const QString& letter) {
+      QTextLayout layout(letter, font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      return runs.isEmpty() ? QString() : runs[0].rawFont().familyName();
+    };
+    const auto* title = w.findChild<QLabel*>("LabelTiT");
+    QVERIFY(title);
+    QTextCursor at(w.notes().TxtEdit()->document());
+    at.setPosition(1);
+    const QFont note = at.charFormat().font();
+    const QString noteFamily = note.families().value(0);
+    QVERIFY(!noteFamily.isEmpty());
+    const bool noteFaceHere = QFontDatabase::hasFamily(noteFamily);  // then its Latin letters are its own
+    for (const QString& letter : {QString("A"), QString::fromUtf8("\xE4\xB8\xAD")}) {  // 中
+      const QString tree = faceOf(w.book().ListTree()->font(), letter);
+      QVERIFY(!tree.isEmpty());
+      QCOMPARE(faceOf(title->font(), letter), tree);
+      if (letter != "A" || !noteFaceHere) QCOMPARE(faceOf(note, letter), tree);
+    }
   }
 };
 

@@ -7,7 +7,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QGlyphRun>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include "richview/rich_controls.h"
@@ -95,6 +97,34 @@ Document Sample() {
 QByteArray Rvf(const Document& doc) {
   const auto bytes = WriteRvf(doc);
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+Item ListItem(const std::string& text, int listStyle, int level, int number = 0, int paraStyle = kParaLeft) {
+  Item it = Text(text, kTextNormal, true);
+  it.listStyle = listStyle, it.listLevel = level, it.listNumber = number, it.paraStyle = paraStyle;
+  return it;
+}
+
+// A heading, then bullets (list style 0) and numbers (list style 1: level 0 numbers, level 1
+// bullets), with Chinese and Latin text; the last item is long enough to wrap.
+Document ListSample() {
+  Document doc;
+  doc.styles = TxtStyle();
+  ListStyle numbers{"Numbers", {ListLevel{ListKind::Decimal, "", "Arial", 24, 0}, ListLevel{}}};
+  numbers.levels[1].leftIndent = 48, numbers.levels[1].markerIndent = 24;
+  doc.styles.listStyles.push_back(numbers);
+  doc.items.push_back(Text("\xE6\xA0\x87\xE9\xA2\x98 Heading", kTextHeading, true));  // 标题
+  doc.items.push_back(ListItem("\xE7\xAC\xAC\xE4\xB8\x80 first", 0, 0));                   // 第一
+  doc.items.push_back(ListItem("\xE7\xAC\xAC\xE4\xBA\x8C second", 0, 0));                  // 第二
+  doc.items.push_back(ListItem("third", 0, 0));
+  doc.items.push_back(ListItem("\xE4\xB8\x80 one", 1, 0, 1));  // 一
+  doc.items.push_back(ListItem("nested", 1, 1));
+  doc.items.push_back(ListItem("\xE4\xBA\x8C two", 1, 0, 2));  // 二
+  doc.items.push_back(ListItem("counts on", 1, 0));
+  std::string longText;
+  for (int i = 0; i < 12; ++i) longText += "\xE9\x95\xBF long words ";  // 长
+  doc.items.push_back(ListItem(longText, 1, 0, 10, kParaLeftIndent));
+  return doc;
 }
 
 // A point inside item `itemNo`, a few pixels right of its start.
@@ -368,7 +398,8 @@ class RichViewEditTest : public QObject {
     QTRY_COMPARE(QToolTip::text(), QString("says hi"));
   }
 
-  // Checkpoints are drawn as dotted lines, page breaks as dashed lines, each in its colour.
+  // A page break is drawn as a dashed line across the view in its colour; a checkpoint is a
+  // place to jump to and leaves no mark at all.
   void marksAreDrawn_data() {
     QTest::addColumn<bool>("pageBreak");
     QTest::newRow("checkpoint") << false;
@@ -382,19 +413,87 @@ class RichViewEditTest : public QObject {
     doc.styles.pageBreakColor = Color::rgb(0xFF00FF);
     doc.background.color = Color::rgb(0xFFFFFF);
     for (int i = 0; i < 4; ++i) doc.items.push_back(Text("line", kTextNormal, true));
+    view_->setFrameShape(QFrame::NoFrame);
+    load(doc);
+    const QImage plain = view_->viewport()->grab().toImage();
     if (pageBreak) doc.items[2].pageBreakBefore = true;
     else doc.items[2].checkpoint = Checkpoint{"c", "c"};
     load(doc);
-    view_->setFrameShape(QFrame::NoFrame);
-    const QColor mark = pageBreak ? QColor(0xFF, 0x00, 0xFF) : QColor(0x00, 0xFF, 0x00);
     const QImage shot = view_->viewport()->grab().toImage();
+    if (!pageBreak) {
+      QCOMPARE(view_->GetCheckpointCount(), 1);
+      QCOMPARE(shot, plain);
+      return;
+    }
     int rows = 0;
     for (int y = 0; y < shot.height(); ++y) {
       int hits = 0;
-      for (int x = 0; x < shot.width(); ++x) hits += shot.pixelColor(x, y) == mark;
+      for (int x = 0; x < shot.width(); ++x) hits += shot.pixelColor(x, y) == QColor(0xFF, 0x00, 0xFF);
       rows += hits > shot.width() / 4;  // a line across the view, not a stray pixel
     }
     QCOMPARE(rows, 1);
+  }
+
+  // A list paragraph starts with its marker, in the size of its own text (not of the paragraph
+  // before it) and on the baseline of its first line, whatever faces the line needs; numbers
+  // are the document's, and the text hangs: the first line's text starts where the others do.
+  void listMarkers_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("marker");
+    QTest::newRow("first bullet, after a heading") << 1 << QString::fromUtf8("\xE2\x80\xA2");
+    QTest::newRow("second bullet") << 2 << QString::fromUtf8("\xE2\x80\xA2");
+    QTest::newRow("bullet, Latin only") << 3 << QString::fromUtf8("\xE2\x80\xA2");
+    QTest::newRow("number, Chinese") << 4 << "1.";
+    QTest::newRow("nested bullet") << 5 << QString::fromUtf8("\xE2\x80\xA2");
+    QTest::newRow("number after a nested list") << 6 << "2.";
+    QTest::newRow("number the document left out") << 7 << "3.";
+    QTest::newRow("number of a wrapped paragraph") << 8 << "10.";
+  }
+  void listMarkers() {
+    QFETCH(int, item);
+    QFETCH(QString, marker);
+    load(ListSample());
+    view_->ScrollTo(0);
+    view_->SetSelectionBounds(item, 0, item, 0);
+    const int textPos = view_->textCursor().position();
+    const QTextBlock block = view_->document()->findBlock(textPos);
+    QCOMPARE(block.text().section(u'\t', 0, 0), marker);
+    QCOMPARE(textPos - block.position(), marker.size() + 1);  // the item starts after marker and tab
+
+    QTextCursor at(block);
+    at.setPosition(block.position() + 1);
+    const double markerSize = at.charFormat().fontPointSize();
+    at.setPosition(textPos + 1);
+    QCOMPARE(markerSize, at.charFormat().fontPointSize());
+
+    const QTextLayout* layout = block.layout();
+    const QTextLine first = layout->lineAt(0);
+    QCOMPARE(layout->lineForTextPosition(textPos - block.position()).lineNumber(), 0);
+    const auto baselineOf = [&first](int from) {
+      const QList<QGlyphRun> runs = first.glyphRuns(from, 1);
+      return runs.isEmpty() || runs[0].positions().isEmpty() ? -1.0 : runs[0].positions()[0].y();
+    };
+    QCOMPARE(baselineOf(0), first.y() + first.ascent());
+    QCOMPARE(baselineOf(textPos - block.position()), first.y() + first.ascent());
+
+    const qreal markerX = first.cursorToX(0);
+    const qreal textX = first.cursorToX(textPos - block.position());
+    QVERIFY(textX > markerX);
+    if (layout->lineCount() > 1) {
+      QCOMPARE(textX, layout->lineAt(1).x());
+      QCOMPARE(textX - markerX, 24.0);
+    }
+    // The marker is no item: nothing is under it, and a selection from it starts at the item.
+    const QRectF box = view_->document()->documentLayout()->blockBoundingRect(block);
+    const QPoint onMarker = (box.topLeft() + QPointF(markerX + 2, first.y() + first.height() / 2)).toPoint();
+    QCOMPARE(view_->GetItemAt(onMarker), -1);
+    QTextCursor fromMarker(view_->document());
+    fromMarker.setPosition(block.position());
+    fromMarker.setPosition(textPos + 2, QTextCursor::KeepAnchor);
+    view_->setTextCursor(fromMarker);
+    int startItem, startOffset, endItem, endOffset;
+    view_->GetSelectionBounds(startItem, startOffset, endItem, endOffset);
+    QCOMPARE((QList<int>{startItem, startOffset, endItem, endOffset}), (QList<int>{item, 0, item, 2}));
   }
 
   void animatedGifStartsAfterFormat() {
