@@ -26,7 +26,7 @@ void TBrenquilExeBook::buildControls() {
   skin_ = std::make_unique<SkinFrame>(this, frameHost, services_, startup_.schemeFolder, ImageList1, DrawLogo(),
                                       DrawStepGlyphs());
   skin_->addMenuItem("N4", "-");
-  OPBBG = skin_->addMenuItem("OPBBG", QString::fromUtf8("打开笔记库BBG"));
+  OPBBG = skin_->addMenuItem("OPBBG", tr("打开笔记库BBG"));
   connect(OPBBG, &QAction::triggered, this, Guarded([this] { OPBBGClick(); }));
 
   PanelMain = new TPanel(this, "PanelMain");
@@ -54,10 +54,10 @@ void TBrenquilExeBook::buildControls() {
 
   // The search's items follow the window's own, in both modes.
   skin_->addMenuItem("N-search", "-");
-  TMenuItem* find = skin_->addMenuItem("ExeFind", QString::fromUtf8("查找…\tCtrl+F"));
+  TMenuItem* find = skin_->addMenuItem("ExeFind", tr("查找…\tCtrl+F"));
   find->Tag = 9;
   connect(find, &QAction::triggered, this, Guarded([this] { search_->openBar(); }));
-  TMenuItem* filter = skin_->addMenuItem("ExeFilterTree", QString::fromUtf8("筛选目录…\tCtrl+Shift+F"));
+  TMenuItem* filter = skin_->addMenuItem("ExeFilterTree", tr("筛选目录…\tCtrl+Shift+F"));
   filter->Tag = 9;
   connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
 
@@ -66,14 +66,14 @@ void TBrenquilExeBook::buildControls() {
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
   WindowShortcut(this, QKeySequence::Open, "OpenShortcut", this, [this] { OPBBGClick(); });
   // The reading items in a submenu of their own: the menu stays as short as it can.
-  QMenu* readingMenu = skin_->PopupMenuExeBookB()->addMenu(QString::fromUtf8("阅读"));
+  QMenu* readingMenu = skin_->PopupMenuExeBookB()->addMenu(tr("阅读"));
   readingMenu->setObjectName("ReadingMenu");
   const auto item = [this, readingMenu](const char* name, const QString& caption, auto handler) {
     QAction* action = readingMenu->addAction(caption, this, Guarded(handler));
     action->setObjectName(name);
     return action;
   };
-  QAction* dark = item("ExeDark", QString::fromUtf8("夜间阅读\tCtrl+Shift+D"), [this] { reading_->setDark(!reading_->dark()); });
+  QAction* dark = item("ExeDark", tr("夜间阅读\tCtrl+Shift+D"), [this] { reading_->setDark(!reading_->dark()); });
   dark->setCheckable(true);
   connect(reading_.get(), &ReadingComforts::darkChanged, this, [this, dark](bool on) {
     dark->setChecked(on);
@@ -97,12 +97,12 @@ void TBrenquilExeBook::buildControls() {
   connect(book_.get(), &BookSession::bookClosed, this, [this] { skin_->showStepButtons(false); });
   readingMenu->addMenu(reading_->bookmarksMenu());
   readingMenu->addSeparator();
-  item("ExeExportPdf", "Export to PDF…", [this] { reading_->exportPdf(false); });
-  item("ExeExportBranchPdf", "Export to PDF with the branch below…", [this] { reading_->exportPdf(true); });
+  item("ExeExportPdf", tr("导出为 PDF…"), [this] { reading_->exportPdf(false); });
+  item("ExeExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { reading_->exportPdf(true); });
   readingMenu->addSeparator();
-  item("ExeForget", "Forget reading positions", [this] { reading_->forgetReadingPositions(); });
-  item("ExeShortcuts", QString::fromUtf8("快捷键一览\tF1"), [this] {
-    services_.dialogs->messageBox(QString::fromUtf8("快捷键"), ReadingComforts::ShortcutList());
+  item("ExeForget", tr("忘记阅读位置"), [this] { reading_->forgetReadingPositions(); });
+  item("ExeShortcuts", tr("快捷键一览\tF1"), [this] {
+    services_.dialogs->messageBox(tr("快捷键"), ReadingComforts::ShortcutList());
   });
 
   panelTxt->OnResize = [this] { PanelTxtResize(); };

@@ -96,7 +96,7 @@ void SkinFrame::buildControls(const QPixmap& logo) {
       }
       case PartKind::StepButton: {
         auto* button = new TSpeedButton(parent, part.name);
-        button->setToolTip(QString::fromUtf8(part.tip));
+        button->setToolTip(tr(part.tip));
         button->setEnabled(false);
         button->hide();  // until a book is open
         c = button;
@@ -124,18 +124,18 @@ void SkinFrame::buildMenu() {
   menu_->setObjectName("PopupMenuExeBookB");
   menu_->setSeparatorsCollapsible(false);
   for (const FramePart& part : FrameParts()) {
-    if (part.item) addMenuItem(part.item, QString::fromUtf8(part.caption));
+    if (part.item) addMenuItem(part.item, tr(part.caption));
     if (part.kind == PartKind::Panel) {
       for (const FramePart& sized : FrameParts())
         if (sized.side == part.side && sized.sizeItem && sized.kind != PartKind::Panel)
-          addMenuItem(sized.sizeItem, QString::fromUtf8(sized.sizeCaption));
-      addMenuItem(part.sizeItem, QString::fromUtf8(part.sizeCaption));
+          addMenuItem(sized.sizeItem, tr(sized.sizeCaption));
+      addMenuItem(part.sizeItem, tr(part.sizeCaption));
     }
     if (part.separator) addMenuItem(part.separator, "-");
   }
-  addMenuItem("ClAllTu", QString::fromUtf8("清除所有图"));
-  addMenuItem("ExeOpenFN", QString::fromUtf8("打开界面方案..."));
-  addMenuItem("ExeSaveFN", QString::fromUtf8("保存此界面方案"));
+  addMenuItem("ClAllTu", tr("清除所有图"));
+  addMenuItem("ExeOpenFN", tr("打开界面方案..."));
+  addMenuItem("ExeSaveFN", tr("保存此界面方案"));
 }
 
 void SkinFrame::connectControls() {

@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
     <name>QObject</name>
@@ -20,7 +19,7 @@
     </message>
     <message>
         <source>本书的搜索索引无法使用，改为逐篇查找。</source>
-        <translation>This book&apos;s search index cannot be used; searching note by note instead.</translation>
+        <translation>This book's search index cannot be used; searching note by note instead.</translation>
     </message>
     <message>
         <source>没有找到</source>
@@ -28,10 +27,7 @@
     </message>
     <message numerus="yes">
         <source>%n 篇</source>
-        <translation>
-            <numerusform>%n note</numerusform>
-            <numerusform>%n notes</numerusform>
-        </translation>
+        <translation><numerusform>%n note</numerusform><numerusform>%n notes</numerusform></translation>
     </message>
     <message>
         <source>（已读 %1）</source>
@@ -57,7 +53,7 @@
     <name>brenquil::NoteView</name>
     <message>
         <source>找不到“%1”：没有这个文件、文件夹或网址。</source>
-        <translation>Cannot find &quot;%1&quot;: no such file, folder or address.</translation>
+        <translation>Cannot find "%1": no such file, folder or address.</translation>
     </message>
     <message>
         <source>没有能打开它的程序：%1</source>
@@ -83,8 +79,8 @@
         <translation>Keyboard shortcuts</translation>
     </message>
     <message>
-        <source>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
-        <translation>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
+        <source>&lt;p style='font-size:16pt'&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
+        <translation>&lt;p style='font-size:16pt'&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>书签</source>
@@ -172,10 +168,7 @@
     </message>
     <message numerus="yes">
         <source>已导出 %n 篇笔记：%1</source>
-        <translation>
-            <numerusform>Exported %n note to %1</numerusform>
-            <numerusform>Exported %n notes to %1</numerusform>
-        </translation>
+        <translation><numerusform>Exported %n note to %1</numerusform><numerusform>Exported %n notes to %1</numerusform></translation>
     </message>
 </context>
 <context>
@@ -205,6 +198,137 @@
     </message>
 </context>
 <context>
+    <name>brenquil::SkinFrame</name>
+    <message>
+        <source>改变图标</source>
+        <translation>Change the icon</translation>
+    </message>
+    <message>
+        <source>改变上侧左图</source>
+        <translation>Change the top left picture</translation>
+    </message>
+    <message>
+        <source>设置上侧左图宽度</source>
+        <translation>Set the top left picture's width</translation>
+    </message>
+    <message>
+        <source>改变上侧中图</source>
+        <translation>Change the top middle picture</translation>
+    </message>
+    <message>
+        <source>改变上侧右图</source>
+        <translation>Change the top right picture</translation>
+    </message>
+    <message>
+        <source>设置上侧右图宽度</source>
+        <translation>Set the top right picture's width</translation>
+    </message>
+    <message>
+        <source>设置上侧整体高度</source>
+        <translation>Set the top side's height</translation>
+    </message>
+    <message>
+        <source>改变下侧左图</source>
+        <translation>Change the bottom left picture</translation>
+    </message>
+    <message>
+        <source>设置下侧左图宽度</source>
+        <translation>Set the bottom left picture's width</translation>
+    </message>
+    <message>
+        <source>改变下侧中图</source>
+        <translation>Change the bottom middle picture</translation>
+    </message>
+    <message>
+        <source>改变下侧右图</source>
+        <translation>Change the bottom right picture</translation>
+    </message>
+    <message>
+        <source>设置下侧右图宽度</source>
+        <translation>Set the bottom right picture's width</translation>
+    </message>
+    <message>
+        <source>设置下侧整体高度</source>
+        <translation>Set the bottom side's height</translation>
+    </message>
+    <message>
+        <source>改变左侧上图</source>
+        <translation>Change the left upper picture</translation>
+    </message>
+    <message>
+        <source>设置左侧上图高度</source>
+        <translation>Set the left upper picture's height</translation>
+    </message>
+    <message>
+        <source>改变左侧中图</source>
+        <translation>Change the left middle picture</translation>
+    </message>
+    <message>
+        <source>改变左侧下图</source>
+        <translation>Change the left lower picture</translation>
+    </message>
+    <message>
+        <source>设置左侧下图高度</source>
+        <translation>Set the left lower picture's height</translation>
+    </message>
+    <message>
+        <source>设置左侧整体宽度</source>
+        <translation>Set the left side's width</translation>
+    </message>
+    <message>
+        <source>改变右侧上图</source>
+        <translation>Change the right upper picture</translation>
+    </message>
+    <message>
+        <source>设置右侧上图高度</source>
+        <translation>Set the right upper picture's height</translation>
+    </message>
+    <message>
+        <source>改变右侧中图</source>
+        <translation>Change the right middle picture</translation>
+    </message>
+    <message>
+        <source>改变右侧下图</source>
+        <translation>Change the right lower picture</translation>
+    </message>
+    <message>
+        <source>设置右侧下图高度</source>
+        <translation>Set the right lower picture's height</translation>
+    </message>
+    <message>
+        <source>设置右侧整体宽度</source>
+        <translation>Set the right side's width</translation>
+    </message>
+    <message>
+        <source>改变列表背景图</source>
+        <translation>Change the list background picture</translation>
+    </message>
+    <message>
+        <source>改变正文背景图</source>
+        <translation>Change the text background picture</translation>
+    </message>
+    <message>
+        <source>后退 (Alt+←)</source>
+        <translation>Back (Alt+←)</translation>
+    </message>
+    <message>
+        <source>前进 (Alt+→)</source>
+        <translation>Forward (Alt+→)</translation>
+    </message>
+    <message>
+        <source>清除所有图</source>
+        <translation>Clear all pictures</translation>
+    </message>
+    <message>
+        <source>打开界面方案...</source>
+        <translation>Open interface scheme...</translation>
+    </message>
+    <message>
+        <source>保存此界面方案</source>
+        <translation>Save this interface scheme</translation>
+    </message>
+</context>
+<context>
     <name>brenquil::TBrenquilExeBook</name>
     <message>
         <source>无法读取：%1</source>
@@ -217,6 +341,46 @@
     <message>
         <source>找不到笔记：%1</source>
         <translation>No such note: %1</translation>
+    </message>
+    <message>
+        <source>打开笔记库BBG</source>
+        <translation>Open book (BBG)</translation>
+    </message>
+    <message>
+        <source>查找…	Ctrl+F</source>
+        <translation>Find…	Ctrl+F</translation>
+    </message>
+    <message>
+        <source>筛选目录…	Ctrl+Shift+F</source>
+        <translation>Filter the contents…	Ctrl+Shift+F</translation>
+    </message>
+    <message>
+        <source>阅读</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>夜间阅读	Ctrl+Shift+D</source>
+        <translation>Dark reading mode	Ctrl+Shift+D</translation>
+    </message>
+    <message>
+        <source>导出为 PDF…</source>
+        <translation>Export to PDF…</translation>
+    </message>
+    <message>
+        <source>导出本篇及下级为 PDF…</source>
+        <translation>Export to PDF with the branch below…</translation>
+    </message>
+    <message>
+        <source>忘记阅读位置</source>
+        <translation>Forget reading positions</translation>
+    </message>
+    <message>
+        <source>快捷键一览	F1</source>
+        <translation>Keyboard shortcuts	F1</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Keyboard shortcuts</translation>
     </message>
 </context>
 <context>

@@ -431,6 +431,10 @@ class ReaderTest : public QObject {
     QVERIFY(UseLanguage(QLocale(QLocale::English, QLocale::UnitedKingdom)));
     Reader r;
     auto& plain = r.start({}, {"--no-remember"});
+    QCOMPARE(MenuItem(plain, "OPBBG")->text(), QString("Open book (BBG)"));
+    QCOMPARE(MenuItem(plain, "ExeIco")->text(), QString("Change the icon"));
+    QCOMPARE(MenuItem(plain, "ExeTW")->text(), QString("Set the top side's height"));
+    QCOMPARE(MenuItem(plain, "ExeSaveFN")->text(), QString("Save this interface scheme"));
     QVERIFY(plain.findChild<QLabel*>("EmptyHint")->text().contains("Open a book"));
     QCOMPARE(plain.findChild<QMenu*>("BookmarksMenu")->title(), QString("Bookmarks"));
     QCOMPARE(plain.findChild<QLineEdit*>("SearchField")->placeholderText(), QString("Search the book"));
