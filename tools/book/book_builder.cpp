@@ -1,15 +1,19 @@
 #include "tools/book/book_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "archive/archiver.h"
 #include "archive/block_pipeline.h"
@@ -120,20 +124,36 @@ std::optional<std::string> bookPath(const std::string& noteFile, const std::stri
 // search index and the summary learn from it.
 struct BuiltEntry {
   std::string archive;
-  NoteNodeData node;
   NoteText searched;  // but for its title
   std::vector<std::string> warnings;
   std::vector<std::string> noteFiles;  // note files read, pop-up notes included
   std::size_t pictures = 0, attachments = 0;
 };
 
+// An entry's note file, read and split by the first pass; or why it could not be.
+struct ReadNote {
+  NoteSource note;
+  std::exception_ptr error;
+};
+
+ReadNote readNote(const fs::path& root, const OutlineEntry& entry) {
+  ReadNote read;
+  try {
+    read.note = ParseNoteSource(slurp(root / entry.file, "toc.txt", entry.line), entry.file);
+  } catch (...) {
+    read.error = std::current_exception();
+  }
+  return read;
+}
+
 // Builds entries of the outline; build() may run on several threads at once.
 class NoteBuilder {
  public:
-  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds, const std::string& stamp)
-      : book_(book), noteIds_(noteIds), stamp_(stamp) {}
+  NoteBuilder(const BookSource& book, const std::map<std::string, std::string>& noteIds)
+      : book_(book), noteIds_(noteIds) {}
 
-  BuiltEntry build(const OutlineEntry& entry, const std::string& noteId) const;
+  // `read` is the entry's note file as the first pass read it, or why it could not.
+  BuiltEntry build(const OutlineEntry& entry, const std::string& noteId, ReadNote read) const;
 
  private:
   Document importNote(const std::string& file, const NoteSource& note, const std::set<std::string>& attachments,
@@ -142,7 +162,6 @@ class NoteBuilder {
                          const std::set<std::string>& attachments, bool pictureTitle) const;
   const BookSource& book_;
   const std::map<std::string, std::string>& noteIds_;
-  const std::string& stamp_;
 };
 
 std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& file, const NoteSource& note,
@@ -206,14 +225,12 @@ Document NoteBuilder::importNote(const std::string& file, const NoteSource& note
   return std::move(imported.doc);
 }
 
-BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId) const {
+BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& noteId, ReadNote read) const {
   BuiltEntry built;
-  NoteNodeData& node = built.node;
-  node.NoteId = noteId;
-  node.Column38Text = stamp_;
-  node.Title = ansiOf(entry.title, "toc.txt", entry.line, "the title");
+  ansiOf(entry.title, "toc.txt", entry.line, "the title");  // the first problem an entry can have
+  if (read.error) std::rethrow_exception(read.error);
+  const NoteSource& note = read.note;
   const fs::path root(book_.folder);
-  const NoteSource note = ParseNoteSource(slurp(root / entry.file, "toc.txt", entry.line), entry.file);
   for (const std::string& w : note.warnings) addWarning(built.warnings, w);
   built.noteFiles.push_back(entry.file);
   const std::string ansiPassword = ansiOf(note.password, entry.file, 1, "the password");
@@ -259,11 +276,36 @@ BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& note
   searched.id = noteId;
   searched.body = DocumentPlainText(text).text;
   searched.locked = !note.password.empty();
-  node.LockFlags = note.password.empty() ? "0" : "1";
-  node.IconKind = note.icon == 0 ? "0" : std::to_string(note.icon);
   const std::string notePassword = RandomPassword();
   built.archive = WriteArchive(MakeNoteArchiveComment(notePassword), notePassword, members);
   return built;
+}
+
+// Calls job(0) ... job(count - 1) on `threads` threads, each index once; the first exception
+// a job throws is rethrown once all threads are done.
+void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  const auto run = [&] {
+    for (std::size_t i; (i = next++) < count;) {
+      try {
+        job(i);
+      } catch (...) {
+        std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those running, this one included, do every job.
+  }
+  run();
+  for (std::thread& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string buildTimestamp() {
@@ -304,16 +346,38 @@ BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& 
 
   const std::string archivePassword = RandomPassword();
   ArchiveWriter book(out, MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword);
+  std::string scheme;
   if (!s.scheme.empty()) {
-    const fs::path scheme = fs::path(source.folder) / s.scheme;
+    const fs::path path = fs::path(source.folder) / s.scheme;
     lines[2] = kSchemeMember;
-    book.add({kSchemeMember,
-              fs::is_directory(scheme) ? BuildSchemeArchive(scheme.string(), s.title.empty() ? "Book" : s.title)
-                                       : slurp(scheme, "book.ini", 0),
-              32});
+    scheme = fs::is_directory(path) ? BuildSchemeArchive(path.string(), s.title.empty() ? "Book" : s.title)
+                                    : slurp(path, "book.ini", 0);
   }
 
+  // The first pass reads every note file on every core. The outline, the first member of the
+  // book (a reader opening the book looks up "[st].txt" and its first note, the entries before
+  // them are deciphered), needs each note's front matter before any note archive is written.
+  const std::size_t count = source.entries.size();
+  const unsigned threads = std::max(1u, options.threads ? options.threads : BlockThreadCount());
+  const fs::path root(source.folder);
+  std::vector<ReadNote> read(count);
+  ForEachOnThreads(count, threads, [&](std::size_t i) { read[i] = readNote(root, source.entries[i]); });
   const std::string stamp = buildTimestamp();
+  for (std::size_t i = 0; i < count; ++i) {
+    NoteNodeData node;
+    node.NoteId = ids[i];
+    node.Column38Text = stamp;
+    // A title or note that fails stops the build when its entry is built, in outline order.
+    node.Title = Utf8ToAnsi(source.entries[i].title).value_or("");
+    node.LockFlags = read[i].note.password.empty() ? "0" : "1";
+    node.IconKind = read[i].note.icon == 0 ? "0" : std::to_string(read[i].note.icon);
+    lines.push_back(FormatTocEntry(node, source.entries[i].depth));
+  }
+  std::string st;
+  for (const std::string& line : lines) st += line + "\r\n";
+  book.add({"[st].txt", std::move(st), 32});
+  if (!s.scheme.empty()) book.add({kSchemeMember, std::move(scheme), 32, 1});
+
   std::vector<std::string> warnings = source.warnings;
   std::set<std::string> noteFiles;
   std::size_t pictures = 0, attachments = 0;
@@ -321,28 +385,28 @@ BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& 
   if (options.searchIndex) index.emplace();
   std::size_t builtBytes = 0;  // of the note archives so far
 
-  // Notes are built on worker threads, as far ahead of the archive as `ahead` allows, and taken
-  // back in the order of the outline: what the book holds, its warnings and the first error
-  // are those of a build on one thread.
-  const NoteBuilder notes(source, noteIds, stamp);
-  const std::size_t count = source.entries.size();
-  const unsigned threads = std::max(1u, options.threads ? options.threads : BlockThreadCount());
+  // Notes are built on worker threads, as far ahead of the archive as the queue allows, and
+  // taken back in the order of the outline: what the book holds, its warnings and the first
+  // error are those of a build on one thread.
+  const NoteBuilder notes(source, noteIds);
+  const auto buildEntry = [&notes, &source, &ids, &read](std::size_t i) {
+    return notes.build(source.entries[i], ids[i], std::move(read[i]));
+  };
   std::optional<OrderedJobs<BuiltEntry>> jobs;
   if (threads > 1) jobs.emplace(threads, 8 * threads);
   std::size_t handedOut = 0;
   const auto handOut = [&] {
     while (jobs && handedOut < count && !jobs->full()) {
       const std::size_t i = handedOut++;
-      jobs->push([&notes, &source, &ids, i] { return notes.build(source.entries[i], ids[i]); });
+      jobs->push([&buildEntry, i] { return buildEntry(i); });
     }
   };
   // The rest of each entry's work happens on this thread when the archive's commit asks for the
   // entry's note archive, in the order of the outline.
   const auto takeEntry = [&](std::size_t i) {
     handOut();
-    BuiltEntry built = jobs ? jobs->popFront() : notes.build(source.entries[i], ids[i]);
+    BuiltEntry built = jobs ? jobs->popFront() : buildEntry(i);
     handOut();
-    lines.push_back(FormatTocEntry(built.node, source.entries[i].depth));
     for (std::string& w : built.warnings) addWarning(warnings, std::move(w));
     noteFiles.insert(built.noteFiles.begin(), built.noteFiles.end());
     pictures += built.pictures;
@@ -361,15 +425,12 @@ BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& 
   handOut();
   book.commit();
 
-  // The outline and the index are whole once every note is built.
-  std::string st;
-  for (const std::string& line : lines) st += line + "\r\n";
-  book.add({"[st].txt", st, 32});
   BuiltBook built;
   if (index) {
     const std::vector<std::uint8_t> db = index->finish();
     built.indexSize = db.size();
     book.add({kSearchIndexMember, std::string(db.begin(), db.end()), 32, IndexCompressionMode(db.size())});
+    // A second commit: the index's mode depends on its size, known only now.
     book.commit();
     built.indexStoredSize = book.lastStoredSize();
   }
