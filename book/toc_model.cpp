@@ -13,15 +13,9 @@ void TocModel::setToc(TocIndex toc) {
   beginResetModel();
   toc_ = std::move(toc);
   records_.clear();
-  allNodes_.clear();
   endResetModel();
 }
 
-const std::vector<TocNode>& TocModel::nodes() const {
-  if (allNodes_.size() != toc_.size())
-    for (std::size_t i = 0; i < toc_.size(); ++i) allNodes_.push_back({toc_.record(i), toc_.parent(i), toc_.depth(i)});
-  return allNodes_;
-}
 
 const NoteNodeData* TocModel::nodeData(const QModelIndex& index) const {
   const int node = nodeOf(index);

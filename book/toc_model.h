@@ -24,8 +24,6 @@ class TocModel : public QAbstractItemModel {
   int nodeCount() const { return static_cast<int>(toc_.size()); }
   // Every entry in display order, with its parent and depth, read in place.
   const TocIndex& toc() const { return toc_; }
-  // Every record at once, for callers not yet moved to toc(); made at the first call.
-  const std::vector<TocNode>& nodes() const;
   TocEntry entry(int node) const { return toc_.entry(static_cast<std::size_t>(node)); }
   int parentOf(int node) const { return toc_.parent(static_cast<std::size_t>(node)); }
   // The entry's record, made at its first ask and kept until the book changes.

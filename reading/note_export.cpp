@@ -75,19 +75,20 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
   std::vector<int> nodes{top};
   if (withBranch) {
     // The branch is the run of entries after it that are deeper than it.
-    const std::vector<TocNode>& all = model->nodes();
-    for (std::size_t n = static_cast<std::size_t>(top) + 1; n < all.size() && all[n].depth > all[top].depth; ++n)
+    const TocIndex& all = model->toc();
+    const auto from = static_cast<std::size_t>(top);
+    for (std::size_t n = from + 1; n < all.size() && all.depth(n) > all.depth(from); ++n)
       nodes.push_back(static_cast<int>(n));
   }
   const QPersistentModelIndex before = book.ListTree()->currentIndex();
-  const int depth0 = model->nodes()[static_cast<std::size_t>(top)].depth;
+  const int depth0 = model->toc().depth(static_cast<std::size_t>(top));
   std::vector<std::unique_ptr<QTextDocument>> taken;
   for (const int n : nodes) {
     const QModelIndex at = model->indexOfNode(n);
     if (!notes.OpenEntry(at)) continue;
     std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
     AddHeading(*doc, FromAnsi(model->nodeData(at)->Title),
-               model->nodes()[static_cast<std::size_t>(n)].depth - depth0);
+               model->toc().depth(static_cast<std::size_t>(n)) - depth0);
     taken.push_back(std::move(doc));
   }
   // Back to the note shown before, unless its password would be asked again.

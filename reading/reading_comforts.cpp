@@ -144,13 +144,14 @@ bool ReadingComforts::stepEntry(bool forward) {
   };
   for (int node = from + (forward ? 1 : -1); node >= 0 && node < count; node += forward ? 1 : -1) {
     const QModelIndex entry = model->indexOfNode(node);
-    const NoteNodeData* data = model->nodeData(entry);
-    if (data->locked() && refused.count(data->NoteId)) continue;
+    const TocEntry data = model->entry(node);
+    if (data.locked() && refused.count(std::string(data.noteId()))) continue;
     // Below a locked branch refused in this session: not reachable, passed over.
     bool sealed = false;
     for (QModelIndex p = entry.parent(); p.isValid(); p = p.parent()) {
-      const NoteNodeData* above = model->nodeData(p);
-      if (above->locked() && !book_.ListTree()->isExpanded(p) && refused.count(above->NoteId)) sealed = true;
+      const TocEntry above = model->entry(model->nodeOf(p));
+      if (above.locked() && !book_.ListTree()->isExpanded(p) && refused.count(std::string(above.noteId())))
+        sealed = true;
     }
     if (sealed) continue;
     if (!book_.openBranchesAbove(entry, passable)) continue;
@@ -363,8 +364,8 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
       QModelIndex found;
       for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
         const QModelIndex child = model->index(row, 0, parent);
-        const NoteNodeData* data = model->nodeData(child);
-        if (FromAnsi(data->Title).trimmed() == part.trimmed()) found = child;
+        const std::string title(model->entry(model->nodeOf(child)).title());
+        if (FromAnsi(title).trimmed() == part.trimmed()) found = child;
       }
       parent = found;
       if (!found.isValid()) break;

@@ -73,6 +73,11 @@ void BookSearch::setAccent(const QColor& accent) {
   bar_->results()->viewport()->update();
 }
 
+void BookSearch::setDark(bool dark) {
+  bar_->setDark(dark);
+  bar_->results()->viewport()->update();
+}
+
 // ---- the book ----
 
 void BookSearch::bookOpened() {
@@ -89,9 +94,9 @@ void BookSearch::prepareSearcher() {
   if (searcher_) return;
   auto reopen = book_.bookReopener();
   if (!reopen) return;
-  const std::vector<TocNode>& nodes = book_.tocModel()->nodes();
-  for (std::size_t i = 0; i < nodes.size(); ++i) firstNode_.emplace(nodes[i].data.NoteId, static_cast<int>(i));
-  searcher_ = std::make_unique<BookSearcher>(std::move(reopen), book_.CKuFN().Password, NotesInOutlineOrder(nodes),
+  const TocIndex& toc = book_.tocModel()->toc();
+  for (std::size_t i = 0; i < toc.size(); ++i) firstNode_.emplace(toc.entry(i).noteId(), static_cast<int>(i));
+  searcher_ = std::make_unique<BookSearcher>(std::move(reopen), book_.CKuFN().Password, NotesInOutlineOrder(toc),
                                              book_.hasMember(kSearchIndexMember));
   if (searcher_->building()) indexPoll_.start();
 }
@@ -170,16 +175,17 @@ void BookSearch::runQuery() {
         bar_->setNotice(tr("本书的搜索索引无法使用，改为逐篇查找。"), QString::fromStdString(notice));
       if (searcher_->building()) indexPoll_.start();
       lastAnswerComplete_ = answer.complete;
-      const std::vector<TocNode>& nodes = book_.tocModel()->nodes();
+      const TocIndex& toc = book_.tocModel()->toc();
       for (const SearchHit& hit : answer.result.hits) {
         const auto first = firstNode_.find(hit.noteId);
         if (first == firstNode_.end()) continue;
-        const TocNode& node = nodes[static_cast<std::size_t>(first->second)];
+        const auto node = static_cast<std::size_t>(first->second);
         ResultRow row;
         row.noteId = hit.noteId;
         row.node = first->second;
-        row.title = FromAnsi(node.data.Title);
-        if (node.parent >= 0) row.path = QString::fromStdString(TitlePath(nodes, static_cast<std::size_t>(node.parent)));
+        row.title = FromAnsi(std::string(toc.entry(node).title()));
+        if (const int parent = toc.parent(node); parent >= 0)
+          row.path = QString::fromStdString(TitlePath(toc, static_cast<std::size_t>(parent)));
         rows.push_back(std::move(row));
       }
       QString status = answer.result.total == 0 ? tr("没有找到")

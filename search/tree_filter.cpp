@@ -101,23 +101,25 @@ void TreeFilter::applyNow() {
   if (query.empty()) return;
 
   TocModel* model = book_.tocModel();
-  const std::vector<TocNode>& nodes = model->nodes();
+  const TocIndex& nodes = model->toc();
   if (titles_.size() != nodes.size()) {
     titles_.clear();
     titles_.reserve(nodes.size());
-    for (const TocNode& n : nodes) titles_.push_back(AnsiToUtf8(n.data.Title).value_or(n.data.Title));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const TocEntry entry = nodes.entry(i);
+      titles_.push_back(AnsiToUtf8(entry.title()).value_or(std::string(entry.title())));
+    }
   }
   QTreeView* tree = book_.ListTree();
   // Entries below a closed locked branch are out of reach without its password.
   std::vector<bool> sealed(nodes.size(), false);
   std::vector<int> parents(nodes.size(), -1);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const int p = nodes[i].parent;
+    const int p = nodes.parent(i);
     parents[i] = p;
     if (p >= 0 && static_cast<std::size_t>(p) < i) {
-      const TocNode& parent = nodes[static_cast<std::size_t>(p)];
       sealed[i] = sealed[static_cast<std::size_t>(p)] ||
-                  (parent.data.locked() && !tree->isExpanded(model->indexOfNode(p)));
+                  (nodes.entry(static_cast<std::size_t>(p)).locked() && !tree->isExpanded(model->indexOfNode(p)));
     }
   }
   std::vector<std::size_t> matches;
@@ -136,7 +138,7 @@ void TreeFilter::applyNow() {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!shown[i] || !model->hasChildren(model->indexOfNode(static_cast<int>(i)))) continue;
     const QModelIndex index = model->indexOfNode(static_cast<int>(i));
-    if (!tree->isExpanded(index) && !nodes[i].data.locked()) {
+    if (!tree->isExpanded(index) && !nodes.entry(i).locked()) {
       tree->expand(index);
       expanded_.emplace_back(index);
     }

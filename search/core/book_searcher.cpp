@@ -11,21 +11,35 @@
 
 namespace brenquil {
 
-std::vector<NoteNodeData> NotesInOutlineOrder(const std::vector<TocNode>& toc) {
+namespace {
+
+// The tools hand over every record; the reader's index makes them as they are walked.
+NoteNodeData recordOf(const std::vector<TocNode>& toc, std::size_t i) { return toc[i].data; }
+NoteNodeData recordOf(const TocIndex& toc, std::size_t i) { return toc.record(i); }
+std::string_view idOf(const std::vector<TocNode>& toc, std::size_t i) { return toc[i].data.NoteId; }
+std::string idOf(const TocIndex& toc, std::size_t i) { return std::string(toc.entry(i).noteId()); }
+std::string_view titleOf(const std::vector<TocNode>& toc, std::size_t i) { return toc[i].data.Title; }
+std::string titleOf(const TocIndex& toc, std::size_t i) { return std::string(toc.entry(i).title()); }
+int parentOf(const std::vector<TocNode>& toc, std::size_t i) { return toc[i].parent; }
+int parentOf(const TocIndex& toc, std::size_t i) { return toc.parent(i); }
+
+template <class Toc>
+std::vector<NoteNodeData> notesInOutlineOrder(const Toc& toc) {
   std::vector<NoteNodeData> notes;
-  std::set<std::string> seen;
-  for (const TocNode& node : toc)
-    if (seen.insert(node.data.NoteId).second) notes.push_back(node.data);
+  std::set<std::string, std::less<>> seen;
+  for (std::size_t i = 0; i < toc.size(); ++i)
+    if (seen.emplace(idOf(toc, i)).second) notes.push_back(recordOf(toc, i));
   return notes;
 }
 
-std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) {
+template <class Toc>
+std::string titlePath(const Toc& toc, std::size_t entry) {
   std::vector<std::string> titles;
   // A parent comes before its child, so the walk ends even on a damaged parent list.
   for (int at = static_cast<int>(entry); at >= 0 && static_cast<std::size_t>(at) < toc.size();) {
-    const std::string& title = toc[static_cast<std::size_t>(at)].data.Title;
-    titles.push_back(AnsiToUtf8(title).value_or(title));
-    const int parent = toc[static_cast<std::size_t>(at)].parent;
+    const auto title = titleOf(toc, static_cast<std::size_t>(at));
+    titles.push_back(AnsiToUtf8(title).value_or(std::string(title)));
+    const int parent = parentOf(toc, static_cast<std::size_t>(at));
     if (parent >= at) break;
     at = parent;
   }
@@ -33,6 +47,13 @@ std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) {
   for (auto it = titles.rbegin(); it != titles.rend(); ++it) path += (path.empty() ? "" : " / ") + *it;
   return path;
 }
+
+}  // namespace
+
+std::vector<NoteNodeData> NotesInOutlineOrder(const std::vector<TocNode>& toc) { return notesInOutlineOrder(toc); }
+std::vector<NoteNodeData> NotesInOutlineOrder(const TocIndex& toc) { return notesInOutlineOrder(toc); }
+std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) { return titlePath(toc, entry); }
+std::string TitlePath(const TocIndex& toc, std::size_t entry) { return titlePath(toc, entry); }
 
 BookSearcher::BookSearcher(BackgroundIndexer::OpenBook open, std::string archivePassword,
                            std::vector<NoteNodeData> notes, bool hasOwnIndex)

@@ -22,9 +22,11 @@ class SearchIndex;
 // One entry per note, in the order of the outline: a note listed twice is found under its
 // first entry.
 std::vector<NoteNodeData> NotesInOutlineOrder(const std::vector<TocNode>& toc);
+std::vector<NoteNodeData> NotesInOutlineOrder(const TocIndex& toc);
 
 // "A / B / C": the titles of the entry's ancestors and its own, in UTF-8.
 std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry);
+std::string TitlePath(const TocIndex& toc, std::size_t entry);
 
 class BookSearcher {
  public:
