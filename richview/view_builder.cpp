@@ -180,8 +180,7 @@ class Builder {
     const ParaStyle& ps = doc_.styles.paraStyles[static_cast<std::size_t>(item.paraStyle)];
     QTextBlockFormat bf = BlockFormatFor(ps, palette_, options_);
     if (item.pageBreakBefore) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    QTextCharFormat font;
-    font.setFont(charFormat(paragraphTextStyle(index)).font(), QTextCharFormat::FontPropertiesAll);
+    const QTextCharFormat& font = blockCharFormat(paragraphTextStyle(index));
     std::optional<std::pair<QString, QTextCharFormat>> marker;
     if (item.listStyle >= 0) marker = listMarker(index, ps, bf);
     if (index == 0) {
@@ -278,8 +277,19 @@ class Builder {
     return *f;
   }
 
+  // The font part of a text style's format, for the blocks whose text starts in that style.
+  const QTextCharFormat& blockCharFormat(int style) {
+    if (blockFormats_.empty()) blockFormats_.resize(doc_.styles.textStyles.size());
+    auto& f = blockFormats_[static_cast<std::size_t>(style)];
+    if (!f) {
+      f.emplace();
+      f->setFont(charFormat(style).font(), QTextCharFormat::FontPropertiesAll);
+    }
+    return *f;
+  }
+
   const Document& doc_;
-  std::vector<std::optional<QTextCharFormat>> charFormats_;
+  std::vector<std::optional<QTextCharFormat>> charFormats_, blockFormats_;
   const QPalette& palette_;
   QTextDocument& out_;
   const ViewOptions& options_;
