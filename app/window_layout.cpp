@@ -79,6 +79,7 @@ void TBrenquilExeBook::buildControls() {
     dark->setChecked(on);
     setDarkList(on);
     skin_->setDark(on);
+    search_->setDark(on);
     // The divider between the list and the note goes dark with them.
     QWidget* handle = Splitter1->handle(1);
     QPalette divider = handle->palette();

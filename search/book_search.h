@@ -53,6 +53,8 @@ class BookSearch : public QObject {
   void openTreeFilter();         // Ctrl+Shift+F
   // The scheme's main colour.
   void setAccent(const QColor& accent);
+  // The dark reading mode: a dark bar and list.
+  void setDark(bool dark);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

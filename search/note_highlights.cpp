@@ -77,6 +77,8 @@ void NoteHighlights::apply() {
     QTextEdit::ExtraSelection s;
     s.cursor = m.cursor;
     s.format.setBackground(i == current_ ? strong : tint_);
+    // Dark text on the marker, whatever colour the note's text has (light in the dark mode).
+    s.format.setForeground(QColor(0x20, 0x20, 0x20));
     (m.view == note_ ? forNote : forPopup).append(s);
   }
   if (note_) note_->setExtraSelections(forNote);

@@ -84,30 +84,43 @@ SearchBar::SearchBar(QWidget* notePane) : QFrame(notePane), pane_(notePane) {
   hide();
 }
 
+void SearchBar::setDark(bool dark) {
+  dark_ = dark;
+  delegate_->setDark(dark);
+  setAccent(frameColour_);
+}
+
 void SearchBar::setAccent(const QColor& accent) {
+  frameColour_ = accent;
   const QColor hsl = (accent.isValid() ? accent : QColor(0x5b, 0x7d, 0xb1)).toHsl();
   const int hue = std::max(0, hsl.hslHue());
   // The frame's hue at three depths: a light tint behind the bar, a quiet border, and a strong
   // shade for buttons and the chosen row that reads on the tint. Frame pictures are often pale
   // gradients, so only their hue and saturation are taken.
   const int saturation = hsl.hslSaturation();
-  accent_ = QColor::fromHsl(hue, std::clamp(saturation, 60, 170), 85);
+  // In the dark mode the depths turn round: a dark ground, a light shade for what must stand out.
+  const auto depth = [this](int light) { return dark_ ? 255 - light : light; };
+  accent_ = QColor::fromHsl(hue, std::clamp(saturation, 60, 170), dark_ ? 175 : 85);
   delegate_->setAccent(accent_);
-  const QColor ground = QColor::fromHsl(hue, std::min(saturation, 120), 244);
-  const QColor border = QColor::fromHsl(hue, std::min(saturation, 160), 150);
+  const QColor ground = QColor::fromHsl(hue, std::min(saturation, 120), depth(244) + (dark_ ? 20 : 0));
+  const QColor border = QColor::fromHsl(hue, std::min(saturation, 160), depth(150));
+  const QColor hover = QColor::fromHsl(hue, std::min(saturation, 120), depth(225) + (dark_ ? 20 : 0));
+  const QString field = dark_ ? "#262626" : "white";
+  const QString text = dark_ ? "#e6e6e6" : "#202020";
+  const QString status = dark_ ? "#b4b4b4" : "#505050";
+  const QString notice = dark_ ? "#e0b060" : "#7a4a00";
   setStyleSheet(QString(
       "#SearchBar { background: %1; border: 1px solid %2; border-top: none;"
       "  border-bottom-left-radius: 6px; border-bottom-right-radius: 6px; }"
-      "#SearchField { background: white; color: #202020; border: 1px solid %2; border-radius: 4px;"
+      "#SearchField { background: %5; color: %6; border: 1px solid %2; border-radius: 4px;"
       "  padding: 1px 4px; selection-background-color: %3; }"
       "#SearchField:focus { border: 1px solid %3; }"
-      "#SearchStatus, #SearchNotice { color: #505050; }"
-      "#SearchNotice { color: #7a4a00; }"
+      "#SearchStatus { color: %7; }"
+      "#SearchNotice { color: %8; }"
       "QToolButton { color: %3; border: none; border-radius: 3px; }"
       "QToolButton:hover { background: %4; }"
-      "#SearchResults { background: white; border: 1px solid %4; border-radius: 4px; }")
-                    .arg(ground.name(), border.name(), accent_.name(),
-                         QColor::fromHsl(hue, std::min(hsl.hslSaturation(), 120), 225).name()));
+      "#SearchResults { background: %5; border: 1px solid %4; border-radius: 4px; }")
+                    .arg(ground.name(), border.name(), accent_.name(), hover.name(), field, text, status, notice));
   update();
 }
 

@@ -32,6 +32,8 @@ class SearchBar : public QFrame {
 
   // Colours from the scheme: the frame's main colour.
   void setAccent(const QColor& accent);
+  // The dark reading mode: the same hue at dark depths, light text.
+  void setDark(bool dark);
   // The list of hits open (when it has rows) or closed.
   void showResults(bool show);
   void setNotice(const QString& text, const QString& details);
@@ -52,6 +54,8 @@ class SearchBar : public QFrame {
   QListView* results_;
   SearchResultDelegate* delegate_;
   QColor accent_;
+  QColor frameColour_;  // the accent as the frame gave it
+  bool dark_ = false;
   bool resultsShown_ = false;
 };
 

@@ -8,10 +8,11 @@ namespace brenquil {
 namespace {
 constexpr int kPad = 6;
 
-// The colour of matched text's background: the accent, light enough for dark text on it.
-QColor MarkColour(const QColor& accent) {
+// The colour of matched text's background: the accent, light enough for dark text on it, or
+// dark enough for light text in the dark mode.
+QColor MarkColour(const QColor& accent, bool dark) {
   QColor c = accent.toHsl();
-  return QColor::fromHsl(c.hslHue() < 0 ? 45 : c.hslHue(), std::min(255, c.hslSaturation() + 40), 205);
+  return QColor::fromHsl(c.hslHue() < 0 ? 45 : c.hslHue(), std::min(255, c.hslSaturation() + 40), dark ? 95 : 205);
 }
 }  // namespace
 
@@ -61,12 +62,12 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const bool selected = option.state & QStyle::State_Selected;
   const QColor tint = [&] {
     QColor c = accent_.toHsl();
-    return QColor::fromHsl(c.hslHue() < 0 ? 0 : c.hslHue(), c.hslSaturation(), 228);
+    return QColor::fromHsl(c.hslHue() < 0 ? 0 : c.hslHue(), c.hslSaturation(), dark_ ? 62 : 228);
   }();
   if (selected) painter->fillRect(option.rect, tint);
   painter->setPen(accent_.darker(115));
   if (selected) painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()), accent_);
-  painter->setPen(QColor(0, 0, 0, 30));
+  painter->setPen(dark_ ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 30));
   painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
 
   const QRect area = option.rect.adjusted(kPad + 4, kPad, -kPad, -kPad);
@@ -76,13 +77,13 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const int line = fm.height();
 
   painter->setFont(titleFont);
-  painter->setPen(QColor(0x20, 0x20, 0x20));
+  painter->setPen(dark_ ? QColor(0xe8, 0xe8, 0xe8) : QColor(0x20, 0x20, 0x20));
   const QString title = index.data(SearchResultsModel::TitleRole).toString();
   painter->drawText(QRect(area.left(), area.top(), area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, area.width()));
 
   painter->setFont(option.font);
-  painter->setPen(QColor(0x6a, 0x6a, 0x6a));
+  painter->setPen(dark_ ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x6a, 0x6a, 0x6a));
   const QString path = index.data(SearchResultsModel::PathRole).toString();
   painter->drawText(QRect(area.left(), area.top() + line, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                     fm.elidedText(path.isEmpty() ? tr("（顶层）") : path, Qt::ElideMiddle, area.width()));
@@ -98,8 +99,8 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int room = area.right() - x;
     const QString shown = fm.horizontalAdvance(piece) > room ? fm.elidedText(piece, Qt::ElideRight, room) : piece;
     const int w = fm.horizontalAdvance(shown);
-    if (marked) painter->fillRect(QRect(x, y + 1, w, line - 2), MarkColour(accent_));
-    painter->setPen(QColor(0x30, 0x30, 0x30));
+    if (marked) painter->fillRect(QRect(x, y + 1, w, line - 2), MarkColour(accent_, dark_));
+    painter->setPen(dark_ ? QColor(0xd8, 0xd8, 0xd8) : QColor(0x30, 0x30, 0x30));
     painter->drawText(QRect(x, y, w + 1, line), Qt::AlignLeft | Qt::AlignVCenter, shown);
     x += w;
     piece.clear();

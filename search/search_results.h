@@ -52,11 +52,14 @@ class SearchResultDelegate : public QStyledItemDelegate {
  public:
   explicit SearchResultDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
   void setAccent(const QColor& accent) { accent_ = accent; }
+  // Light text on a dark list, for the dark reading mode.
+  void setDark(bool dark) { dark_ = dark; }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   QColor accent_ = QColor(0x4a, 0x6f, 0xa5);
+  bool dark_ = false;
 };
 
 }  // namespace brenquil

@@ -12,6 +12,8 @@
 #include "archive/stream.h"
 #include "book/core/book_header.h"
 #include "book/toc_model.h"
+#include "reading/core/dark_colours.h"
+#include "reading/reading_comforts.h"
 #include "richview/rich_view_edit.h"
 #include "search/book_search.h"
 #include "search/core/book_searcher.h"
@@ -357,6 +359,47 @@ class SearchTest : public QObject {
         QVERIFY(w.search().bar()->isVisible());
       }
     }
+  }
+
+  // The dark reading mode turns the bar and its list dark, and a match marked in a note stays
+  // readable on its marker whatever colour the note's text has.
+  void theBarAndTheMarksReadInTheDarkMode() {
+    Reader r;
+    auto& w = r.start(Book(IndexKind::Built));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(w.search().bar()->field(), "root");
+    QTRY_COMPARE(Hits(w), (QList<int>{1, 2}));
+    QTest::keyClick(w.search().bar()->field(), Qt::Key_Return);
+    const auto lightness = [](QWidget* widget) {
+      const QImage image = widget->grab().toImage();
+      double sum = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightnessF();
+      return sum / (image.width() * image.height());
+    };
+    const auto marksReadable = [&] {
+      const auto rgb = [](const QColor& c) {
+        return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue())};
+      };
+      const QList<QTextEdit::ExtraSelection> marks = w.notes().TxtEdit()->extraSelections();
+      QVERIFY(!marks.isEmpty());
+      for (const QTextEdit::ExtraSelection& mark : marks) {
+        QTextCursor inside = mark.cursor;
+        inside.setPosition(mark.cursor.selectionEnd());  // the format of the marked text's end
+        const QColor text = mark.format.hasProperty(QTextFormat::ForegroundBrush)
+                                ? mark.format.foreground().color()
+                                : inside.charFormat().foreground().color();
+        QVERIFY(ContrastRatio(rgb(text), rgb(mark.format.background().color())) >= kDarkMinimumContrast);
+      }
+    };
+    QVERIFY(lightness(w.search().bar()) > 0.75);
+    marksReadable();
+    w.reading().setDark(true);
+    QVERIFY(lightness(w.search().bar()) < 0.35);
+    marksReadable();
+    w.reading().setDark(false);
+    QVERIFY(lightness(w.search().bar()) > 0.75);
   }
 };
 
