@@ -43,7 +43,7 @@ int RunBuild(Args args) {
     const auto start = std::chrono::steady_clock::now();
     BuildOptions options;
     options.searchIndex = !p.has("--no-index");
-    // By entries of the outline: what a book costs is its notes, which are built one by one.
+    // By entries of the outline: what a book costs is its notes, taken back in outline order.
     ProgressLine progress("building", 0, quiet);
     options.progress = [&](std::size_t done, std::size_t all, std::size_t bytes) {
       progress.setFraction(all ? static_cast<double>(done) / static_cast<double>(all) : 1.0, bytes);
