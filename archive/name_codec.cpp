@@ -54,9 +54,11 @@ std::string AnsiToFileSystem(const std::string& name) {
 
 namespace {
 // The name key never changes, so its cipher is keyed once; a directory of 100,000 encrypted
-// names would otherwise hash the key and run the key schedule 100,000 times.
+// names would otherwise hash the key and run the key schedule 100,000 times. Once per thread:
+// the library's cipher objects may use scratch space of their own while they work, and the
+// book builder enciphers names on several threads at once.
 const BlockCipher& nameCipher() {
-  static const std::unique_ptr<BlockCipher> cipher =
+  static thread_local const std::unique_ptr<BlockCipher> cipher =
       MakeBlockCipher(caRijndael_256, CipherKeyFromPassword(caRijndael_256, NameKey()));
   return *cipher;
 }

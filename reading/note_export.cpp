@@ -8,11 +8,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
+#include <QUrl>
 #include <memory>
 
 #include "book/book_session.h"
+#include "book/core/link_text.h"
 #include "book/note_view.h"
 #include "book/toc_model.h"
+#include "richview/rich_controls.h"
 #include "richview/rich_view_edit.h"
 #include "ui/ansi_text.h"
 
@@ -38,6 +41,46 @@ void AddHeading(QTextDocument& doc, const QString& title, int depth) {
   block.setBottomMargin(10);
   at.setBlockFormat(block);
   at.insertText(title, heading);
+}
+
+// The web address a link opens, or an empty URL for every other link (notes, checkpoints,
+// attachments, files on this computer: nothing a reader of the PDF could follow).
+QUrl WebAddressOf(const QString& tag) {
+  const ParsedLink link = ParseLinkText(tag.toStdString());
+  if (link.action != LinkAction::External) return {};
+  const QString target = QString::fromStdString(link.argument).trimmed();
+  const QUrl url = QUrl::fromUserInput(target);
+  const bool web = url.scheme() == "http" || url.scheme() == "https" || url.scheme() == "mailto" || url.scheme() == "ftp";
+  // fromUserInput turns a bare word into a web address; only what was written as one counts.
+  const bool written = target.contains("://") || target.startsWith("www.", Qt::CaseInsensitive) ||
+                       target.startsWith("mailto:", Qt::CaseInsensitive);
+  return web && written ? url : QUrl();
+}
+
+// The note's links to web addresses stay links in the copy: the PDF writer makes them clickable.
+void KeepWebLinks(QTextDocument& copy, const RichViewEdit& view) {
+  struct Run {
+    int from, to;
+    QUrl url;
+  };
+  std::vector<Run> runs;
+  for (QTextBlock block = copy.begin(); block != copy.end(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QVariant item = fragment.charFormat().property(kJumpItemProperty);
+      if (!item.isValid()) continue;
+      if (QUrl url = WebAddressOf(view.GetItemTag(item.toInt())); url.isValid())
+        runs.push_back({fragment.position(), fragment.position() + fragment.length(), std::move(url)});
+    }
+  }
+  for (const Run& run : runs) {
+    QTextCursor at(&copy);
+    at.setPosition(run.from);
+    at.setPosition(run.to, QTextCursor::KeepAnchor);
+    QTextCharFormat link;
+    link.setAnchorHref(run.url.toString());
+    at.mergeCharFormat(link);
+  }
 }
 
 }  // namespace
@@ -87,6 +130,7 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
     const QModelIndex at = model->indexOfNode(n);
     if (!notes.OpenEntry(at)) continue;
     std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
+    KeepWebLinks(*doc, *notes.TxtEdit());
     AddHeading(*doc, FromAnsi(model->nodeData(at)->Title),
                model->toc().depth(static_cast<std::size_t>(n)) - depth0);
     taken.push_back(std::move(doc));

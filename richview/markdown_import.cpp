@@ -274,6 +274,7 @@ class Builder {
       lv.kind = list.ordered ? ListKind::Decimal : ListKind::Bullet;
       if (list.ordered) lv.bulletText.clear(), lv.fontName = "Arial";
       lv.leftIndent = 24 * static_cast<int>(found->levels.size() + 1);
+      lv.markerIndent = lv.leftIndent - 24;  // the marker one step left of its text
       found->levels.push_back(lv);
     }
     return static_cast<int>(found - styles.begin());

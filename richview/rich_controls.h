@@ -47,6 +47,9 @@ int ControlItemNo(const QWidget* control);
 // Text objects of this type stand for an embedded control; their format carries the item number.
 inline constexpr int kControlObjectType = QTextFormat::UserObject + 1;
 inline constexpr int kControlItemProperty = QTextFormat::UserProperty + 1;
+// The item number of a jump's text run, so that a copy of the document (printing, export) can
+// find the run's tag.
+inline constexpr int kJumpItemProperty = QTextFormat::UserProperty + 2;
 
 // Reserves each control's size in the line; draws nothing, the widget itself sits on top.
 class ControlObjectHandler : public QObject, public QTextObjectInterface {

@@ -241,9 +241,17 @@ class Builder {
 
   void insert(const Item& item, int itemNo) {
     switch (item.kind) {
-      case ItemKind::Text:
-        cursor_.insertText(RunText(item.text), charFormat(item.textStyle));
+      case ItemKind::Text: {
+        const QTextCharFormat& f = charFormat(item.textStyle);
+        if (f.isAnchor()) {
+          QTextCharFormat jump = f;
+          jump.setProperty(kJumpItemProperty, itemNo);
+          cursor_.insertText(RunText(item.text), jump);
+        } else {
+          cursor_.insertText(RunText(item.text), f);
+        }
         break;
+      }
       case ItemKind::Break: cursor_.insertText(QString(QChar::LineSeparator)); break;
       case ItemKind::Picture:
       case ItemKind::HotPicture: {

@@ -46,7 +46,7 @@ const std::map<std::string, std::string>& Source() {
       {"part.md", LongText("Part", 60)},
       {"locked.md", "---\npassword: secret\n---\nLocked text\n"},
       {"inside.md", "Inside the locked branch.\n"},
-      {"last.md", "The last note.\n"},
+      {"last.md", "The last note. [Read more](https://example.org/more) or [start again](start.md).\n"},
   };
   return files;
 }
@@ -385,6 +385,17 @@ class ReadingTest : public QObject {
     const QString locked = text("locked.pdf");
     QVERIFY(locked.contains("Locked text"));
     QVERIFY(locked.contains("Inside the locked branch"));
+
+    // A web address stays a link of the PDF; a link to another note has nowhere to lead there.
+    ClickNode(w, 5);
+    r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "last.pdf")};
+    w.reading().exportPdf(false);
+    QFile last(QString::fromStdString(r.folder / "last.pdf"));
+    QVERIFY(last.open(QIODevice::ReadOnly));
+    const QByteArray bytes = last.readAll();
+    QVERIFY(bytes.contains("/URI"));
+    QVERIFY(bytes.contains("https://example.org/more"));
+    QVERIFY(!bytes.contains("start.md"));
   }
 
   void f1ListsTheShortcuts() {
