@@ -47,6 +47,7 @@ BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, B
   connect(&indexPoll_, &QTimer::timeout, this, Guarded([this] { pollIndex(); }));
   connect(bar_->field(), &QLineEdit::textChanged, this, [this] { typingPause_.start(); });
   bar_->field()->installEventFilter(this);
+  notes_.TxtEdit()->viewport()->installEventFilter(this);
   connect(bar_->results(), &QListView::clicked, this, Guarded([this] { choose(bar_->results()->currentIndex().row()); }));
   connect(bar_->closeButton(), &QToolButton::clicked, this, Guarded([this] { closeBar(); }));
   connect(bar_->nextButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(true); }));
@@ -82,11 +83,17 @@ void BookSearch::setDark(bool dark) {
 
 void BookSearch::bookOpened() {
   bookClosed();
-  // A book without an index starts building one once its first note is painted; a book with
-  // one costs nothing until the first search.
+  // A book without an index starts building one once the note view has painted (the first
+  // note, or the empty view when there is none to show), so the window comes first; a book
+  // with one costs nothing until the first search.
+  indexAfterPaint_ = !book_.hasMember(kSearchIndexMember);
+}
+
+void BookSearch::startIndexAfterPaint() {
+  if (!indexAfterPaint_) return;
+  indexAfterPaint_ = false;
   QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
-    if (generation == bookGeneration_ && book_.CKuFN().Active() && !book_.hasMember(kSearchIndexMember))
-      prepareSearcher();
+    if (generation == bookGeneration_ && book_.CKuFN().Active()) prepareSearcher();
   }));
 }
 
@@ -103,6 +110,7 @@ void BookSearch::prepareSearcher() {
 
 void BookSearch::bookClosed() {
   ++bookGeneration_;
+  indexAfterPaint_ = false;
   indexPoll_.stop();
   typingPause_.stop();
   searcher_.reset();  // stops a build in progress
@@ -255,6 +263,10 @@ void BookSearch::stepHit(bool forward) {
 void BookSearch::openTreeFilter() { filter_->open(); }
 
 bool BookSearch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == notes_.TxtEdit()->viewport()) {
+    if (event->type() == QEvent::Paint && indexAfterPaint_) startIndexAfterPaint();
+    return false;
+  }
   if (watched != bar_->field() || event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   switch (key->key()) {

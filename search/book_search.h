@@ -65,6 +65,7 @@ class BookSearch : public QObject {
   void noteShown();
   void pollIndex();
   void prepareSearcher();
+  void startIndexAfterPaint();  // the note view has painted: a book without an index starts one
   void markNote();
   void moveSelection(int delta);
   QString snippetOf(const ResultRow& row);
@@ -85,6 +86,7 @@ class BookSearch : public QObject {
   bool lastAnswerComplete_ = true;
   bool goToFirstHit_ = false;  // the next note shown was chosen from the hits
   int bookGeneration_ = 0;
+  bool indexAfterPaint_ = false;  // a book without an index, waiting for its first paint
 };
 
 }  // namespace brenquil
