@@ -1,7 +1,10 @@
 // Reads the input as a book's "[st].txt": its lines, the settings line and the table of
-// contents from the first line of either version, then every entry's picture.
+// contents from the first line of either version, then every entry's picture; then the reader's
+// index of the same text, fed in uneven pieces as the archive hands them over, and every entry
+// of it.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <exception>
 #include <string_view>
 
@@ -20,6 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const brenquil::TocNode& node = toc.nodes[i];
         (void)brenquil::TocImageIndex(node.data, i + 1 < toc.nodes.size(), false, true);
         (void)brenquil::FormatTocEntry(node.data, node.depth);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  for (const int version : {100, brenquil::kTocLine12Version}) {
+    try {
+      brenquil::TocIndexBuilder builder(brenquil::FirstTocLine(version), brenquil::kStTxtHeadLines);
+      const std::size_t cut = size / 3;
+      builder.add(text.substr(0, cut));
+      builder.add(text.substr(cut, 1));
+      builder.add(text.substr(std::min(size, cut + 1)));
+      const brenquil::TocIndex index = builder.finish();
+      for (std::size_t i = 0; i < index.size(); ++i) {
+        const brenquil::NoteNodeData record = index.record(i);
+        (void)index.children(index.parent(i));
+        (void)index.row(i);
+        (void)brenquil::TocImageIndex(record, !index.children(static_cast<int>(i)).empty(), false, true);
       }
     } catch (const std::exception&) {
     }
