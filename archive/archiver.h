@@ -278,6 +278,7 @@ class TBaseArchiver {
   std::unique_ptr<TStream> ownStream_;
   std::unique_ptr<TArcDirManager> dir_;
   mutable std::shared_ptr<const MemberNameIndex> nameIndex_;  // built by the first lookup by name
+  mutable int storedNameLookups_ = 0;  // since the archive was opened
   int updateCount_ = 0;
   bool cancel_ = false;
   bool skip_ = false;

@@ -62,6 +62,12 @@ int TBaseArchiver::findByStoredName(int start, const std::string& mask, const st
                                     std::uint32_t attributes) const {
   const MemberNameIndex::Identity identity{dir_.get(), dir_->Dir().GetCount(), dir_->DirStart()};
   if (nameIndex_ && nameIndex_->identity() == identity) return -1;
+  // Each lookup by stored name walks the directory up to its hit. That is the quickest way to
+  // the few members a book needs when it opens, but a reader of many members (a search that
+  // reads notes, an index being built) would walk it again every time: after the first few,
+  // the index of names, made once, answers instead.
+  constexpr int kStoredNameLookups = 8;
+  if (++storedNameLookups_ > kStoredNameLookups) return -1;
   std::string stored = dir_->OemFileNames() ? AnsiToOem(mask) : mask;
   EncipherName(stored);
   const int hit = dir_->Dir().FindStoredName(stored, mask, start);

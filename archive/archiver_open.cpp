@@ -87,6 +87,7 @@ void TBaseArchiver::Close() {
   progress_ = false;
   dir_.reset();
   nameIndex_.reset();
+  storedNameLookups_ = 0;
   stream_ = nullptr;
   if (auto* file = dynamic_cast<TFileStream*>(own.get())) {
     try {
