@@ -1,16 +1,8 @@
 #include "ui/archive_component.h"
 
-#include <iterator>
+#include "book/core/packed_members.h"
 
 namespace brenquil {
-namespace {
-
-const char* const kNoCompressionMasks[] = {
-    "*.jpg", "*.png", "*.jpeg", "*.gif", "*.skk", "*.bbg", "*.bkk", "*.bk1", "*.sbg", "*.sbk",
-    "*.blm", "*.mp3", "*.mp4", "*.mov", "*.ico", "*.wmf", "*.rm",  "*.rmvb", "*.avi", "*.wmv",
-    "*.wma", "*.flv", "*.mpg", "*.dat", "*.asf", "*.mid", "*.rar", "*.zip", "*.cab", "*.7z"};
-
-}  // namespace
 
 void SetUpArchiveComponent(TArchiver& archive, const char* name) {
   archive.Name = name;
@@ -18,7 +10,8 @@ void SetUpArchiveComponent(TArchiver& archive, const char* name) {
   archive.SetCompressionLevel(clFastest);
   archive.Options.FlushBuffers = true;
   archive.Options.OEMFileNames = true;
-  archive.NoCompressionMasks.assign(std::begin(kNoCompressionMasks), std::end(kNoCompressionMasks));
+  const auto masks = NoCompressionMasks();
+  archive.NoCompressionMasks.assign(masks.begin(), masks.end());
 }
 
 }  // namespace brenquil

@@ -20,6 +20,7 @@
 #include "archive/stream.h"
 #include "brenquil/settings.h"
 #include "book/core/book_header.h"
+#include "book/core/packed_members.h"
 #include "book/core/code_page.h"
 #include "book/core/note_settings.h"
 #include "book/core/text_scrambler.h"
@@ -75,16 +76,9 @@ void addWarning(std::vector<std::string>& warnings, std::string warning) {
   if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
 }
 
-// Members whose bytes are packed already (pictures, archives, media) are stored: deflating them
-// again costs time and saves nothing.
-unsigned CompressionModeOf(const std::string& member) {
-  static constexpr std::string_view kPacked[] = {
-      ".jpg", ".png", ".jpeg", ".gif", ".skk", ".bbg", ".bkk", ".bk1", ".sbg", ".sbk", ".blm", ".mp3", ".mp4", ".mov", ".ico",
-      ".wmf", ".rm",  ".rmvb", ".avi", ".wmv", ".wma", ".flv", ".mpg", ".dat", ".asf", ".mid", ".rar", ".zip", ".cab", ".7z"};
-  std::string lower = member.substr(std::min(member.rfind('.'), member.size()));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::find(std::begin(kPacked), std::end(kPacked), lower) != std::end(kPacked) ? 0 : 1;
-}
+// Members whose bytes are packed already are stored: deflating them again costs time and saves
+// nothing.
+unsigned CompressionModeOf(const std::string& member) { return IsPackedMember(member) ? 0 : 1; }
 
 // Text runs that still hold "](" show Markdown link syntax as it was typed: a destination with
 // blanks outside angle brackets, say, leaves the whole link as text. Code is meant literally.
