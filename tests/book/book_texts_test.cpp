@@ -10,6 +10,7 @@
 #include "book/core/note_settings.h"
 #include "book/core/split_field.h"
 #include "book/core/text_util.h"
+#include "tests/support_source_tree.h"
 
 namespace brenquil {
 namespace {
@@ -82,6 +83,24 @@ TEST(BookOffset, FieldRows) {
   EXPECT_EQ(field("-5"), 0);
   EXPECT_EQ(field(std::string(38, '9')), 0);  // no NUL, and too large to be an offset
   EXPECT_EQ(ParseBookOffsetField(FormatBookOffsetField(5000000000)), 5000000000);
+}
+
+// Only a program file carries the field: in a plain book the same bytes are member data.
+TEST(BookOffset, OnlyAProgramFileNamesABook) {
+  test::TempFolder folder;
+  const struct {
+    std::string head;
+    std::int64_t offset;
+  } rows[] = {{"\x7F" "ELF", 15}, {"MZ", 15}, {"PK\x03\x04", 0}, {"PK\x05\x06", 0}, {"#!/bin/sh", 0}};
+  for (const auto& row : rows) {
+    std::string bytes(200, 'x');
+    bytes.replace(0, row.head.size(), row.head);
+    bytes.replace(kBookOffsetFieldPos, 3, std::string("15\0", 3));
+    folder.write("file", bytes);
+    const AppendedBook book = LocateAppendedBook(folder.path("file"));
+    EXPECT_EQ(book.offset, row.offset) << row.head;
+    EXPECT_EQ(book.size, row.offset ? 200 - row.offset : 0) << row.head;
+  }
 }
 
 TEST(BookHeader, RoundTripAndVersionRules) {
