@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "archive/le.h"
+#include "archive/records.h"
 #include "archive/stream.h"
 
 namespace brenquil {
@@ -31,13 +33,17 @@ AppendedBook LocateAppendedBook(const std::string& programPath) {
   const std::int64_t fileSize = in.Size();
   AppendedBook book;
   if (fileSize < static_cast<std::int64_t>(kBookOffsetFieldPos)) return book;
-  // Only a program file carries the field (binding writes it into no other kind). In a plain
-  // book those bytes are enciphered member data, which now and then reads as "15" and a NUL.
-  std::array<std::uint8_t, 4> magic{};
-  if (in.Read(magic.data(), magic.size()) != magic.size()) return book;
-  const bool windows = magic[0] == 'M' && magic[1] == 'Z';
-  const bool elf = magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
-  if (!windows && !elf) return book;
+  // A file that begins as an archive is a plain book, whatever its bytes at the field read
+  // as: there they are enciphered member data, which now and then reads as "15" and a NUL.
+  std::uint8_t head[4] = {};
+  if (in.Read(head, sizeof head) != sizeof head) return book;
+  switch (le::getU32(head)) {
+    case sig::kNativeLocal:
+    case sig::kZipLocal:
+    case sig::kNativeEnd:
+    case sig::kZipEnd: return book;
+    default: break;
+  }
   std::array<std::uint8_t, kBookOffsetFieldSize> field{};
   in.SetPosition(kBookOffsetFieldPos);
   const std::size_t got = in.Read(field.data(), field.size());

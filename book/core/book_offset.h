@@ -24,8 +24,9 @@ struct AppendedBook {
   std::int64_t size = 0;    // bytes from offset to the end of the file; 0 when out of range
 };
 
-// Reads the field of a program file; any other file (a plain book) has no book appended. Throws EFOpenError or EFReadError (stream errors, with the
-// path and the system's reason) when the file cannot be read.
+// Reads the field of a program file; a file that begins as an archive (a plain book) has no
+// book appended. Throws EFOpenError or EFReadError (stream errors, with the path and the
+// system's reason) when the file cannot be read.
 AppendedBook LocateAppendedBook(const std::string& programPath);
 
 }  // namespace brenquil

@@ -85,13 +85,14 @@ TEST(BookOffset, FieldRows) {
   EXPECT_EQ(ParseBookOffsetField(FormatBookOffsetField(5000000000)), 5000000000);
 }
 
-// Only a program file carries the field: in a plain book the same bytes are member data.
-TEST(BookOffset, OnlyAProgramFileNamesABook) {
+// A file that begins as an archive is a plain book: its bytes at the field are member data.
+TEST(BookOffset, APlainBookNamesNoOffset) {
   test::TempFolder folder;
   const struct {
     std::string head;
     std::int64_t offset;
-  } rows[] = {{"\x7F" "ELF", 15}, {"MZ", 15}, {"PK\x03\x04", 0}, {"PK\x05\x06", 0}, {"#!/bin/sh", 0}};
+  } rows[] = {{"\x7F" "ELF", 15},        {"MZ", 15},          {"stub", 15},
+              {"a\\\x04\x05", 0}, {"AA\x05\x06", 0}, {"PK\x03\x04", 0}, {"PK\x05\x06", 0}};
   for (const auto& row : rows) {
     std::string bytes(200, 'x');
     bytes.replace(0, row.head.size(), row.head);
