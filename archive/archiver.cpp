@@ -50,9 +50,9 @@ void TBaseArchiver::requireNoUpdate() const {
 
 int TBaseArchiver::Count() const { return active_ && dir_ ? dir_->Dir().GetCount() : 0; }
 
-const TDirItem& TBaseArchiver::Item(int index) const {
+TDirItem TBaseArchiver::Item(int index) const {
   requireOpen();
-  return *dir_->Dir().GetItemPtr(index);
+  return dir_->Dir().GetItem(index);
 }
 
 void TBaseArchiver::DoOnProcessFileFailure(const std::string& fileName, TArcProcessOperation operation,

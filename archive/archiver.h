@@ -170,7 +170,8 @@ class TBaseArchiver {
   int UpdateCount() const { return updateCount_; }
   const TArcDirManager* DirManager() const { return dir_.get(); }
   int Count() const;  // members of the open archive (0 when closed)
-  const TDirItem& Item(int index) const;
+  // A copy of entry `index`: a directory read from a file keeps no entry objects.
+  TDirItem Item(int index) const;
 
   // --- opening and closing ---
   void OpenArchive(TStream& stream, bool create);

@@ -132,7 +132,7 @@ bool TBaseArchiver::writeModifiedMember(int& index) {
       }
       const int old = item.SnapshotIndex;
       if (old < 0 || old >= dir_->Snapshot().GetCount()) raise(native::kOldRecordMissing);
-      item = *dir_->Snapshot().GetItemPtr(old);
+      item = dir_->Snapshot().GetItem(old);
       item.Modified = false;
       return false;
     }
@@ -148,8 +148,8 @@ void copyOldRecord(TDirItem& item, const TArcDirArray& snapshot, TStream& temp, 
                    TStream& archive, const std::string& componentName) {
   const int old = item.SnapshotIndex;
   if (old < 0 || old >= snapshot.GetCount()) throw MakeArcException(componentName, native::kOldRecordMissing);
-  if (item.Operation == poUpdate) item = *snapshot.GetItemPtr(old);
-  const TDirItem& before = *snapshot.GetItemPtr(old);
+  const TDirItem before = snapshot.GetItem(old);
+  if (item.Operation == poUpdate) item = before;
   const std::int64_t from = static_cast<std::int64_t>(before.localOffset()) - start;
   const std::int64_t length = oldRecordLength(temp, from, before);
   item.setLocalOffset(static_cast<std::uint64_t>(archive.Position()));
@@ -169,7 +169,7 @@ void TBaseArchiver::commit() {
   while (k < common && work.GetItemPtr(k)->SnapshotIndex == k && !work.GetItemPtr(k)->Modified) ++k;
 
   std::int64_t start = 0;
-  if (k < snapshot.GetCount()) start = static_cast<std::int64_t>(snapshot.GetItemPtr(k)->localOffset());
+  if (k < snapshot.GetCount()) start = static_cast<std::int64_t>(snapshot.GetItem(k).localOffset());
   else if (snapshot.GetCount() == 0) start = manager.StubSize();
   else start = manager.DirStart();
 

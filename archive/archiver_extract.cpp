@@ -11,7 +11,7 @@ namespace brenquil {
 void TBaseArchiver::ExtractItem(int index, TStream& destination) {
   requireOpen();
   if (index < 0 || index >= dir_->Dir().GetCount()) raise(native::kItemIndex);
-  const TDirItem item = *dir_->Dir().GetItemPtr(index);
+  const TDirItem item = dir_->Dir().GetItem(index);
   TStream& archive = dir_->Stream();
   archive.SetPosition(static_cast<std::int64_t>(item.localOffset()));
   if (!InternalDecompressFile(archive, destination, item) && !cancel_ && !ExtractCorruptedFiles && !skip_)

@@ -64,18 +64,20 @@ class Fd {
 void TBaseArchiver::ExtractFiles(const std::string& mask, std::uint32_t attributes, const std::string&) {
   requireOpen();
   requireNoUpdate();
-  TArcDirArray& dir = dir_->Dir();
-  dir.ClearTags();
+  const TArcDirArray& dir = dir_->Dir();
+  // The members to extract are found first, then extracted in order; tags of their own, so
+  // that a directory read from a file is not made into entries to be tagged.
+  std::vector<int> tagged;
   for (int hit = findFrom(0, mask, attributes); hit >= 0; hit = findFrom(hit + 1, mask, attributes))
-    dir.GetItemPtr(hit)->Tagged = true;
+    tagged.push_back(hit);
 
   std::lock_guard<std::mutex> lock(gArchiveLock);
   progress_ = true;
   cancel_ = false;
   const std::string base = BaseDir.empty() ? std::string(".") : BaseDir;
-  for (int i = 0; i < dir.GetCount() && !cancel_; ++i) {
-    if (!dir.GetItemPtr(i)->Tagged) continue;
-    const TDirItem entry = *dir.GetItemPtr(i);
+  for (std::size_t t = 0; t < tagged.size() && !cancel_; ++t) {
+    const int i = tagged[t];
+    const TDirItem entry = dir.GetItem(i);
     const std::string name = entry.Name;
     if (!DoOnConfirmProcessFile(name)) continue;
     for (;;) {

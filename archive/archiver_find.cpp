@@ -36,7 +36,7 @@ std::string prepareMask(const std::string& mask, bool keepDrive) {
 // Whether entry `i` passes the lookup: its name or file-name part, its folder and its attributes.
 bool TBaseArchiver::entryMatches(int i, const std::string& mask, const std::string& maskFolder,
                                  std::uint32_t attributes) const {
-  const TDirItem& item = *dir_->Dir().GetItemPtr(i);
+  const TDirItem item = dir_->Dir().GetItem(i);
   std::string name = item.Name;
   if (!name.empty() && name.back() == '/') name.pop_back();
   if (!Options.Recurse && folderPart(name) != maskFolder) return false;
@@ -96,7 +96,7 @@ int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t
 }
 
 void TBaseArchiver::fillArchiveItem(int index, TArcArchiveItem& out) const {
-  const TDirItem& item = *dir_->Dir().GetItemPtr(index);
+  const TDirItem item = dir_->Dir().GetItem(index);
   std::string name = item.Name;
   if (!name.empty() && name.back() == '/') name.pop_back();
   out.FileName = fileNamePart(name);

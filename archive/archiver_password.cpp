@@ -49,7 +49,7 @@ bool TBaseArchiver::IsFilePasswordValid(const std::string& name, const std::stri
   requireOpen();
   TArcArchiveItem found;
   if (!FindFirst(name, found, kAllAttributes)) raise(native::kPasswordMemberNotFound, {name});
-  const TDirItem& item = *dir_->Dir().GetItemPtr(found.Index);
+  const TDirItem item = dir_->Dir().GetItem(found.Index);
   if (!item.isEncrypted()) return true;
   TStream& archive = dir_->Stream();
   archive.SetPosition(static_cast<std::int64_t>(item.localOffset()));

@@ -18,7 +18,6 @@ TDirItem::TDirItem(const TDirItem& other)
       HasZip64(other.HasZip64),
       Modified(other.Modified),
       Tagged(other.Tagged),
-      storedName_(other.storedName_),
       extras_(other.extras_ ? std::make_unique<TDirItemExtras>(*other.extras_) : nullptr) {}
 
 TDirItem& TDirItem::operator=(const TDirItem& other) {
@@ -60,12 +59,6 @@ void TDirItem::setLocalOffset(std::uint64_t offset) {
   }
 }
 
-void TDirItem::settleName() {
-  if (!storedName_) return;
-  Name = ReadableName(std::move(Name), true, storedName_ == kStoredOem, header.flags & kFlagUtf8Name);
-  storedName_ = 0;
-}
-
 void TDirItem::releaseSource() {
   if (!extras_) return;
   extras_->OwnedSource.reset();
@@ -73,8 +66,18 @@ void TDirItem::releaseSource() {
   extras_->SourceStream = nullptr;
 }
 
+void TArcDirArray::unpack() {
+  if (!packed_) return;
+  TDirItems items;
+  items.reserve(static_cast<std::size_t>(packed_->count()));
+  for (int i = 0; i < packed_->count(); ++i) items.push_back(packed_->item(i));
+  packed_.reset();
+  items_ = std::move(items);
+}
+
 void TArcDirArray::SetCount(int count) {
   if (count < 0) throw MakeArcException({}, native::kDirIndex);
+  unpack();
   dropIndex();
   const auto n = static_cast<std::size_t>(count);
   if (n > items_.capacity()) {
@@ -85,55 +88,69 @@ void TArcDirArray::SetCount(int count) {
   items_.resize(n);
 }
 
-TDirItem TArcDirArray::GetItem(int index) const { return *GetItemPtr(index); }
+TDirItem TArcDirArray::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) throw MakeArcException({}, 2);
+  return packed_ ? packed_->item(index) : items_[static_cast<std::size_t>(index)];
+}
+
+std::string TArcDirArray::GetName(int index) const {
+  if (index < 0 || index >= GetCount()) throw MakeArcException({}, 2);
+  return packed_ ? packed_->name(index) : items_[static_cast<std::size_t>(index)].Name;
+}
 
 TDirItem* TArcDirArray::GetItemPtr(int index) {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, 2);
-  TDirItem& item = items_[static_cast<std::size_t>(index)];
-  item.settleName();
-  return &item;
-}
-
-const TDirItem* TArcDirArray::GetItemPtr(int index) const {
-  if (index < 0 || index >= GetCount()) throw MakeArcException({}, 2);
-  const TDirItem& item = items_[static_cast<std::size_t>(index)];
-  // The readable name is the same entry's name in another form, made once.
-  if (item.hasStoredName()) const_cast<TDirItem&>(item).settleName();
-  return &item;
+  unpack();
+  return &items_[static_cast<std::size_t>(index)];
 }
 
 void TArcDirArray::SetItem(int index, const TDirItem& item) {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, 3);
+  unpack();
   items_[static_cast<std::size_t>(index)] = item;
   dropIndex();
 }
 
 void TArcDirArray::DeleteItem(int index) {
   if (index < 0 || index >= GetCount()) throw MakeArcException({}, native::kDirIndex);
+  unpack();
   items_.erase(items_.begin() + index);
   dropIndex();
 }
 
 void TArcDirArray::ClearTags() {
+  // Packed entries carry no tags.
   for (TDirItem& item : items_) item.Tagged = false;
 }
 
 void TArcDirArray::Append(TDirItem item) {
+  unpack();
   if (indexed_) byName_.emplace(FoldAnsiCase(item.Name), static_cast<int>(items_.size()));
   items_.push_back(std::move(item));
 }
 
 int TArcDirArray::FindStoredName(const std::string& stored, const std::string& name, int start) const {
+  if (packed_) return packed_->findStoredName(stored, name, start);
+  // Entries are held with readable names.
   for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < items_.size(); ++i)
-    if (items_[i].Name == (items_[i].hasStoredName() ? stored : name)) return static_cast<int>(i);
+    if (items_[i].Name == name) return static_cast<int>(i);
   return -1;
+}
+
+void TArcDirArray::ShiftLocalOffsets(std::int64_t delta) {
+  if (packed_) {
+    // A directory and its snapshot may share the packed entries; moving them is a change.
+    if (packed_.use_count() > 1) packed_ = std::make_shared<PackedDirectory>(*packed_);
+    if (packed_->shiftLocalOffsets(delta)) return;
+    unpack();
+  }
+  for (TDirItem& item : items_) item.setLocalOffset(item.localOffset() + static_cast<std::uint64_t>(delta));
 }
 
 int TArcDirArray::FileExists(const std::string& name) const {
   if (!indexed_) {
     byName_.clear();
-    for (std::size_t i = 0; i < items_.size(); ++i)
-      byName_.emplace(FoldAnsiCase(GetItemPtr(static_cast<int>(i))->Name), static_cast<int>(i));
+    for (int i = 0; i < GetCount(); ++i) byName_.emplace(FoldAnsiCase(GetName(i)), i);
     indexed_ = true;
   }
   const auto hit = byName_.find(FoldAnsiCase(name));

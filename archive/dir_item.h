@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/large_pages.h"
+#include "archive/packed_dir.h"
 #include "archive/records.h"
 
 namespace brenquil {
@@ -78,59 +79,67 @@ struct TDirItem {
   bool isFolder() const { return (header.externalAttributes & kAttrFolder) != 0; }
   void releaseSource();
 
-  // Leaves `Name` holding the enciphered bytes of the directory; the directory array makes it
-  // readable at the entry's first access (OEM-converted when `oem`).
-  void keepStoredName(bool oem) { storedName_ = oem ? kStoredOem : kStored; }
-  bool hasStoredName() const { return storedName_ != 0; }
-  void settleName();
-
  private:
-  static constexpr std::uint8_t kStored = 1, kStoredOem = 2;
-  std::uint8_t storedName_ = 0;
   std::unique_ptr<TDirItemExtras> extras_;
 };
 
 // The entries of a directory, in large pages once they are many.
 using TDirItems = std::vector<TDirItem, LargePageAllocator<TDirItem>>;
 
-// The growable directory array of a manager.
+// The growable directory array of a manager. A directory read from a file stays packed
+// (PackedDirectory) until something asks to change an entry in place; reading hands out
+// entries by value.
 class TArcDirArray {
  public:
-  int GetCount() const { return static_cast<int>(items_.size()); }
+  int GetCount() const { return packed_ ? packed_->count() : static_cast<int>(items_.size()); }
   void SetCount(int count);
   TDirItem GetItem(int index) const;
+  // The readable name of an entry, without making the entry.
+  std::string GetName(int index) const;
+  // An entry to change in place: a packed directory is made into entries first.
   TDirItem* GetItemPtr(int index);
-  const TDirItem* GetItemPtr(int index) const;
   void SetItem(int index, const TDirItem& item);
+  // A packed directory is shared, not copied: it is never changed while shared.
   void Assign(const TArcDirArray& other) {
     items_ = other.items_;
+    packed_ = other.packed_;
     dropIndex();
   }
-  // Takes a whole directory at once (a directory just read), without copying its entries.
+  // Takes a whole directory at once, without copying its entries.
   void Assign(TDirItems items) {
     items_ = std::move(items);
+    packed_.reset();
+    dropIndex();
+  }
+  void Assign(std::shared_ptr<PackedDirectory> packed) {
+    items_.clear();
+    packed_ = std::move(packed);
     dropIndex();
   }
   void DeleteItem(int index);
   void Clear() {
     items_.clear();
+    packed_.reset();
     dropIndex();
   }
   void ClearTags();
   // Index of the first entry named `name` (compared as SameTextAnsi does), or -1.
   int FileExists(const std::string& name) const;
-  // Index of the first entry from `start` on whose name is still held as stored and equals
-  // `stored`, or whose name was made readable and equals `name`; -1 when there is none. No
-  // name is deciphered.
+  // Index of the first entry from `start` on whose enciphered name is stored as `stored`, or
+  // whose plain name is `name`; -1 when there is none. No name is deciphered.
   int FindStoredName(const std::string& stored, const std::string& name, int start) const;
   void Append(TDirItem item);
+  // Moves every entry's local header offset by `delta` (a stub in front of the archive).
+  void ShiftLocalOffsets(std::int64_t delta);
 
  private:
   void dropIndex() {
     indexed_ = false;
     byName_.clear();
   }
+  void unpack();
   TDirItems items_;
+  std::shared_ptr<PackedDirectory> packed_;
   // Folded names to their first index, built at the first lookup, so adding many members
   // is not quadratic. Names are set before Append, and in-place edits through GetItemPtr keep
   // the name (up to case); every structural change drops the index.

@@ -83,7 +83,7 @@ void TArcDirManager::InitCentralDirEnd() {
   endRecord_.signature = sig::kNativeEnd;
 }
 
-bool TArcDirManager::IsEncrypted() const { return dir_.GetCount() > 0 && dir_.GetItemPtr(0)->isEncrypted(); }
+bool TArcDirManager::IsEncrypted() const { return dir_.GetCount() > 0 && dir_.GetItem(0).isEncrypted(); }
 
 bool TArcDirManager::GetCentralDirEnd(std::uint32_t signature, TArcZipCentralDirEnd& record, std::int64_t& position) {
   comment_.clear();
@@ -169,53 +169,32 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
   const bool native = !IsZipFamily();
   const std::uint64_t fits = static_cast<std::uint64_t>(stream_->Size() - start) / TArcZipCentralDir::kSize;
   dir_.Clear();
-  TDirItems items;
-  items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(countBySize ? dirBytes / 46 : count, fits)));
+  const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(countBySize ? dirBytes / 46 : count, fits));
+  auto packed = std::make_shared<PackedDirectory>(oemFileNames_);
+  // The records' names, extra fields and comments: the directory's size less the fixed parts.
+  packed->reserve(expected, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                dirBytes - std::min<std::uint64_t>(dirBytes, expected * TArcZipCentralDir::kSize),
+                                std::uint64_t{1} << 31)));
+  TDirItems items;  // only for a directory too large to pack
   for (std::uint64_t i = 0; countBySize ? in.consumed() + TArcZipCentralDir::kSize <= dirBytes : i < count; ++i) {
-    TDirItem& item = items.emplace_back();
-    item.header = ParseCentralDir(in.take(TArcZipCentralDir::kSize));
-    const auto* name = reinterpret_cast<const char*>(in.take(item.header.nameLength));
-    item.Name.assign(name, item.header.nameLength);
-    // An enciphered name is deciphered when the entry is first asked for: a lookup by name
-    // enciphers the name it looks for instead, so opening a large book deciphers only the
-    // names it reaches.
-    if (NameIsEnciphered(item.header, native)) item.keepStoredName(oemFileNames_);
-    else item.Name = ReadableName(std::move(item.Name), false, oemFileNames_, item.header.flags & kFlagUtf8Name);
-    std::size_t extraLeft = item.header.extraLength;
-    const std::uint8_t* extra = in.take(extraLeft);
-    while (extraLeft >= 4) {
-      TArcExtraFieldDataBlock block;
-      block.id = le::getU16(extra);
-      const std::size_t stated = le::getU16(extra + 2);
-      extra += 4;
-      extraLeft -= 4;
-      const std::size_t dataSize = std::min(stated, extraLeft);
-      block.data.assign(reinterpret_cast<const char*>(extra), dataSize);
-      extra += dataSize;
-      extraLeft -= dataSize;
-      TDirItemExtras& x = item.extras();
-      if (block.id == kZip64ExtraId) {
-        item.HasZip64 = true;
-        const auto* d = reinterpret_cast<const std::uint8_t*>(block.data.data());
-        std::size_t at = 0;
-        auto take64 = [&](std::uint64_t& v) {
-          if (at + 8 <= dataSize) v = le::getU64(d + at);
-          at += 8;
-        };
-        if (item.header.uncompressedSize == kNoValue32) take64(x.UncompressedSize64);
-        if (item.header.compressedSize == kNoValue32) take64(x.CompressedSize64);
-        if (item.header.localHeaderOffset == kNoValue32) take64(x.LocalOffset64);
-        if (item.header.diskNumberStart == kNoValue16 && at + 4 <= dataSize) x.DiskStart32 = le::getU16(d + at);
-      }
-      x.ExtraBlocks.push_back(std::move(block));
+    const TArcZipCentralDir header = ParseCentralDir(in.take(TArcZipCentralDir::kSize));
+    const std::uint8_t* tail = in.take(std::size_t{header.nameLength} + header.extraLength + header.commentLength);
+    // An enciphered name is deciphered when its entry is asked for: a lookup by name enciphers
+    // the name it looks for instead, so opening a large book deciphers only the names it reaches.
+    const bool enciphered = NameIsEnciphered(header, native);
+    if (packed && packed->add(header, tail, enciphered)) continue;
+    if (packed) {
+      for (int k = 0; k < packed->count(); ++k) items.push_back(packed->item(k));
+      packed.reset();
     }
-    const auto* comment = reinterpret_cast<const char*>(in.take(item.header.commentLength));
-    if (item.header.commentLength > 0)
-      item.extras().Comment.assign(comment, std::min<std::size_t>(item.header.commentLength, kMaxNameLength));
-    item.Modified = false;
-    item.CompressionMode = 0;
+    items.push_back(DirItemFromRecord(header, tail, enciphered, oemFileNames_));
   }
-  dir_.Assign(std::move(items));
+  if (packed) {
+    packed->finish();
+    dir_.Assign(std::move(packed));
+  } else {
+    dir_.Assign(std::move(items));
+  }
 }
 
 std::int64_t TArcDirManager::FindSignature(TStream& stream, std::int64_t start, std::uint32_t signature,
@@ -242,7 +221,7 @@ void TArcDirManager::CalculateStubSize(std::int64_t endPosition) {
     return;
   }
   if (dir_.GetCount() == 0) return;
-  const TDirItem& first = *dir_.GetItemPtr(0);
+  const TDirItem first = dir_.GetItem(0);
   const std::int64_t size = stream_->Size();
   std::int64_t from = static_cast<std::int64_t>(std::min<std::uint64_t>(first.localOffset(), static_cast<std::uint64_t>(size)));
   for (;;) {
@@ -269,7 +248,7 @@ void TArcDirManager::ApplyStubOffset() {
   if (stubSize_ == 0) return;
   bool shifted = false;
   for (int i = 0; i < dir_.GetCount(); ++i) {
-    const TDirItem& item = *dir_.GetItemPtr(i);
+    const TDirItem item = dir_.GetItem(i);
     if (item.compressedSize() == 0) continue;
     shifted = item.localOffset() < static_cast<std::uint64_t>(stubSize_);
     break;
@@ -277,10 +256,7 @@ void TArcDirManager::ApplyStubOffset() {
   if (!shifted) return;
   // Folder entries too: their local headers lie behind the stub like every other, and a
   // commit copies them from there.
-  for (int i = 0; i < dir_.GetCount(); ++i) {
-    TDirItem& item = *dir_.GetItemPtr(i);
-    item.setLocalOffset(item.localOffset() + static_cast<std::uint64_t>(stubSize_));
-  }
+  dir_.ShiftLocalOffsets(stubSize_);
 }
 
 }  // namespace brenquil

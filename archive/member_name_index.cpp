@@ -36,7 +36,8 @@ std::uint32_t keyHash(std::string_view name) {
 MemberNameIndex::MemberNameIndex(const TArcDirArray& dir, Identity identity) : identity_(identity) {
   keys_.reserve(static_cast<std::size_t>(dir.GetCount()) * 2);
   for (int i = 0; i < dir.GetCount(); ++i) {
-    std::string_view name = dir.GetItemPtr(i)->Name;
+    const std::string readable = dir.GetName(i);
+    std::string_view name = readable;
     if (!name.empty() && name.back() == '/') name.remove_suffix(1);  // a 0x5C may be a trail byte
     const std::uint32_t whole = keyHash(name);
     keys_.emplace_back(whole, i);

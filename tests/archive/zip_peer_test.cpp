@@ -167,5 +167,73 @@ TEST(ZipPeerRebuilt, AnAddWritesADirectoryPeersRead) {
   EXPECT_EQ(text, "ours");
 }
 
+
+// A directory read from a file is kept packed, its entries sharing the fields most of them
+// have in common; every entry handed out must still be its own stored record. The entries
+// alternate between sets of shared fields (times, a comment, an extra field, a folder), so
+// an entry given another's fields shows.
+TEST(ZipPeerDirectory, EveryEntryIsItsStoredRecord) {
+  if (!HaveTool("python3")) GTEST_SKIP();
+  TempFolder dir;
+  const char* script =
+      "import zipfile\n"
+      "rows = [('a.txt', (2020,1,2,3,4,6), b'', b''), ('b.txt', (2021,5,6,7,8,10), b'note b', b''),\n"
+      "        ('c.txt', (2020,1,2,3,4,6), b'', b'\\xfe\\xca\\x03\\x00xyz'), ('d/', (2020,1,2,3,4,6), b'', b''),\n"
+      "        ('e.txt', (2021,5,6,7,8,10), b'note e', b''), ('f.txt', (2020,1,2,3,4,6), b'', b''),\n"
+      "        ('g.txt', (2020,1,2,3,4,6), b'', b'')]\n"
+      "with zipfile.ZipFile('out.zip', 'w') as z:\n"
+      "    for i, (name, when, comment, extra) in enumerate(rows):\n"
+      "        info = zipfile.ZipInfo(name, when)\n"
+      "        info.comment, info.extra = comment, extra\n"
+      "        info.compress_type = zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED\n"
+      "        z.writestr(info, name * (i + 1))\n";
+  WriteFile(dir.path("make.py"), script);
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && python3 make.py").c_str()), 0);
+  const std::string bytes = ReadFile(dir.path("out.zip"));
+
+  TArchiver a;
+  a.FileName = dir.path("out.zip");
+  a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  ASSERT_EQ(a.Count(), 7);
+  const char* const names[] = {"a.txt", "b.txt", "c.txt", "d/", "e.txt", "f.txt", "g.txt"};
+  std::size_t at = bytes.rfind("PK\x01\x02", bytes.find("PK\x05\x06"));
+  for (int i = 6; i > 0; --i) at = bytes.rfind("PK\x01\x02", at - 1);  // back to the first record
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(names[i]);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
+    const TArcZipCentralDir stored = ParseCentralDir(p);
+    const TDirItem item = a.Item(i);
+    const TArcZipCentralDir& h = item.header;
+    EXPECT_EQ(std::tie(h.signature, h.versionMadeBy, h.versionNeeded, h.flags, h.method, h.time, h.date),
+              std::tie(stored.signature, stored.versionMadeBy, stored.versionNeeded, stored.flags, stored.method,
+                       stored.time, stored.date));
+    EXPECT_EQ(std::tie(h.crc32, h.compressedSize, h.uncompressedSize, h.nameLength, h.extraLength, h.commentLength),
+              std::tie(stored.crc32, stored.compressedSize, stored.uncompressedSize, stored.nameLength,
+                       stored.extraLength, stored.commentLength));
+    EXPECT_EQ(std::tie(h.diskNumberStart, h.internalAttributes, h.externalAttributes, h.localHeaderOffset),
+              std::tie(stored.diskNumberStart, stored.internalAttributes, stored.externalAttributes,
+                       stored.localHeaderOffset));
+    std::string expectedName = names[i];
+    if (expectedName.back() == '/') expectedName.pop_back();
+    EXPECT_EQ(item.Name.substr(0, expectedName.size()), expectedName);
+    const std::size_t tail = at + TArcZipCentralDir::kSize;
+    EXPECT_EQ(item.extras().Comment, bytes.substr(tail + stored.nameLength + stored.extraLength, stored.commentLength));
+    std::string extras;
+    for (const TArcExtraFieldDataBlock& b : item.extras().ExtraBlocks) extras += std::to_string(b.id) + ":" + b.data + ";";
+    EXPECT_EQ(extras.empty(), stored.extraLength == 0) << extras;
+    if (i == 2) {
+      EXPECT_EQ(extras, "51966:xyz;");
+    }
+    if (names[i][1] != '/') {
+      std::string content;
+      a.ExtractToString(names[i], content);
+      std::string expected;
+      for (int k = 0; k <= i; ++k) expected += names[i];
+      EXPECT_EQ(content, expected);
+    }
+    at = tail + stored.nameLength + stored.extraLength + stored.commentLength;
+  }
+}
+
 }  // namespace
 }  // namespace brenquil::test
