@@ -1,6 +1,7 @@
 #include "tools/book/book_file.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "book/core/book_offset.h"
@@ -10,11 +11,8 @@ namespace brenquil::tool {
 
 void OpenBookFile(const std::string& path, BookFile& book) {
   book.offset = LocateAppendedBook(path).offset;
-  TFileStream file(path, fmOpenRead);
-  file.SetPosition(book.offset);
-  book.stream.CopyFrom(file, file.Size() - book.offset);
-  book.stream.SetPosition(0);
-  book.archive.OpenArchive(book.stream, false);
+  book.stream = std::make_unique<TReadOnlyFileStream>(path, book.offset, std::numeric_limits<std::int64_t>::max());
+  book.archive.OpenArchive(*book.stream, false);
   // A plain archive has no comment or another one: its header cannot be read, or it lacks the marker.
   const std::string notABook = path + ": not a book: the archive has no book header";
   const std::string comment = book.archive.GetFileComment();

@@ -3,6 +3,7 @@
 // A book read from a .bbg file or from a reader program carrying one, opened as the reader
 // opens it: archive password from the header, "[st].txt" read.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace brenquil::tool {
 
 struct BookFile {
   std::int64_t offset = 0;  // where the book starts in the file
-  TMemoryStream stream;
+  // The book's bytes, read from the file as the archive asks for them: a book may be a
+  // gigabyte, of which a search reads the directory, the outline and a few notes.
+  std::unique_ptr<TReadOnlyFileStream> stream;
   TArchiver archive;
   PasswordPolicy passwords{archive};
   BookHeader header;
