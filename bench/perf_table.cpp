@@ -2,6 +2,9 @@
 // run, printed as one table. Run through bench/run, which builds the Release programs and
 // passes their folder and a work folder:
 //   perf_table --bin DIR --work DIR [--size MiB] [Google Benchmark flags]
+//   perf_table --bin DIR --work DIR --reader-only [--keep]
+// --keep leaves the books of the reader's rows in the work folder and takes them from there
+// on the next run, when all are there: making the million-entry book takes minutes.
 #include <cryptopp/aes.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -43,6 +47,7 @@ std::string gArchive;  // the content as one member, in memory
 std::size_t gMemberBlocksSize = 0, gZlibLevel1Size = 0;  // the member's blocks; zlib level 1 of the same blocks
 PerfFiles gFiles;
 std::string gBin, gWork;
+std::string gKeptMark;  // made once the reader's books are whole
 
 void Extract(benchmark::State& state, unsigned threads) {
   SetBlockThreadCount(threads);
@@ -215,6 +220,22 @@ void ReaderExpand(benchmark::State& state, int row) {
 }
 
 bool gReaderOnly = false;  // --reader-only: the reader's rows of the million-entry book alone
+bool gKeep = false;        // --keep: the reader's books made once and kept in the work folder
+
+// The reader's books of an earlier run with --keep, when every one is in the work folder.
+std::optional<PerfFiles> KeptReaderBooks() {
+  namespace fs = std::filesystem;
+  PerfFiles f;
+  const auto at = [](const char* name) { return (fs::path(gWork) / name).string(); };
+  f.smallProgram = at("program-small");
+  f.smallBook = at("book-small.bbg");
+  f.program1m = at("program-1m");
+  f.book1m = at("book-1m.bbg");
+  f.firstNote = "BQ0000000000000001.SKK";
+  for (const std::string* path : {&f.smallProgram, &f.smallBook, &f.program1m, &f.book1m, &gKeptMark})
+    if (!fs::exists(*path)) return std::nullopt;
+  return f;
+}
 
 void RegisterCommands(const std::map<std::string, std::string>& commands) {
   for (const auto& [name, command] : commands)
@@ -437,10 +458,11 @@ int main(int argc, char** argv) {
     else if (a == "--work" && i + 1 < argc) gWork = argv[++i];
     else if (a == "--size" && i + 1 < argc) sizeMiB = std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--reader-only") gReaderOnly = true;
+    else if (a == "--keep") gKeep = true;
     else rest.push_back(argv[i]);
   }
   if (gBin.empty() || gWork.empty()) {
-    std::fprintf(stderr, "usage: perf_table --bin DIR --work DIR [--size MiB] [--reader-only]\n");
+    std::fprintf(stderr, "usage: perf_table --bin DIR --work DIR [--size MiB] [--reader-only [--keep]]\n");
     return 2;
   }
   int restCount = static_cast<int>(rest.size());
@@ -449,7 +471,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(gWork + "/out");
   TableReporter reporter;
   if (gReaderOnly) {
-    gFiles = MakeReaderBooks(gWork);
+    gKeptMark = gWork + "/reader-books-made";
+    if (const auto kept = gKeep ? KeptReaderBooks() : std::nullopt) {
+      gFiles = *kept;
+    } else {
+      std::filesystem::remove(gKeptMark);
+      gFiles = MakeReaderBooks(gWork);
+      std::ofstream(gKeptMark) << "the reader's books, whole\n";  // a run stopped while making them leaves none
+    }
     const std::string loadBefore = LoadAverage();
     Peaks peaks;
     peaks.reader1m = ReaderPeakKiB(gFiles.program1m);

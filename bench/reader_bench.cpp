@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   const bool painted = waitForPaint(watch);
   std::printf("%.1f\n", msSince(start));
   if (window->notes().CurrentNoteId().empty() || !painted || !dialogs.errors.isEmpty()) {
-    std::fprintf(stderr, "no note shown%s\n", dialogs.errors.isEmpty() ? "" : ": error message");
+    std::fprintf(stderr, "no note shown%s%s\n", dialogs.errors.isEmpty() ? "" : ": ",
+                 dialogs.errors.join("; ").toLocal8Bit().constData());
     finish(1);
   }
   if (expand) {

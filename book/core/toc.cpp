@@ -1,8 +1,15 @@
 #include "book/core/toc.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "archive/block_codec.h"
 #include "book/core/book_errors.h"
@@ -48,19 +55,30 @@ StTxt ParseStTxt(std::string_view text, std::size_t count) {
 
 std::size_t FirstTocLine(int version) { return version < kTocLine12Version ? 1 : 12; }
 
-int TocEntryLevel(std::string_view line) {
-  const std::string text = columns(line, 19, 2);
-  const auto level = ParseInt(text);
-  if (!level) throw EBookFormatError("'" + text + "' is not a valid integer value");
-  return *level;
-}
-
-int TocEntryNumber(std::string_view line) {
-  const std::string number = columns(line, 21, 2);
-  const auto n = ParseInt(number);
-  if (!n) throw EBookFormatError("'" + number + "' is not a valid integer value");
+namespace {
+// The number in the two columns from 1-based `from`, as far as the line goes. Two digits, as
+// nearly every entry has, are read here; anything else goes through ParseInt, which decides
+// what else counts (blanks before, a sign, hexadecimal).
+int twoColumnNumber(std::string_view line, std::size_t from) {
+  const std::size_t at = from - 1;
+  if (line.size() >= at + 2) {
+    const unsigned tens = static_cast<unsigned char>(line[at]) - '0';
+    const unsigned ones = static_cast<unsigned char>(line[at + 1]) - '0';
+    if (ones <= 9) {
+      if (tens <= 9) return static_cast<int>(tens * 10 + ones);
+      if (line[at] == ' ') return static_cast<int>(ones);
+    }
+  }
+  const std::string_view text = at < line.size() ? line.substr(at, 2) : std::string_view();
+  const auto n = ParseInt(text);
+  if (!n) throw EBookFormatError("'" + std::string(text) + "' is not a valid integer value");
   return *n;
 }
+}  // namespace
+
+int TocEntryLevel(std::string_view line) { return twoColumnNumber(line, 19); }
+
+int TocEntryNumber(std::string_view line) { return twoColumnNumber(line, 21); }
 
 NoteNodeData ParseTocEntry(std::string_view line) {
   NoteNodeData d;
@@ -79,9 +97,126 @@ NoteNodeData ParseTocEntry(std::string_view line) {
 namespace {
 constexpr std::size_t kPiece = 64 << 10;  // unpacked in about 0.1 ms
 constexpr int kPackLevel = 1;             // the fast one: the whole text is packed while the book opens
+// Pieces waiting for the packing thread before the caller packs one itself: 1 MiB of text.
+constexpr std::size_t kBacklog = 16;
+constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+template <class T>
+void trim(std::vector<T, LargePageAllocator<T>>& v) {
+  if (v.capacity() * sizeof(T) < LargePageAllocator<T>::kLargeBytes) v.shrink_to_fit();
+}
+
+std::string packPiece(std::string_view piece) {
+  std::string packed = ZLIBCompressBuf(piece, kPackLevel);
+  packed.shrink_to_fit();  // the coder's room is the worst case, several times what it wrote
+  return packed;
+}
+
+// The first `c` at or after text offset `at` among the open bytes (which start at text offset
+// `openStart`), or kNone. `next` is the hit of the last search and `clear` the offset up to
+// which the last search found none, so that no byte is searched twice.
+std::uint64_t findFrom(std::string_view open, std::uint64_t openStart, char c, std::uint64_t at, std::uint64_t& next,
+                       std::uint64_t& clear) {
+  if (next != kNone && next >= at) return next;
+  const std::uint64_t end = openStart + open.size();
+  const std::uint64_t from = std::max(at, clear);
+  if (from < end) {
+    const char* begin = open.data() + (from - openStart);
+    if (const void* hit = std::memchr(begin, c, static_cast<std::size_t>(end - from)))
+      return next = openStart + static_cast<std::uint64_t>(static_cast<const char*>(hit) - open.data());
+  }
+  clear = end;
+  return next = kNone;
+}
 }  // namespace
 
-TocIndexBuilder::TocIndexBuilder(std::size_t first, std::size_t headLines) : first_(first), headLines_(headLines) {}
+// Deflates pieces on a thread of its own. Pieces come in with their place in the index and
+// go out, packed, in any order.
+class TocIndexBuilder::Packer {
+ public:
+  Packer() : thread_([this] { run(); }) {}
+  ~Packer() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;  // pieces still queued are dropped: the index is not wanted any more
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Queues `piece` as piece number `slot`; false when the thread is too far behind.
+  bool offer(std::size_t slot, std::string_view piece) {
+    std::string raw;
+    {
+      const std::lock_guard lock(mutex_);
+      if (queue_.size() >= kBacklog) return false;
+      if (!spare_.empty()) {
+        raw = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    raw.assign(piece);
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back({slot, std::move(raw)});
+    }
+    wake_.notify_one();
+    return true;
+  }
+
+  // Waits for every queued piece; the packed ones by their slots.
+  std::vector<std::pair<std::size_t, std::string>> drain() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    if (error_) std::rethrow_exception(error_);
+    return std::move(done_);
+  }
+
+ private:
+  struct Job {
+    std::size_t slot;
+    std::string raw;
+  };
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (closing_) return;
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      std::string packed;
+      std::exception_ptr error;
+      try {
+        packed = packPiece(job.raw);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      busy_ = false;
+      if (error && !error_) error_ = error;
+      done_.emplace_back(job.slot, std::move(packed));
+      spare_.push_back(std::move(job.raw));
+      if (queue_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<Job> queue_;
+  std::vector<std::string> spare_;  // buffers of packed jobs, for the next pieces
+  std::vector<std::pair<std::size_t, std::string>> done_;
+  std::exception_ptr error_;
+  bool busy_ = false, closing_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+TocIndexBuilder::TocIndexBuilder(std::size_t first, std::size_t headLines)
+    : first_(first), headLines_(headLines), nextCr_(kNone), nextLf_(kNone) {}
+
+TocIndexBuilder::~TocIndexBuilder() = default;
 
 void TocIndexBuilder::add(std::string_view bytes) {
   open_.append(bytes);
@@ -94,6 +229,15 @@ void TocIndexBuilder::add(std::string_view bytes) {
   packed_ = 0;
 }
 
+// The first CR or LF at or after `from` in the open bytes, or npos.
+std::size_t TocIndexBuilder::nextBreak(std::size_t from) {
+  const std::uint64_t at = openStart_ + from;
+  const std::uint64_t cr = findFrom(open_, openStart_, '\r', at, nextCr_, crClear_);
+  const std::uint64_t lf = findFrom(open_, openStart_, '\n', at, nextLf_, lfClear_);
+  const std::uint64_t hit = std::min(cr, lf);
+  return hit == kNone ? std::string::npos : static_cast<std::size_t>(hit - openStart_);
+}
+
 // Lines break as SplitLines breaks them: CR LF, CR or LF; the last needs no break.
 void TocIndexBuilder::scan() {
   while (scanned_ < open_.size()) {
@@ -104,7 +248,7 @@ void TocIndexBuilder::scan() {
         continue;
       }
     }
-    const std::size_t end = open_.find_first_of("\r\n", scanned_);
+    const std::size_t end = nextBreak(scanned_);
     if (end == std::string::npos) {
       scanned_ = open_.size();
       return;
@@ -159,17 +303,19 @@ void TocIndexBuilder::takeLine(std::string_view line, std::uint64_t start) {
 }
 
 // Packs the open bytes up to `end`, where a line starts, so that no line is split between
-// pieces.
-void TocIndexBuilder::packUpTo(std::size_t end) {
+// pieces: on the packing thread once there is more than one piece, here when it is behind,
+// and the last piece here too, as the caller would only wait for it.
+void TocIndexBuilder::packUpTo(std::size_t end, bool last) {
   if (end <= packed_) return;
   const std::uint64_t start = openStart_ + packed_;
   // Pieces past the last entry are not kept: nothing reads them.
   if (!stopped_ || (!index_.lineStart_.empty() && index_.lineStart_.back() >= start)) {
     const std::string_view piece = std::string_view(open_).substr(packed_, end - packed_);
-    std::string packed = ZLIBCompressBuf(piece, kPackLevel);
-    packed.shrink_to_fit();  // the coder's room is the worst case, several times what it wrote
+    const std::size_t slot = index_.pieces_.size();
     index_.pieces_.push_back({static_cast<std::uint32_t>(std::min<std::uint64_t>(start, UINT32_MAX)),
-                              static_cast<std::uint32_t>(piece.size()), std::move(packed)});
+                              static_cast<std::uint32_t>(piece.size()), std::string()});
+    if (!packer_ && !last && slot >= 1) packer_ = std::make_unique<Packer>();
+    if (last || !packer_ || !packer_->offer(slot, piece)) index_.pieces_.back().packed = packPiece(piece);
   }
   packed_ = end;
 }
@@ -179,8 +325,12 @@ TocIndex TocIndexBuilder::finish() {
     takeLine(std::string_view(open_).substr(lineBegin_), openStart_ + lineBegin_);
     lineBegin_ = open_.size();
   }
-  packUpTo(open_.size());
+  packUpTo(open_.size(), true);
   open_ = std::string();
+  if (packer_) {
+    for (auto& [slot, packed] : packer_->drain()) index_.pieces_[slot].packed = std::move(packed);
+    packer_.reset();
+  }
   if (lines_ <= first_) throw EBookFormatError("The table of contents has too few lines");
   if (firstLineError_) throw EBookFormatError(*firstLineError_);
 
@@ -196,9 +346,10 @@ TocIndex TocIndexBuilder::finish() {
   for (std::size_t i = 0; i < n; ++i)
     x.children_[x.childAt_[static_cast<std::size_t>(x.parent_[i]) + 2]++] = static_cast<std::int32_t>(i);
   x.childAt_.pop_back();
-  x.lineStart_.shrink_to_fit();
-  x.parent_.shrink_to_fit();
-  x.depth_.shrink_to_fit();
+  // Room never touched in a mapped array takes no memory; only heap arrays are cut to size.
+  trim(x.lineStart_);
+  trim(x.parent_);
+  trim(x.depth_);
   x.pieces_.shrink_to_fit();
   return std::move(index_);
 }

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "archive/large_pages.h"
 
 namespace brenquil {
 
@@ -108,23 +111,34 @@ class TocIndex {
   };
   const std::string& unpacked(std::size_t piece) const;
 
+  // The arrays of a large table are mapped in large pages: a first touch of a small page costs
+  // more than the work of the entries on it.
+  template <class T>
+  using Array = std::vector<T, LargePageAllocator<T>>;
+
   std::vector<Piece> pieces_;
-  std::vector<std::uint32_t> lineStart_;
-  std::vector<std::int32_t> parent_;
-  std::vector<std::uint8_t> depth_;      // at most the entry's level, which is below 100
-  std::vector<std::uint32_t> childAt_;   // node + 1 -> its first child in children_; one more at the end
-  std::vector<std::int32_t> children_;   // every entry once, grouped by parent
+  Array<std::uint32_t> lineStart_;
+  Array<std::int32_t> parent_;
+  Array<std::uint8_t> depth_;      // at most the entry's level, which is below 100
+  Array<std::uint32_t> childAt_;   // node + 1 -> its first child in children_; one more at the end
+  Array<std::int32_t> children_;   // every entry once, grouped by parent
   std::optional<std::string> error_;
   mutable std::size_t unpackedPiece_ = SIZE_MAX;
   mutable std::string unpacked_;
 };
 
 // Makes a TocIndex from the bytes of "[st].txt" as they arrive, so that the text is never
-// held whole: complete lines are indexed at once and packed a piece at a time.
+// held whole: complete lines are indexed at once and packed a piece at a time. Once the text
+// runs past a piece, the pieces are deflated on a thread of the builder's own while the
+// caller goes on with the next bytes; when that thread falls behind by a few pieces, the
+// caller packs the next one itself, so the unpacked backlog stays small.
 class TocIndexBuilder {
  public:
   // Entries from line `first` on; the first `headLines` lines are kept as they are.
   TocIndexBuilder(std::size_t first, std::size_t headLines);
+  ~TocIndexBuilder();
+  TocIndexBuilder(const TocIndexBuilder&) = delete;
+  TocIndexBuilder& operator=(const TocIndexBuilder&) = delete;
   void add(std::string_view bytes);
   // The first lines, as ParseStTxt(text, headLines) gives them once every byte is added.
   const std::vector<std::string>& head() const { return head_; }
@@ -133,9 +147,11 @@ class TocIndexBuilder {
   TocIndex finish();
 
  private:
+  class Packer;
   void scan();
+  std::size_t nextBreak(std::size_t from);
   void takeLine(std::string_view line, std::uint64_t start);
-  void packUpTo(std::size_t end);
+  void packUpTo(std::size_t end, bool last = false);
 
   TocIndex index_;
   std::size_t first_, headLines_;
@@ -145,11 +161,15 @@ class TocIndexBuilder {
   std::size_t packed_ = 0;         // of open_, packed into pieces
   std::size_t scanned_ = 0;        // of open_, searched for breaks
   std::size_t lineBegin_ = 0;      // in open_, of the line not yet ended
+  // The next CR and LF at or after the scan, as offsets in the text; kNone when the open
+  // bytes up to *Clear_ have none. Each byte is searched once for each, whatever the breaks.
+  std::uint64_t nextCr_ = 0, nextLf_ = 0, crClear_ = 0, lfClear_ = 0;
   bool afterCr_ = false;           // an LF next belongs to the CR before it
   std::size_t lines_ = 0;
   std::optional<std::string> firstLineError_;
   bool stopped_ = false;
   int base_ = 0, previousLevel_ = 0, previousNode_ = -1, parent_ = -1;
+  std::unique_ptr<Packer> packer_;  // made at the second piece
 };
 
 struct TocBuild {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "book/core/book_errors.h"
 #include "book/core/link_text.h"
 #include "book/core/text_util.h"
@@ -160,6 +162,56 @@ TEST(TocIndex, BuiltFromPiecesAsFromTheWholeText) {
   }
   EXPECT_LT(whole.packedBytes(), text.size() / 4);
   EXPECT_THROW(TocIndexBuilder(1, 0).finish(), EBookFormatError);  // no line at all
+}
+
+// The level and number columns are read as ParseInt reads them, two digits or not.
+TEST(TocEntry, NumberColumns) {
+  const struct {
+    const char* text;
+    std::optional<int> value;
+  } rows[] = {{"07", 7}, {"42", 42}, {" 3", 3}, {"+3", 3}, {"-1", -1}, {"$a", 10},
+              {"3 ", std::nullopt}, {"  ", std::nullopt}, {"x1", std::nullopt}, {"1x", std::nullopt}};
+  for (const auto& r : rows) {
+    std::string line = Entry("N", 0, "t");
+    line.replace(18, 2, r.text);
+    line.replace(20, 2, r.text);
+    if (r.value) {
+      EXPECT_EQ(TocEntryLevel(line), *r.value) << r.text;
+      EXPECT_EQ(TocEntryNumber(line), *r.value) << r.text;
+      EXPECT_EQ(ParseTocEntry(line).Column21Number, *r.value) << r.text;
+    } else {
+      EXPECT_THROW(TocEntryLevel(line), EBookFormatError) << r.text;
+      EXPECT_THROW(TocEntryNumber(line), EBookFormatError) << r.text;
+    }
+  }
+  EXPECT_EQ(TocEntryLevel(std::string(18, 'x') + "5"), 5);  // a short first line: as far as it goes
+  EXPECT_THROW(TocEntryLevel(std::string(18, 'x')), EBookFormatError);
+}
+
+// A table of many pieces: the packing thread falls behind and the caller packs some itself,
+// an entry that cannot be read ends the table with pieces after it, and every line reads back
+// in place. A builder given up on halfway leaves without waiting for its thread's queue.
+TEST(TocIndex, ManyPiecesReadBack) {
+  std::string text = "pw\r\nx\r\n";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = Entry("N" + std::to_string(i), i % 3, "title " + std::to_string(i));
+    if (i == 30000) line[20] = 'x';  // no number: the table ends here
+    text += line + (i % 2 ? "\r\n" : "\r");
+    lines.push_back(std::move(line));
+  }
+  ASSERT_GT(text.size(), 50u * 64 * 1024);
+  for (const std::size_t cut : {std::size_t{512} << 10, std::size_t{65537}, std::size_t{1000}}) {
+    TocIndexBuilder builder(2, kStTxtHeadLines);
+    for (std::size_t at = 0; at < text.size(); at += cut) builder.add(std::string_view(text).substr(at, cut));
+    const TocIndex index = builder.finish();
+    ASSERT_EQ(index.size(), 30000u) << cut;
+    EXPECT_TRUE(index.error());
+    for (std::size_t i = 0; i < index.size(); ++i) ASSERT_EQ(index.line(i), lines[i]) << cut << " " << i;
+    EXPECT_LT(index.packedBytes(), text.size() / 4);
+  }
+  TocIndexBuilder abandoned(2, 0);
+  abandoned.add(std::string_view(text).substr(0, text.size() / 2));
 }
 
 TEST(StTxt, HeadLinesAreTheFirstLines) {
