@@ -195,6 +195,9 @@ class TBaseArchiver {
   bool FindFirst(const std::string& mask, TArcArchiveItem& item, std::uint32_t attributes = kAllAttributes,
                  const std::string& exclusion = {});
   bool FindNext(TArcArchiveItem& item);
+  // Whether FindFirst would find a member: the same answer, but any match will do, so a
+  // member found by its stored name is not preceded by a walk for an earlier match.
+  bool HasMember(const std::string& mask, std::uint32_t attributes = kAllAttributes) const;
   void ExtractItem(int index, TStream& destination);
   void ExtractToStream(const std::string& name, TStream& stream);
   void ExtractToString(const std::string& name, std::string& text);
@@ -259,7 +262,7 @@ class TBaseArchiver {
   bool entryMatches(int index, const std::string& mask, const std::string& maskFolder, std::uint32_t attributes) const;
   const MemberNameIndex* nameIndex() const;
   int findByStoredName(int start, const std::string& mask, const std::string& maskFolder,
-                       std::uint32_t attributes) const;
+                       std::uint32_t attributes, bool anyMatch = false) const;
   void fillArchiveItem(int index, TArcArchiveItem& item) const;
   void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);
   std::string storedName(const std::string& name, bool diskFolders) const;

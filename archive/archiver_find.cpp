@@ -56,10 +56,11 @@ const MemberNameIndex* TBaseArchiver::nameIndex() const {
 
 // Before the name index exists: the first entry whose stored name is the looked-for name
 // enciphered is found without deciphering a name, and only the entries up to it are read,
-// since one of them may match in another case or by its file-name part. -1 leaves the lookup
-// to the index: no such entry, or it fails the other conditions.
+// since one of them may match in another case or by its file-name part; with `anyMatch` the
+// hit itself will do. -1 leaves the lookup to the index: no such entry, or it fails the other
+// conditions.
 int TBaseArchiver::findByStoredName(int start, const std::string& mask, const std::string& maskFolder,
-                                    std::uint32_t attributes) const {
+                                    std::uint32_t attributes, bool anyMatch) const {
   const MemberNameIndex::Identity identity{dir_.get(), dir_->Dir().GetCount(), dir_->DirStart()};
   if (nameIndex_ && nameIndex_->identity() == identity) return -1;
   // Each lookup by stored name walks the directory up to its hit. That is the quickest way to
@@ -72,6 +73,7 @@ int TBaseArchiver::findByStoredName(int start, const std::string& mask, const st
   EncipherName(stored);
   const int hit = dir_->Dir().FindStoredName(stored, mask, start);
   if (hit < 0) return -1;
+  if (anyMatch) return entryMatches(hit, mask, maskFolder, attributes) ? hit : -1;
   for (int i = start; i <= hit; ++i)
     if (entryMatches(i, mask, maskFolder, attributes)) return i;
   return -1;
@@ -129,6 +131,14 @@ bool TBaseArchiver::FindFirst(const std::string& mask, TArcArchiveItem& item, st
   if (hit < 0) return false;
   fillArchiveItem(hit, item);
   return true;
+}
+
+bool TBaseArchiver::HasMember(const std::string& rawMask, std::uint32_t attributes) const {
+  requireOpen();
+  const std::string mask = prepareMask(rawMask, Options.StorePath == spFullPathWithDrive);
+  if (MemberNameIndex::Answers(mask) && findByStoredName(0, mask, folderPart(mask), attributes, true) >= 0)
+    return true;
+  return findFrom(0, rawMask, attributes) >= 0;
 }
 
 bool TBaseArchiver::FindNext(TArcArchiveItem& item) {

@@ -56,9 +56,7 @@ void BookSession::closeBook() {
 }
 
 bool BookSession::hasMember(const std::string& name) {
-  if (!CKuFN_.Active()) return false;
-  TArcArchiveItem found;
-  return CKuFN_.FindFirst(name, found);
+  return CKuFN_.Active() && CKuFN_.HasMember(name);
 }
 
 void BookSession::ExtractToStream(const std::string& member, TStream& out) { CKuFN_.ExtractToStream(member, out); }

@@ -51,10 +51,7 @@ constexpr std::int64_t kMostInAdvance = 256 << 20;
 
 }  // namespace
 
-bool HasSearchIndexMember(TBaseArchiver& book) {
-  TArcArchiveItem found;
-  return book.FindFirst(kSearchIndexMember, found);
-}
+bool HasSearchIndexMember(TBaseArchiver& book) { return book.HasMember(kSearchIndexMember); }
 
 IndexBytes ReadSearchIndexMember(TBaseArchiver& book) {
   TArcArchiveItem found;

@@ -71,9 +71,12 @@ TEST(NameLookup, IndexAnswersAsTheWalkInOrder) {
   for (const bool recurse : {true, false}) {
     a.Options.Recurse = recurse;
     for (const std::uint32_t attributes : {kAllAttributes, 0x20u}) {
-      for (const char* mask : kMasks)
-        EXPECT_EQ(FindAll(a, mask, attributes), WalkAll(a, mask, attributes, recurse))
+      for (const char* mask : kMasks) {
+        const std::vector<int> walked = WalkAll(a, mask, attributes, recurse);
+        EXPECT_EQ(FindAll(a, mask, attributes), walked)
             << "mask \"" << mask << "\" recurse " << recurse << " attributes " << attributes;
+        EXPECT_EQ(a.HasMember(mask, attributes), !walked.empty()) << "mask \"" << mask << "\" recurse " << recurse;
+      }
     }
   }
   a.Options.Recurse = true;
@@ -103,6 +106,13 @@ TEST(NameLookup, FirstLookupBeforeAnyNameIsReadAnswersAsTheWalk) {
   }
   for (const std::uint32_t attributes : {kAllAttributes, 0x20u}) {
     for (std::size_t m = 0; m < std::size(kMasks); ++m) {
+      {  // whether there is a match, as the first lookup: the stored name's hit may answer it
+        TMemoryStream s(archive);
+        TArchiver a;
+        a.OpenArchive(s, false);
+        EXPECT_EQ(a.HasMember(kMasks[m], attributes), !WalkAll(a, kMasks[m], attributes, true).empty())
+            << "mask \"" << kMasks[m] << "\"";
+      }
       TMemoryStream s(archive);
       TArchiver a;
       a.OpenArchive(s, false);
