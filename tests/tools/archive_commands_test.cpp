@@ -86,7 +86,30 @@ TEST_F(ArchiveCommands, ListAsTableAndTsv) {
   EXPECT_NE(lines[0].find("Modified"), std::string::npos);
   EXPECT_NE(lines[1].find("2025-01-01 12:00:00  zlib-1   AES-128     hidden.txt"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("2025-01-01 12:00:00  zlib-1   -           open.txt"), std::string::npos) << lines[2];
+  // The columns, set as printf's formats would set them.
+  const std::size_t packedOpen = OwnMemberData({"open.txt", "open"}).size();
+  char heading[200], row[200];
+  std::snprintf(heading, sizeof heading, "%12s %12s %7s  %-19s  %-8s %-11s %s", "Size", "Packed", "Saved", "Modified",
+                "Method", "Cipher", "Name");
+  std::snprintf(row, sizeof row, "%12u %12zu %6d%%  %-19s  %-8s %-11s %s", 4u, packedOpen,
+                static_cast<int>(100.0 - 100.0 * static_cast<double>(packedOpen) / 4.0), "2025-01-01 12:00:00",
+                "zlib-1", "-", "open.txt");
+  EXPECT_EQ(lines[0], heading);
+  EXPECT_EQ(lines[2], row);
   EXPECT_NE(lines[3].find("2 members"), std::string::npos) << lines[3];
+}
+
+// Members are listed in runs on several threads: the lines still come in directory order,
+// each once, and the total counts them all.
+TEST_F(ArchiveCommands, ListKeepsTheOrderOfManyMembers) {
+  std::vector<MemberSpec> members;
+  for (int i = 0; i < 20000; ++i) members.push_back({"m" + std::to_string(i), ""});
+  WriteFile(path("many.bbg"), BuildArchive(members));
+  const std::vector<std::string> lines = Lines(RunTool({"list", path("many.bbg")}).out);
+  ASSERT_EQ(lines.size(), members.size() + 2);
+  for (std::size_t i = 0; i < members.size(); ++i)
+    ASSERT_EQ(lines[i + 1].substr(lines[i + 1].rfind(' ') + 1), members[i].name) << "line " << i + 1;
+  EXPECT_NE(lines.back().find(" 20000 members"), std::string::npos) << lines.back();
 }
 
 // The method and cipher that each way of writing a member records, in words.

@@ -33,6 +33,7 @@
 #include "search/core/index_writer.h"
 #include "search/core/plain_text.h"
 #include "tools/book/archive_writer.h"
+#include "tools/book/on_threads.h"
 #include "tools/book/scheme_builder.h"
 
 namespace brenquil::tool {
@@ -273,33 +274,6 @@ BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& note
   const std::string notePassword = RandomPassword();
   built.archive = WriteArchive(MakeNoteArchiveComment(notePassword), notePassword, members);
   return built;
-}
-
-// Calls job(0) ... job(count - 1) on `threads` threads, each index once; the first exception
-// a job throws is rethrown once all threads are done.
-void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  const auto run = [&] {
-    for (std::size_t i; (i = next++) < count;) {
-      try {
-        job(i);
-      } catch (...) {
-        std::lock_guard lock(failureMutex);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: those running, this one included, do every job.
-  }
-  run();
-  for (std::thread& h : helpers) h.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 std::string buildTimestamp() {

@@ -4,15 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "archive/archiver.h"
+#include "archive/block_pipeline.h"
 #include "archive/member_data_header.h"
 #include "archive/records.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/on_threads.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
@@ -90,15 +99,103 @@ std::string cipherWord(const TDirItem& item, const std::optional<MemberDataHeade
   return algorithm < std::size(kNames) ? kNames[algorithm] : "cipher-" + std::to_string(algorithm);
 }
 
+// The listing's text, set here rather than by printf, whose parsing of its formats cost more
+// than the rest of a listing. Written to `file` a mebibyte at a time; without one, kept.
+class Listing {
+ public:
+  explicit Listing(std::FILE* file = nullptr) : file_(file) {
+    if (file_) buffer_.reserve(kFlushAt + 4096);
+  }
+  ~Listing() { flush(); }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  Listing& text(std::string_view s) {
+    buffer_.append(s);
+    if (file_ && buffer_.size() >= kFlushAt) flush();
+    return *this;
+  }
+  Listing& spaces(std::size_t n) {
+    buffer_.append(n, ' ');
+    return *this;
+  }
+  // As %-Ns: at least `width` characters, the text first.
+  Listing& left(std::string_view s, std::size_t width) {
+    text(s);
+    return s.size() < width ? spaces(width - s.size()) : *this;
+  }
+  // As %Ns: at least `width` characters, the text last.
+  Listing& right(std::string_view s, std::size_t width) {
+    if (s.size() < width) spaces(width - s.size());
+    return text(s);
+  }
+  // As %Nllu, or %0Nx with `base` 16 and `zeros`.
+  Listing& number(unsigned long long n, std::size_t width = 0, int base = 10, bool zeros = false) {
+    char digits[24];
+    const std::string_view d(digits, static_cast<std::size_t>(std::to_chars(digits, std::end(digits), n, base).ptr - digits));
+    if (zeros && d.size() < width) buffer_.append(width - d.size(), '0');
+    return zeros ? text(d) : right(d, width);
+  }
+  std::string take() { return std::move(buffer_); }
+  void flush() {
+    if (file_ && !buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 20;
+  std::FILE* file_;
+  std::string buffer_;
+};
+
+// "%d%%" of the share `stored` saves of `size`, or "-"; written into `room`.
+std::string_view savedWord(unsigned long long size, unsigned long long stored, std::array<char, 16>& room) {
+  if (size == 0) return "-";
+  const int saved = static_cast<int>(100.0 - 100.0 * static_cast<double>(stored) / static_cast<double>(size));
+  char* end = std::to_chars(room.data(), room.data() + room.size() - 1, saved).ptr;
+  *end++ = '%';
+  return {room.data(), static_cast<std::size_t>(end - room.data())};
+}
+
 // The member's MS-DOS date and time (local time) as "2024-05-01", "13:45:10"; empty when unset.
 std::pair<std::string, std::string> dateAndTime(const TDirItem& item) {
   const unsigned date = item.header.date, time = item.header.time;
   const unsigned month = (date >> 5) & 15, day = date & 31;
   if (month == 0 || month > 12 || day == 0) return {};
-  char d[16], t[16];
-  std::snprintf(d, sizeof d, "%04u-%02u-%02u", 1980 + (date >> 9), month, day);
-  std::snprintf(t, sizeof t, "%02u:%02u:%02u", time >> 11, (time >> 5) & 63, (time & 31) * 2);
+  // Every part fits its width: years up to 2107, hours up to 31, minutes and seconds up to 63.
+  const auto put = [](char* at, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+  };
+  std::string d = "0000-00-00", t = "00:00:00";
+  put(d.data(), 1980 + (date >> 9), 4);
+  put(d.data() + 5, month, 2);
+  put(d.data() + 8, day, 2);
+  put(t.data(), time >> 11, 2);
+  put(t.data() + 3, (time >> 5) & 63, 2);
+  put(t.data() + 6, (time & 31) * 2, 2);
   return {d, t};
+}
+
+// The member's line of the listing: a table row, or with `tsv` tab-separated fields.
+void listMember(Listing& out, const TDirItem& item, const std::optional<MemberDataHeader>& header, bool tsv) {
+  const auto size = static_cast<unsigned long long>(item.uncompressedSize());
+  const auto stored = static_cast<unsigned long long>(item.compressedSize());
+  const std::string method = methodWord(item, header), cipher = cipherWord(item, header);
+  const auto [date, time] = dateAndTime(item);
+  const std::string name = MemberNameForTerminal(item);
+  if (tsv) {
+    out.text(name).text("\t").number(size).text("\t").number(stored).text("\t");
+    if (!date.empty()) out.text(date).text("T").text(time);
+    out.text("\t").number(item.header.crc32, 8, 16, true).text("\t").text(method).text("\t").text(cipher);
+    out.text("\t").number(item.header.externalAttributes, 0, 16).text("\n");
+    return;
+  }
+  std::array<char, 16> room;
+  out.number(size, 12).text(" ").number(stored, 12).text(" ");
+  out.right(item.isFolder() ? "-" : savedWord(size, stored, room), 7).text("  ");
+  if (date.empty()) out.left("-", 19);
+  else out.text(date).text(" ").text(time);
+  out.text("  ").left(method, 8).text(" ").left(cipher, 11).text(" ").text(name).text("\n");
 }
 
 }  // namespace
@@ -118,41 +215,46 @@ int RunList(Args args) {
       std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
     const MemberHeaders headers(path);
     const bool tsv = p.has("--tsv");
-    if (!tsv)
-      std::printf("%12s %12s %7s  %-19s  %-8s %-11s %s\n", "Size", "Packed", "Saved", "Modified", "Method", "Cipher",
-                  "Name");
-    std::uint64_t sizes = 0, packed = 0;
-    for (int i = 0; i < a.Count(); ++i) {
-      const TDirItem& item = a.Item(i);
-      const auto size = static_cast<unsigned long long>(item.uncompressedSize());
-      const auto stored = static_cast<unsigned long long>(item.compressedSize());
-      sizes += size;
-      packed += stored;
-      const std::optional<MemberDataHeader> header = headers.read(item);
-      const std::string method = methodWord(item, header), cipher = cipherWord(item, header);
-      const auto [date, time] = dateAndTime(item);
-      const std::string name = MemberNameForTerminal(item);
-      if (tsv) {
-        std::printf("%s\t%llu\t%llu\t%s\t%08x\t%s\t%s\t%x\n", name.c_str(), size, stored,
-                    date.empty() ? "" : (date + "T" + time).c_str(), item.header.crc32, method.c_str(), cipher.c_str(),
-                    item.header.externalAttributes);
-        continue;
-      }
-      char saved[24] = "-";
-      if (size > 0 && !item.isFolder())
-        std::snprintf(saved, sizeof saved, "%d%%",
-                      static_cast<int>(100.0 - 100.0 * static_cast<double>(stored) / static_cast<double>(size)));
-      const std::string when = date.empty() ? "-" : date + " " + time;
-      std::printf("%12llu %12llu %7s  %-19s  %-8s %-11s %s\n", size, stored, saved, when.c_str(), method.c_str(),
-                  cipher.c_str(), name.c_str());
-    }
+    Listing out(stdout);
     if (!tsv) {
-      char saved[24] = "-";
-      if (sizes > 0)
-        std::snprintf(saved, sizeof saved, "%d%%",
-                      static_cast<int>(100.0 - 100.0 * static_cast<double>(packed) / static_cast<double>(sizes)));
-      std::printf("%12llu %12llu %7s  %d %s\n", static_cast<unsigned long long>(sizes),
-                  static_cast<unsigned long long>(packed), saved, a.Count(), a.Count() == 1 ? "member" : "members");
+      out.right("Size", 12).text(" ").right("Packed", 12).text(" ").right("Saved", 7).text("  ");
+      out.left("Modified", 19).text("  ").left("Method", 8).text(" ").left("Cipher", 11).text(" Name\n");
+    }
+    // Runs of members are set on every core and written in order: a million members take
+    // most of a second on one.
+    struct Run {
+      std::string text;
+      std::uint64_t sizes = 0, packed = 0;
+    };
+    constexpr int kRun = 8192;
+    const int count = a.Count();
+    const unsigned threads = BlockThreadCount();
+    const int span = kRun * static_cast<int>(threads) * 4;  // members set before they are written
+    std::uint64_t sizes = 0, packed = 0;
+    for (int from = 0; from < count; from += span) {
+      std::vector<Run> runs(static_cast<std::size_t>((std::min(span, count - from) + kRun - 1) / kRun));
+      ForEachOnThreads(runs.size(), threads, [&](std::size_t r) {
+        Listing lines;
+        Run& run = runs[r];
+        const int begin = from + static_cast<int>(r) * kRun;
+        for (int i = begin; i < std::min(count, begin + kRun); ++i) {
+          const TDirItem item = a.Item(i);
+          run.sizes += item.uncompressedSize();
+          run.packed += item.compressedSize();
+          listMember(lines, item, headers.read(item), tsv);
+        }
+        run.text = lines.take();
+      });
+      for (const Run& run : runs) {
+        out.text(run.text);
+        sizes += run.sizes;
+        packed += run.packed;
+      }
+    }
+    std::array<char, 16> room;
+    if (!tsv) {
+      out.number(sizes, 12).text(" ").number(packed, 12).text(" ").right(savedWord(sizes, packed, room), 7).text("  ");
+      out.number(static_cast<unsigned>(a.Count())).text(a.Count() == 1 ? " member\n" : " members\n");
     }
     return kExitOk;
   });

@@ -30,6 +30,12 @@ std::size_t sequenceLength(std::string_view s, std::size_t at) {
 }
 
 std::string escape(std::string_view text, bool backslash) {
+  // Most texts have nothing to escape: a listing of a million names shows.
+  const auto plain = [backslash](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x7F && (c != '\\' || !backslash);
+  };
+  if (std::all_of(text.begin(), text.end(), plain)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
