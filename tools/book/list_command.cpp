@@ -103,9 +103,10 @@ std::string cipherWord(const TDirItem& item, const std::optional<MemberDataHeade
 // than the rest of a listing. Written to `file` a mebibyte at a time; without one, kept.
 class Listing {
  public:
-  explicit Listing(std::FILE* file = nullptr) : file_(file) {
-    if (file_) buffer_.reserve(kFlushAt + 4096);
-  }
+  explicit Listing(std::FILE* file) : file_(file) { buffer_.reserve(kFlushAt + 4096); }
+  // Kept, in the room of `room`: a listing of a million lines would otherwise touch fresh
+  // memory for every run of them.
+  explicit Listing(std::string room) : file_(nullptr), buffer_(std::move(room)) { buffer_.clear(); }
   ~Listing() { flush(); }
   Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
@@ -137,6 +138,11 @@ class Listing {
     return zeros ? text(d) : right(d, width);
   }
   std::string take() { return std::move(buffer_); }
+  // Writes what is buffered, then `s` as it is.
+  void write(std::string_view s) {
+    flush();
+    if (file_) std::fwrite(s.data(), 1, s.size(), file_);
+  }
   void flush() {
     if (file_ && !buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     buffer_.clear();
@@ -231,11 +237,13 @@ int RunList(Args args) {
     const unsigned threads = BlockThreadCount();
     const int span = kRun * static_cast<int>(threads) * 4;  // members set before they are written
     std::uint64_t sizes = 0, packed = 0;
+    std::vector<Run> runs(static_cast<std::size_t>((std::min(span, count) + kRun - 1) / kRun));
     for (int from = 0; from < count; from += span) {
-      std::vector<Run> runs(static_cast<std::size_t>((std::min(span, count - from) + kRun - 1) / kRun));
-      ForEachOnThreads(runs.size(), threads, [&](std::size_t r) {
-        Listing lines;
+      const auto runCount = static_cast<std::size_t>((std::min(span, count - from) + kRun - 1) / kRun);
+      ForEachOnThreads(runCount, threads, [&](std::size_t r) {
         Run& run = runs[r];
+        run.sizes = run.packed = 0;
+        Listing lines(std::move(run.text));
         const int begin = from + static_cast<int>(r) * kRun;
         for (int i = begin; i < std::min(count, begin + kRun); ++i) {
           const TDirItem item = a.Item(i);
@@ -245,10 +253,10 @@ int RunList(Args args) {
         }
         run.text = lines.take();
       });
-      for (const Run& run : runs) {
-        out.text(run.text);
-        sizes += run.sizes;
-        packed += run.packed;
+      for (std::size_t r = 0; r < runCount; ++r) {
+        out.write(runs[r].text);
+        sizes += runs[r].sizes;
+        packed += runs[r].packed;
       }
     }
     std::array<char, 16> room;
