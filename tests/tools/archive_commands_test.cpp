@@ -159,6 +159,14 @@ TEST_F(ArchiveCommands, ExtractAndComment) {
   EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "a.txt", "-o", "-"}).out, "alpha");
   EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "dir\\b.bin", "-o", path("out.bin")}).exitCode, 0);
   EXPECT_EQ(ReadFile(path("out.bin")), std::string(1000, 'b'));
+  // An existing file is written over and ends where the member ends.
+  EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "a.txt", "-o", path("out.bin")}).exitCode, 0);
+  EXPECT_EQ(ReadFile(path("out.bin")), "alpha");
+  const std::string archive = ReadFile(path("plain.bbg"));
+  const ToolResult onItself = RunTool({"extract", path("plain.bbg"), "a.txt", "-o", path("plain.bbg")});
+  EXPECT_EQ(onItself.exitCode, 1);
+  EXPECT_NE(onItself.err.find("is the archive itself"), std::string::npos) << onItself.err;
+  EXPECT_EQ(ReadFile(path("plain.bbg")), archive);
   EXPECT_EQ(RunTool({"comment", path("plain.bbg")}).out, "the\x01comment");
   const ToolResult missing = RunTool({"extract", path("plain.bbg"), "nope", "-o", "-"});
   EXPECT_EQ(missing.exitCode, 1);

@@ -1,5 +1,9 @@
 // extract ARCHIVE [NAME|MASK ...] [-d DIR] [-o FILE] [--password PW] [--overwrite|--skip-existing] [-q]
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <iostream>
@@ -59,7 +63,16 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
     if (item.isFolder()) throw std::runtime_error(MemberNameForTerminal(item) + ": is a folder");
     std::unique_ptr<TStream> out;
     if (!toStdout) {
-      out = std::make_unique<TFileStream>(output, fmCreate);
+      // Writing the archive over itself would lose it, and then the member too.
+      std::error_code ignored;
+      if (std::filesystem::equivalent(output, archive, ignored))
+        throw std::runtime_error(output + ": is the archive itself");
+      // An existing file is written over in place and cut where the member ends: emptying it
+      // first makes the file system free and allocate every block again (0.1 s of waiting for
+      // 256 MiB here, a third of the extraction).
+      const int fd = ::open(output.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0) throw EFCreateError(output, std::strerror(errno));
+      out = std::make_unique<TFileStream>(fd, output);
       created = true;
     } else {
       out = std::make_unique<TFileStream>(::dup(STDOUT_FILENO), "standard output");
@@ -82,6 +95,7 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
       return kExitPassword;
     }
     if (held) out->WriteBuffer(memory.DataString().data(), memory.DataString().size());
+    if (!toStdout) out->SetSize(out->Seek(0, SeekOrigin::Current));
     return kExitOk;
   });
   if (code != kExitOk && created) ::unlink(output.c_str());
