@@ -1,19 +1,15 @@
 #include "archive/crypto/password_check.h"
 
-#include <random>
-
 #include "archive/archive_error.h"
 #include "archive/crc32.h"
 #include "archive/crypto/buffer_cipher.h"
+#include "archive/crypto/random_bytes.h"
 
 namespace brenquil {
 
 PasswordCheck MakePasswordCheck(int algorithm, std::string_view password) {
   PasswordCheck check;
-  // Opening the system's random source costs more than checking a small member (about 15 µs
-  // here, for every member enciphered); each thread keeps its own.
-  thread_local std::random_device random;
-  for (auto& b : check.checkBytes) b = static_cast<std::uint8_t>(random());
+  RandomBytes(check.checkBytes.data(), check.checkBytes.size());
   check.checkCrc = Crc32(check.checkBytes.data(), check.checkBytes.size());
   if (!EncipherBuffer(algorithm, check.checkBytes.data(), check.checkBytes.size(), password))
     throw EArchiveError("cannot set up the cipher for the password check");

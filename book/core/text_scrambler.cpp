@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 
+#include "archive/crypto/random_bytes.h"
 #include "book/core/text_util.h"
 #include "brenquil/settings.h"
 
@@ -47,10 +47,9 @@ class KeyState {
 };
 
 std::string randomKeyText() {
-  std::random_device random;
-  std::string r(6, '\0');
-  for (auto& c : r) c = static_cast<char>(random() % 254);
-  return r;
+  std::array<std::uint8_t, 6> key;
+  RandomBelow(254, key.data(), key.size());
+  return std::string(key.begin(), key.end());
 }
 
 std::string encode(std::string_view text, int mode, const PumpCallback& pump) {

@@ -2,14 +2,18 @@
 #include <cryptopp/des.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "archive/crc32.h"
 #include "archive/crypto/block_cipher.h"
 #include "archive/crypto/buffer_cipher.h"
 #include "archive/crypto/digest.h"
 #include "archive/crypto/password_check.h"
+#include "archive/crypto/random_bytes.h"
 #include "archive/dialog_hooks.h"
 #include "tests/support_hex.h"
 
@@ -201,6 +205,22 @@ TEST(PasswordCheck, AcceptsOnlyItsOwnPassword) {
     EXPECT_FALSE(PasswordMatches(check, alg, "wrong")) << alg;
     EXPECT_FALSE(PasswordMatches(check, alg, "")) << alg;
   }
+}
+
+// Passwords and check bytes are drawn from these: every value below the bound comes up, none
+// at or above it, and two draws differ.
+TEST(RandomBytes, EveryValueBelowTheBoundAndNoOther) {
+  for (const unsigned bound : {1u, 2u, 57u, 254u, 256u}) {
+    std::vector<std::uint8_t> values(20000);
+    RandomBelow(bound, values.data(), values.size());
+    std::set<unsigned> seen(values.begin(), values.end());
+    EXPECT_EQ(seen.size(), bound) << bound;
+    EXPECT_LT(*seen.rbegin(), bound) << bound;
+  }
+  std::array<std::uint8_t, 32> a{}, b{};
+  RandomBytes(a.data(), a.size());
+  RandomBytes(b.data(), b.size());
+  EXPECT_NE(a, b);
 }
 
 TEST(Crc32, StandardCheckValueAndContinuation) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
+#include <vector>
 
 #include "archive/archiver.h"
+#include "archive/crypto/random_bytes.h"
 #include "archive/stream.h"
 
 namespace brenquil::tool {
@@ -109,12 +110,11 @@ std::string WriteArchive(const std::string& comment, const std::string& password
 
 std::string RandomPassword(std::size_t length) {
   static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-  // Opening the system's random source costs more than a small note takes to build; each
-  // thread keeps its own.
-  thread_local std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  std::vector<std::uint8_t> picks(length);
+  RandomBelow(sizeof kAlphabet - 1, picks.data(), picks.size());
   std::string pw(length, ' ');
-  for (auto& c : pw) c = kAlphabet[pick(random)];
+  for (std::size_t i = 0; i < length; ++i) pw[i] = kAlphabet[picks[i]];
+  std::fill(picks.begin(), picks.end(), std::uint8_t{0});
   return pw;
 }
 
