@@ -188,7 +188,8 @@ void listMember(Listing& out, const TDirItem& item, const std::optional<MemberDa
   const auto stored = static_cast<unsigned long long>(item.compressedSize());
   const std::string method = methodWord(item, header), cipher = cipherWord(item, header);
   const auto [date, time] = dateAndTime(item);
-  const std::string name = MemberNameForTerminal(item);
+  std::string room;
+  const std::string_view name = MemberNameForTerminal(item, room);
   if (tsv) {
     out.text(name).text("\t").number(size).text("\t").number(stored).text("\t");
     if (!date.empty()) out.text(date).text("T").text(time);
@@ -196,9 +197,9 @@ void listMember(Listing& out, const TDirItem& item, const std::optional<MemberDa
     out.text("\t").number(item.header.externalAttributes, 0, 16).text("\n");
     return;
   }
-  std::array<char, 16> room;
+  std::array<char, 16> saved;
   out.number(size, 12).text(" ").number(stored, 12).text(" ");
-  out.right(item.isFolder() ? "-" : savedWord(size, stored, room), 7).text("  ");
+  out.right(item.isFolder() ? "-" : savedWord(size, stored, saved), 7).text("  ");
   if (date.empty()) out.left("-", 19);
   else out.text(date).text(" ").text(time);
   out.text("  ").left(method, 8).text(" ").left(cipher, 11).text(" ").text(name).text("\n");

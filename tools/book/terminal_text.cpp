@@ -29,13 +29,17 @@ std::size_t sequenceLength(std::string_view s, std::size_t at) {
   return n;
 }
 
-std::string escape(std::string_view text, bool backslash) {
-  // Most texts have nothing to escape: a listing of a million names shows.
-  const auto plain = [backslash](char ch) {
+// Printable ASCII that escape() leaves as it is: most texts, as a listing of a million names
+// shows.
+bool showsAsItIs(std::string_view text, bool backslash) {
+  return std::all_of(text.begin(), text.end(), [backslash](char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return c >= 0x20 && c < 0x7F && (c != '\\' || !backslash);
-  };
-  if (std::all_of(text.begin(), text.end(), plain)) return std::string(text);
+  });
+}
+
+std::string escape(std::string_view text, bool backslash) {
+  if (showsAsItIs(text, backslash)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -80,6 +84,12 @@ std::string MemberNameForTerminal(const TDirItem& item) {
   if (ascii || (item.header.flags & kFlagUtf8Name)) return EscapeForLine(item.Name);
   // Bytes the code page cannot read are shown as they are, escaped, rather than dropped.
   return EscapeForLine(AnsiToUtf8(item.Name).value_or(item.Name));
+}
+
+std::string_view MemberNameForTerminal(const TDirItem& item, std::string& room) {
+  if (showsAsItIs(item.Name, true)) return item.Name;
+  room = MemberNameForTerminal(item);
+  return room;
 }
 
 std::optional<std::string> NameFromTerminal(const std::string& typed) { return Utf8ToAnsi(typed); }

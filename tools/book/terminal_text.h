@@ -19,6 +19,9 @@ std::string EscapeForLine(std::string_view utf8);
 
 // A member's name as the terminal shows it: UTF-8, escaped by EscapeForLine.
 std::string MemberNameForTerminal(const TDirItem& item);
+// The same without a copy where there is nothing to change: the item's own name, or the
+// converted text kept in `room`.
+std::string_view MemberNameForTerminal(const TDirItem& item, std::string& room);
 
 // A name typed on the terminal (UTF-8) in the ANSI code page; nullopt when the code page cannot
 // hold it.
