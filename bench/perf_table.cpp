@@ -7,6 +7,7 @@
 // on the next run, when all are there: making the million-entry book takes minutes.
 #include <cryptopp/aes.h>
 #include <libdeflate.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <benchmark/benchmark.h>
@@ -192,6 +193,21 @@ void Command(benchmark::State& state, const std::string& command) {
     }
 }
 
+// A program that writes a file: every run starts with nothing waiting to be written, so that
+// the writeback of what ran before (the data files made for this table, the last run's output)
+// lands on no program's time.
+void FileCommand(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+    if (RunQuiet(command) != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+  }
+}
+
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 // The last line a program printed, as a number; -1 when it failed.
@@ -239,7 +255,7 @@ std::optional<PerfFiles> KeptReaderBooks() {
 
 void RegisterCommands(const std::map<std::string, std::string>& commands) {
   for (const auto& [name, command] : commands)
-    benchmark::RegisterBenchmark(name.c_str(), Command, command)
+    benchmark::RegisterBenchmark(name.c_str(), name.starts_with("files/") ? FileCommand : Command, command)
         ->Iterations(name.starts_with("files/") || name.starts_with("book1m/") ? 3 : 5)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
