@@ -162,6 +162,7 @@ TEST_F(ArchiveCommands, ExtractAndComment) {
   // An existing file is written over and ends where the member ends.
   EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "a.txt", "-o", path("out.bin")}).exitCode, 0);
   EXPECT_EQ(ReadFile(path("out.bin")), "alpha");
+  EXPECT_EQ(RunTool({"extract", path("plain.bbg"), "a.txt", "-o", "/dev/null"}).exitCode, 0);
   const std::string archive = ReadFile(path("plain.bbg"));
   const ToolResult onItself = RunTool({"extract", path("plain.bbg"), "a.txt", "-o", path("plain.bbg")});
   EXPECT_EQ(onItself.exitCode, 1);

@@ -1,5 +1,6 @@
 // extract ARCHIVE [NAME|MASK ...] [-d DIR] [-o FILE] [--password PW] [--overwrite|--skip-existing] [-q]
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +50,7 @@ class CountedStream : public TStream {
 // One member to FILE or, with "-", to standard output.
 int extractOne(const ParsedArgs& p, const std::string& member, const std::string& output) {
   const bool toStdout = output == "-";
-  bool created = false;
+  bool created = false, regularFile = false;
   const std::string& archive = p.positional[0];
   const int code = RunOnArchive(archive, [&] {
     TArchiver a;
@@ -74,6 +75,8 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
       if (fd < 0) throw EFCreateError(output, std::strerror(errno));
       out = std::make_unique<TFileStream>(fd, output);
       created = true;
+      struct stat st {};
+      regularFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // not /dev/null or a pipe
     } else {
       out = std::make_unique<TFileStream>(::dup(STDOUT_FILENO), "standard output");
     }
@@ -95,7 +98,7 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
       return kExitPassword;
     }
     if (held) out->WriteBuffer(memory.DataString().data(), memory.DataString().size());
-    if (!toStdout) out->SetSize(out->Seek(0, SeekOrigin::Current));
+    if (regularFile) out->SetSize(out->Seek(0, SeekOrigin::Current));
     return kExitOk;
   });
   if (code != kExitOk && created) ::unlink(output.c_str());

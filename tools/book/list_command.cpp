@@ -8,11 +8,11 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <iostream>
-#include <optional>
 #include <vector>
 
 #include "archive/archiver.h"
