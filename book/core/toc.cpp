@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -314,7 +315,13 @@ void TocIndexBuilder::packUpTo(std::size_t end, bool last) {
     const std::size_t slot = index_.pieces_.size();
     index_.pieces_.push_back({static_cast<std::uint32_t>(std::min<std::uint64_t>(start, UINT32_MAX)),
                               static_cast<std::uint32_t>(piece.size()), std::string()});
-    if (!packer_ && !last && slot >= 1) packer_ = std::make_unique<Packer>();
+    if (!packer_ && !packerRefused_ && !last && slot >= 1) {
+      try {
+        packer_ = std::make_unique<Packer>();
+      } catch (const std::system_error&) {
+        packerRefused_ = true;  // no thread to be had: every piece is packed here
+      }
+    }
     if (last || !packer_ || !packer_->offer(slot, piece)) index_.pieces_.back().packed = packPiece(piece);
   }
   packed_ = end;

@@ -170,6 +170,7 @@ class TocIndexBuilder {
   bool stopped_ = false;
   int base_ = 0, previousLevel_ = 0, previousNode_ = -1, parent_ = -1;
   std::unique_ptr<Packer> packer_;  // made at the second piece
+  bool packerRefused_ = false;      // the system gave no thread for it
 };
 
 struct TocBuild {
