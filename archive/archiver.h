@@ -258,11 +258,13 @@ class TBaseArchiver {
   bool decodeOwnMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected);
   bool decodeZipMember(TStream& archive, TStream& destination, const TDirItem& item, std::uint64_t expected,
                        std::uint16_t localFlags, std::uint16_t localTime, std::uint32_t localCrc);
-  int findFrom(int start, const std::string& mask, std::uint32_t attributes) const;
+  // The first entry from `start` on that passes the lookup, or -1; with `anyMatch`, any such
+  // entry: the one stored under the name may answer without a walk to it.
+  int findFrom(int start, const std::string& mask, std::uint32_t attributes, bool anyMatch = false) const;
   bool entryMatches(int index, const std::string& mask, const std::string& maskFolder, std::uint32_t attributes) const;
   const MemberNameIndex* nameIndex() const;
   int findByStoredName(int start, const std::string& mask, const std::string& maskFolder,
-                       std::uint32_t attributes, bool anyMatch = false) const;
+                       std::uint32_t attributes, bool anyMatch) const;
   void fillArchiveItem(int index, TArcArchiveItem& item) const;
   void extractTaggedFile(int index, const TDirItem& entry, const std::string& name, const std::string& base);
   std::string storedName(const std::string& name, bool diskFolders) const;

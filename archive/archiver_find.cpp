@@ -79,12 +79,12 @@ int TBaseArchiver::findByStoredName(int start, const std::string& mask, const st
   return -1;
 }
 
-int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t attributes) const {
+int TBaseArchiver::findFrom(int start, const std::string& rawMask, std::uint32_t attributes, bool anyMatch) const {
   const std::string mask = prepareMask(rawMask, Options.StorePath == spFullPathWithDrive);
   const std::string maskFolder = folderPart(mask);
   start = std::max(start, 0);
   if (MemberNameIndex::Answers(mask)) {
-    if (const int hit = findByStoredName(start, mask, maskFolder, attributes); hit >= 0) return hit;
+    if (const int hit = findByStoredName(start, mask, maskFolder, attributes, anyMatch); hit >= 0) return hit;
     if (const MemberNameIndex* index = nameIndex()) {
       const std::vector<int> hits = index->Candidates(mask);
       for (auto at = std::lower_bound(hits.begin(), hits.end(), start); at != hits.end(); ++at)
@@ -133,12 +133,9 @@ bool TBaseArchiver::FindFirst(const std::string& mask, TArcArchiveItem& item, st
   return true;
 }
 
-bool TBaseArchiver::HasMember(const std::string& rawMask, std::uint32_t attributes) const {
+bool TBaseArchiver::HasMember(const std::string& mask, std::uint32_t attributes) const {
   requireOpen();
-  const std::string mask = prepareMask(rawMask, Options.StorePath == spFullPathWithDrive);
-  if (MemberNameIndex::Answers(mask) && findByStoredName(0, mask, folderPart(mask), attributes, true) >= 0)
-    return true;
-  return findFrom(0, rawMask, attributes) >= 0;
+  return findFrom(0, mask, attributes, true) >= 0;
 }
 
 bool TBaseArchiver::FindNext(TArcArchiveItem& item) {

@@ -66,13 +66,17 @@ void TDirItem::releaseSource() {
   extras_->SourceStream = nullptr;
 }
 
+TDirItems EntriesOf(const PackedDirectory& packed) {
+  TDirItems items;
+  items.reserve(static_cast<std::size_t>(packed.count()));
+  for (int i = 0; i < packed.count(); ++i) items.push_back(packed.item(i));
+  return items;
+}
+
 void TArcDirArray::unpack() {
   if (!packed_) return;
-  TDirItems items;
-  items.reserve(static_cast<std::size_t>(packed_->count()));
-  for (int i = 0; i < packed_->count(); ++i) items.push_back(packed_->item(i));
+  items_ = EntriesOf(*packed_);
   packed_.reset();
-  items_ = std::move(items);
 }
 
 void TArcDirArray::SetCount(int count) {

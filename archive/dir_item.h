@@ -86,6 +86,9 @@ struct TDirItem {
 // The entries of a directory, in large pages once they are many.
 using TDirItems = std::vector<TDirItem, LargePageAllocator<TDirItem>>;
 
+// Every entry of a packed directory, made.
+TDirItems EntriesOf(const PackedDirectory& packed);
+
 // The growable directory array of a manager. A directory read from a file stays packed
 // (PackedDirectory) until something asks to change an entry in place; reading hands out
 // entries by value.

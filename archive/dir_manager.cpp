@@ -184,7 +184,7 @@ void TArcDirManager::readEntries(std::int64_t start, std::int64_t end, std::uint
     const bool enciphered = NameIsEnciphered(header, native);
     if (packed && packed->add(header, tail, enciphered)) continue;
     if (packed) {
-      for (int k = 0; k < packed->count(); ++k) items.push_back(packed->item(k));
+      items = EntriesOf(*packed);
       packed.reset();
     }
     items.push_back(DirItemFromRecord(header, tail, enciphered, oemFileNames_));

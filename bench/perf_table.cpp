@@ -184,23 +184,17 @@ void OpenBook(benchmark::State& state, const std::string* path) {
   for (auto _ : state) OpenBookToFirstNote(*path, gFiles.firstNote);
 }
 
-// A program run to its end, its output discarded.
-void Command(benchmark::State& state, const std::string& command) {
-  for (auto _ : state)
-    if (RunQuiet(command) != 0) {
-      state.SkipWithError(("failed: " + command).c_str());
-      break;
-    }
-}
-
-// A program that writes a file: every run starts with nothing waiting to be written, so that
-// the writeback of what ran before (the data files made for this table, the last run's output)
-// lands on no program's time.
-void FileCommand(benchmark::State& state, const std::string& command) {
+// A program run to its end, its output discarded. One that writes a file (`afterSync`)
+// starts every run with nothing waiting to be written, so that the writeback of what ran
+// before (the data files made for this table, the last run's output) lands on no program's
+// time.
+void Command(benchmark::State& state, const std::string& command, bool afterSync) {
   for (auto _ : state) {
-    state.PauseTiming();
-    ::sync();
-    state.ResumeTiming();
+    if (afterSync) {
+      state.PauseTiming();
+      ::sync();
+      state.ResumeTiming();
+    }
     if (RunQuiet(command) != 0) {
       state.SkipWithError(("failed: " + command).c_str());
       break;
@@ -255,7 +249,7 @@ std::optional<PerfFiles> KeptReaderBooks() {
 
 void RegisterCommands(const std::map<std::string, std::string>& commands) {
   for (const auto& [name, command] : commands)
-    benchmark::RegisterBenchmark(name.c_str(), name.starts_with("files/") ? FileCommand : Command, command)
+    benchmark::RegisterBenchmark(name.c_str(), Command, command, name.starts_with("files/"))
         ->Iterations(name.starts_with("files/") || name.starts_with("book1m/") ? 3 : 5)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
