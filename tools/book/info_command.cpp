@@ -20,9 +20,13 @@ int RunInfo(Args args) {
   ParsedArgs p;
   if (!ParseArgs(self, args, {"--password"}, {}, p)) return kExitUsage;
   if (p.positional.size() != 1) return UsageError(self);
-  return RunOnArchive(p.positional[0], [&] {
+  return RunOnArchive(p.positional[0], [&]() -> int {
     BookFile book;
     OpenBookFile(p.positional[0], book);
+    // What a rebuilt directory gives may lack members: shown, but never a success.
+    const std::string notice = RebuiltDirectoryNotice(book.archive, p.positional[0]);
+    if (!notice.empty()) std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
+    const auto finish = [&](int code) { return notice.empty() ? code : kExitError; };
     const BookWindowSettings settings = ParseSettingsLine(book.st.settingsLine());
 
     std::cout << "book starts at: " << book.offset << '\n'
@@ -36,7 +40,7 @@ int RunInfo(Args args) {
     const auto given = p.value("--password");
     if (!BookPasswordGiven(book, given ? std::vector<std::string>{*given} : std::vector<std::string>{})) {
       std::cout << "the outline is protected by the book password\n";
-      return given ? kExitPassword : kExitOk;
+      return finish(given ? kExitPassword : kExitOk);
     }
     const TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
     std::cout << "entries: " << toc.nodes.size() << '\n';
@@ -46,7 +50,7 @@ int RunInfo(Args args) {
       std::cout << "  (" << node.data.NoteId << ")\n";
     }
     if (toc.error) throw std::runtime_error(*toc.error);
-    return kExitOk;
+    return finish(kExitOk);
   });
 }
 
