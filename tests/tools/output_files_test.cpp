@@ -123,24 +123,49 @@ TEST_F(OutputFiles, ExtractToOneFileKeepsTheFilesMode) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// create --force replaces the archive's content, not its mode or the link that names it; a
-// failed create leaves the old archive whole.
-TEST_F(OutputFiles, CreateForceKeepsModeAndLink) {
-  WriteFile(path("in.txt"), "new member");
-  const std::string archive = path("old.bbg"), link = path("link.bbg");
-  WriteFile(archive, ReadFile(path("a.bbg")));
-  ::chmod(archive.c_str(), 0600);
-  fs::create_symlink("old.bbg", link);
-  ASSERT_EQ(RunTool({"create", link, "--force", "n.txt=" + path("in.txt")}).exitCode, 0);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ModeOf(archive), 0600u);
-  EXPECT_EQ(RunTool({"extract", archive, "n.txt", "-o", "-"}).out, "new member");
-  const std::string before = ReadFile(archive);
-  const std::set<std::string> names = Names(dir_.path());
-  EXPECT_EQ(RunTool({"create", link, "--force", "n.txt=" + path("no-such-file")}).exitCode, 1);
-  EXPECT_EQ(RunTool({"create", link, "--force", "--mode", "0", "n.txt=" + path("a.bbg")}, {}, 100).exitCode, 1);
-  EXPECT_EQ(ReadFile(archive), before);
-  EXPECT_EQ(Names(dir_.path()), names);
+// Every command that writes a file replaces its content, not its mode or the link that names
+// it, and only when the new content is whole: a failure part way (the disk fills) leaves the
+// old file and nothing beside it.
+TEST_F(OutputFiles, EveryWrittenFileKeepsModeAndLinkAndFailsWhole) {
+  const std::string demo = std::string(BRENQUIL_TEST_DATA) + "/../demo";
+  WriteFile(path("in.txt"), Content(200000));
+  dir_.writeAll({{"src/toc.txt", "One = a.md\n"}, {"src/a.md", Content(200000)}});
+  std::string program(8192, '\0');
+  program[0] = 'M', program[1] = 'Z', program[0x3C] = static_cast<char>(0x80);
+  WriteFile(path("program.exe"), program);
+  const std::string out = "OUT";  // where the output's path goes
+  const struct {
+    std::vector<std::string> args;
+    unsigned modeAfter;  // 0: the file's own
+  } rows[] = {
+      {{"create", out, "--force", "--mode", "0", "n.txt=" + path("in.txt")}, 0},
+      {{"build", path("src"), out, "-q"}, 0},
+      {{"bind", path("program.exe"), path("a.bbg"), out}, 0755},
+      {{"scheme", demo + "/scheme", out}, 0},
+      {{"extract", path("a.bbg"), "a.txt", "-o", out}, 0},
+  };
+  for (const auto& row : rows) {
+    TempFolder work;
+    const std::string file = work.path("file"), link = work.path("link");
+    WriteFile(file, "old content");
+    ::chmod(file.c_str(), 0600);
+    fs::create_symlink("file", link);
+    std::vector<std::string> args = row.args;
+    for (std::string& a : args)
+      if (a == out) a = link;
+    const std::set<std::string> names = Names(work.path());
+    // Room for a few kilobytes: every output here is larger.
+    const ToolResult full = RunTool(args, {}, row.args[0] == "extract" ? 2 : 4096);
+    EXPECT_EQ(full.exitCode, 1) << row.args[0] << ": " << full.err;
+    EXPECT_TRUE(ReadFile(file) == "old content") << row.args[0];
+    EXPECT_EQ(Names(work.path()), names) << row.args[0];
+    const ToolResult r = RunTool(args);
+    ASSERT_EQ(r.exitCode, 0) << row.args[0] << ": " << r.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << row.args[0];
+    EXPECT_NE(ReadFile(file), "old content") << row.args[0];
+    EXPECT_EQ(ModeOf(file), row.modeAfter ? row.modeAfter : 0600u) << row.args[0];
+    EXPECT_EQ(Names(work.path()), names) << row.args[0];
+  }
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ void FileReplacement::commit() {
     ::umask(mask);
     ::chmod(temporary_.c_str(), 0666 & ~mask);  // mkstemp makes it private
   }
+  rename();
+}
+
+void FileReplacement::commit(unsigned mode) {
+  ::chmod(temporary_.c_str(), static_cast<mode_t>(mode));
+  rename();
+}
+
+void FileReplacement::rename() {
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throw EFCreateError(path_, std::strerror(errno));
   committed_ = true;
 }

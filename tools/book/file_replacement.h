@@ -22,6 +22,8 @@ class FileReplacement {
   // Gives the temporary file the mode (and, where allowed, the owner) of the file it replaces,
   // or the mode a new file gets, and renames it over that file. Throws EFCreateError.
   void commit();
+  // The same with `mode` whether or not there was a file before.
+  void commit(unsigned mode);
 
  private:
   std::string path_;    // as given, for messages
@@ -29,6 +31,7 @@ class FileReplacement {
   std::string temporary_;
   int fd_ = -1;
   bool committed_ = false;
+  void rename();
 };
 
 // The file that `path` names once symbolic links are followed; `path` itself when it is not a
