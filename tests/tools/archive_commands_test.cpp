@@ -387,7 +387,9 @@ TEST_F(ArchiveCommands, CutArchiveIsNeverSound) {
         {"extract", cutPath, "-d", path("out" + std::to_string(cut))},
         {"extract", cutPath, "first.txt", "-o", path("first" + std::to_string(cut))},
         {"comment", cutPath},
-        {"add", cutPath, "new.txt=" + path("new.txt")},
+        {"info", cutPath},
+        {"search", cutPath, "member"},
+        {"add", cutPath, "new.txt=" + path("new.txt")},  // last: its commit writes a directory
     };
     for (const auto& command : commands) {
       const ToolResult r = RunTool(command);

@@ -11,6 +11,10 @@ void OpenBookFile(const std::string& path, BookFile& book) {
   book.offset = LocateAppendedBook(path).offset;
   book.stream = std::make_unique<TReadOnlyFileStream>(path, book.offset, std::numeric_limits<std::int64_t>::max());
   book.archive.OpenArchive(*book.stream, false);
+  // A rebuilt directory has lost the comment that holds the book header with the end record;
+  // what it lacks is said instead of "not a book".
+  if (const std::string notice = RebuiltDirectoryNotice(book.archive, path); !notice.empty())
+    throw std::runtime_error(notice);
   const std::optional<BookHeader> header = BookHeaderOf(book.archive);
   if (!header) throw std::runtime_error(path + ": not a book: the archive has no book header");
   book.header = *header;

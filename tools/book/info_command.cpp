@@ -23,10 +23,6 @@ int RunInfo(Args args) {
   return RunOnArchive(p.positional[0], [&]() -> int {
     BookFile book;
     OpenBookFile(p.positional[0], book);
-    // What a rebuilt directory gives may lack members: shown, but never a success.
-    const std::string notice = RebuiltDirectoryNotice(book.archive, p.positional[0]);
-    if (!notice.empty()) std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
-    const auto finish = [&](int code) { return notice.empty() ? code : kExitError; };
     const BookWindowSettings settings = ParseSettingsLine(book.st.settingsLine());
 
     std::cout << "book starts at: " << book.offset << '\n'
@@ -40,7 +36,7 @@ int RunInfo(Args args) {
     const auto given = p.value("--password");
     if (!BookPasswordGiven(book, given ? std::vector<std::string>{*given} : std::vector<std::string>{})) {
       std::cout << "the outline is protected by the book password\n";
-      return finish(given ? kExitPassword : kExitOk);
+      return given ? kExitPassword : kExitOk;
     }
     const TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
     std::cout << "entries: " << toc.nodes.size() << '\n';
@@ -50,7 +46,7 @@ int RunInfo(Args args) {
       std::cout << "  (" << node.data.NoteId << ")\n";
     }
     if (toc.error) throw std::runtime_error(*toc.error);
-    return finish(kExitOk);
+    return kExitOk;
   });
 }
 
