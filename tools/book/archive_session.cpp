@@ -190,7 +190,6 @@ int OpenForCommand(TArchiver& archiver, const std::string& path, std::uint16_t m
   opened.notice = RebuiltDirectoryNotice(archiver, path);
   if (!opened.notice.empty()) notices << (prefixed ? "brenquil-book: " : "") << MessageForTerminal(opened.notice) << '\n';
   const std::optional<BookHeader> header = BookHeaderOf(archiver);
-  opened.book = header.has_value();
   if (!header) {
     archiver.Password = ArchivePassword(archiver, typed.value_or(""));
     return kExitOk;

@@ -82,7 +82,6 @@ bool BookPasswordMatches(const std::string& ansi, const std::vector<std::string>
 
 // What a command learnt when it opened its archive.
 struct OpenedArchive {
-  bool book = false;   // members are read with the book header's archive password
   std::string notice;  // the rebuilt directory's warning; empty when the directory is sound
   // The exit code of a command that ended with `code`: what it read from a rebuilt directory
   // may lack members, so it is never a success.

@@ -1,18 +1,12 @@
 // build SRC OUT.bbg [--no-index] [-q]: a book from its source folder, with its search index.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "tools/book/archive_session.h"
-#include "tools/book/file_replacement.h"
 #include "tools/book/book_builder.h"
 #include "tools/book/buffered_file.h"
+#include "tools/book/file_replacement.h"
 #include "tools/book/progress.h"
 
 namespace brenquil::tool {

@@ -1,14 +1,9 @@
 // create ARCHIVE [options] PATH|NAME=PATH...: a new archive, written beside its final name and
 // renamed into place only when it is whole, so a failure never leaves half an archive nor
 // destroys the one that --force would have replaced.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdio>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
