@@ -357,19 +357,21 @@ TEST_F(ArchiveCommands, NamesInTheTerminalsEncoding) {
 }
 
 // A cut archive has no directory; the recovery scan finds the local headers that remain, and
-// the tool says so instead of calling the archive sound.
+// every command says so and ends in failure after doing what it could, instead of calling the
+// archive sound.
 TEST_F(ArchiveCommands, CutArchiveIsNeverSound) {
   std::vector<MemberSpec> five = {{"first.txt", "a short first member"}};
   for (int i = 1; i < 5; ++i) five.emplace_back("m" + std::to_string(i) + ".bin", Content(150000, i), "", 0);
   const std::string whole = BuildArchive(five);
   WriteFile(path("whole.bbg"), whole);
+  WriteFile(path("new.txt"), "added");
   EXPECT_EQ(RunTool({"list", path("whole.bbg")}).err, "");
   EXPECT_EQ(RunTool({"test", path("whole.bbg")}).exitCode, 0);
   for (const std::size_t cut : {std::size_t{1000}, std::size_t{100000}, std::size_t{400000}}) {
     const std::string cutPath = path("cut" + std::to_string(cut) + ".bbg");
     WriteFile(cutPath, whole.substr(0, cut));
     const ToolResult list = RunTool({"list", cutPath, "--tsv"});
-    EXPECT_EQ(list.exitCode, 0) << cut;
+    EXPECT_EQ(list.exitCode, 1) << cut;
     const std::size_t n = Lines(list.out).size();
     EXPECT_GE(n, 1u) << cut;
     EXPECT_LT(n, 5u) << cut;
@@ -380,6 +382,22 @@ TEST_F(ArchiveCommands, CutArchiveIsNeverSound) {
     const ToolResult test = RunTool({"test", cutPath});
     EXPECT_EQ(test.exitCode, 1) << cut;
     EXPECT_EQ(test.out.substr(0, notice.size() + 1), notice + "\n") << cut;
+    // Every other command on the same archive: the notice, what could be done, exit 1.
+    const std::vector<std::vector<std::string>> commands = {
+        {"extract", cutPath, "-d", path("out" + std::to_string(cut))},
+        {"extract", cutPath, "first.txt", "-o", path("first" + std::to_string(cut))},
+        {"comment", cutPath},
+        {"info", cutPath},
+        {"search", cutPath, "member"},
+        {"add", cutPath, "new.txt=" + path("new.txt")},  // last: its commit writes a directory
+    };
+    for (const auto& command : commands) {
+      const ToolResult r = RunTool(command);
+      EXPECT_EQ(r.exitCode, 1) << command[0] << " " << cut << ": " << r.err;
+      EXPECT_EQ(r.err.substr(0, notice.size() + 16), "brenquil-book: " + notice + "\n") << command[0] << " " << cut;
+    }
+    EXPECT_EQ(ReadFile(path("out" + std::to_string(cut)) + "/first.txt"), "a short first member") << cut;
+    EXPECT_EQ(ReadFile(path("first" + std::to_string(cut))), "a short first member") << cut;
   }
 }
 

@@ -1,4 +1,6 @@
 // add ARCHIVE [options] PATH|NAME=PATH...: one commit for the whole call.
+#include <iostream>
+
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
@@ -17,13 +19,14 @@ int RunAdd(Args args) {
   if (!ParseDigit(p.value("--mode"), 9, mode)) return UsageError(self, "--mode must be 0-9");
   std::vector<MemberSource> sources;
   if (const int code = CollectSources(self, p, sources); code != kExitOk) return code;
-  return RunOnArchive(p.positional[0], [&] {
+  return RunOnArchive(p.positional[0], [&]() -> int {
     TArchiver a;
-    a.FileName = p.positional[0];
-    a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
-    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
+    OpenedArchive opened;
+    if (const int code = OpenForCommand(a, p.positional[0], static_cast<std::uint16_t>(fmOpenReadWrite),
+                                        p.value("--password"), BookAccess::kMembers, std::cerr, true, opened))
+      return opened.finish(code);
     a.SetCompressionMode(static_cast<unsigned>(mode));
-    return AddCommitAndClose(a, sources, p.positional[0], "adding", p.has("-q"));
+    return opened.finish(AddCommitAndClose(a, sources, p.positional[0], "adding", p.has("-q")));
   });
 }
 

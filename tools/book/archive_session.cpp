@@ -11,6 +11,8 @@
 #include "archive/dir_manager.h"
 #include "archive/records.h"
 #include "archive/stream.h"
+#include "book/core/code_page.h"
+#include "book/core/toc.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
@@ -115,26 +117,40 @@ FailurePolicy::FailurePolicy(TArchiver& archiver) {
   };
 }
 
-int FindMember(TBaseArchiver& archiver, const std::string& typed) {
+namespace {
+
+// The members that `typed` finds: the first only, or with `every` all of them; unordered.
+std::vector<int> findMembers(TBaseArchiver& archiver, const std::string& typed, bool every) {
   const auto ansi = NameFromTerminal(typed);
-  int first = -1;
-  // The first hit among the members whose names are in the encoding of `mask`.
+  std::vector<int> found;
+  // The hits among the members whose names are in the encoding of `mask`.
   auto scan = [&](const std::string& mask, auto accepts) {
-    TArcArchiveItem found;
-    for (bool hit = archiver.FindFirst(mask, found); hit; hit = archiver.FindNext(found)) {
-      if (!accepts(archiver.Item(found.Index))) continue;
-      if (first < 0 || found.Index < first) first = found.Index;
-      return;
+    TArcArchiveItem item;
+    for (bool hit = archiver.FindFirst(mask, item); hit; hit = archiver.FindNext(item)) {
+      if (!accepts(archiver.Item(item.Index))) continue;
+      found.push_back(item.Index);
+      if (!every) return;
     }
   };
   const auto utf8 = [](const TDirItem& item) { return (item.header.flags & kFlagUtf8Name) != 0; };
   if (ansi && *ansi == typed) {
     scan(typed, [](const TDirItem&) { return true; });  // the same bytes in both encodings
-    return first;
+    return found;
   }
   if (ansi) scan(*ansi, [&](const TDirItem& item) { return !utf8(item); });
   scan(typed, utf8);
-  return first;
+  return found;
+}
+
+}  // namespace
+
+int FindMember(TBaseArchiver& archiver, const std::string& typed) {
+  const std::vector<int> found = findMembers(archiver, typed, false);
+  return found.empty() ? -1 : *std::min_element(found.begin(), found.end());
+}
+
+int CountMembers(TBaseArchiver& archiver, const std::string& typed) {
+  return static_cast<int>(findMembers(archiver, typed, true).size());
 }
 
 bool IsZipCryptoMember(const TDirItem& item) {
@@ -146,6 +162,52 @@ std::string RebuiltDirectoryNotice(const TArchiver& archiver, const std::string&
   const int n = archiver.Count();
   return path + ": the directory was missing and was rebuilt from " + std::to_string(n) +
          (n == 1 ? " local header" : " local headers") + "; the archive is damaged or truncated";
+}
+
+std::optional<BookHeader> BookHeaderOf(const TBaseArchiver& archiver) {
+  const std::string comment = archiver.GetFileComment();
+  if (comment.empty()) return std::nullopt;
+  try {
+    BookHeader header = ParseBookHeader(comment);
+    if (header.marker == 'A') return header;
+  } catch (const std::exception&) {
+    // Another comment: a plain archive.
+  }
+  return std::nullopt;
+}
+
+bool BookPasswordMatches(const std::string& ansi, const std::vector<std::string>& given) {
+  if (ansi.empty()) return true;
+  const std::string typed = AnsiToUtf8(ansi).value_or(ansi);
+  return std::find(given.begin(), given.end(), typed) != given.end();
+}
+
+int OpenForCommand(TArchiver& archiver, const std::string& path, std::uint16_t mode,
+                   const std::optional<std::string>& typed, BookAccess access, std::ostream& notices,
+                   bool prefixed, OpenedArchive& opened) {
+  archiver.FileName = path;
+  archiver.OpenArchive(mode);
+  opened.notice = RebuiltDirectoryNotice(archiver, path);
+  if (!opened.notice.empty()) notices << (prefixed ? "brenquil-book: " : "") << MessageForTerminal(opened.notice) << '\n';
+  const std::optional<BookHeader> header = BookHeaderOf(archiver);
+  if (!header) {
+    archiver.Password = ArchivePassword(archiver, typed.value_or(""));
+    return kExitOk;
+  }
+  archiver.Password = header->archivePassword;
+  if (access == BookAccess::kDirectory) return kExitOk;
+  // The book password is line 0 of the outline; a book without one (or without an outline to
+  // hold it) opens as the reader opens it, without a question.
+  std::string outline;
+  if (archiver.HasMember("[st].txt")) archiver.ExtractToString("[st].txt", outline);
+  const std::string password = ParseStTxt(outline, 1).bookPassword();
+  if (password.empty()) return kExitOk;
+  std::optional<std::string> given = typed;
+  if (!given) given = PromptOnTerminal("Book password for \"" + MessageForTerminal(path) + "\": ");
+  if (given && BookPasswordMatches(password, {*given})) return kExitOk;
+  std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": "
+            << (given ? "wrong book password" : "the book has a password; give it with --password") << '\n';
+  return kExitPassword;
 }
 
 int RunGuarded(const std::function<int()>& body) {

@@ -3,12 +3,14 @@
 // What the archive subcommands share: option parsing, opening an archive for reading with
 // the password rules of the tool, and reporting errors with the exit codes.
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/archiver.h"
+#include "book/core/book_header.h"
 #include "tools/book/command.h"
 
 namespace brenquil::tool {
@@ -59,6 +61,8 @@ class FailurePolicy {
 // Directory index of the first member that a name or mask typed on the terminal finds, or -1.
 // Names flagged as UTF-8 are matched against the typed text, the others against its ANSI form.
 int FindMember(TBaseArchiver& archiver, const std::string& typed);
+// How many members that name or mask finds.
+int CountMembers(TBaseArchiver& archiver, const std::string& typed);
 
 // A member of the ZIP family enciphered with the traditional ZIP cipher. Its password check is
 // one byte, which a wrong password passes one time in 256; only the CRC tells then.
@@ -67,6 +71,36 @@ inline constexpr char kZipCryptoFailure[] = "wrong password or damaged member";
 
 // The warning for an archive whose directory had to be rebuilt; empty when it did not.
 std::string RebuiltDirectoryNotice(const TArchiver& archiver, const std::string& path);
+
+// The book header of an open archive when the archive is a book: its comment unscrambles to a
+// header whose marker is "A". Every command asks this, so that all of them agree on what a book is.
+std::optional<BookHeader> BookHeaderOf(const TBaseArchiver& archiver);
+
+// True when the book password `ansi` (line 0 of "[st].txt"; empty: none) is one of `given`
+// (UTF-8, typed on the command line).
+bool BookPasswordMatches(const std::string& ansi, const std::vector<std::string>& given);
+
+// What a command learnt when it opened its archive.
+struct OpenedArchive {
+  std::string notice;  // the rebuilt directory's warning; empty when the directory is sound
+  // The exit code of a command that ended with `code`: what it read from a rebuilt directory
+  // may lack members, so it is never a success.
+  int finish(int code) const { return notice.empty() ? code : kExitError; }
+};
+
+// Which commands need a book's password: those that read or write its members' data.
+enum class BookAccess { kDirectory, kMembers };
+
+// Opens the archive at `path` in `mode` as every archive command does. A book gets the archive
+// password of its header, as the reader reads it, and `typed` is then the book password: with
+// `access` kMembers and a book that has one, it must match (without `typed`, it is asked on the
+// terminal); otherwise `typed` is the archive password. A rebuilt directory is reported on
+// `notices` ("brenquil-book: " in front when `prefixed`). Returns kExitPassword, with the reason
+// on stderr, when the book password is missing or wrong; kExitOk otherwise. Throws the
+// archive's errors.
+int OpenForCommand(TArchiver& archiver, const std::string& path, std::uint16_t mode,
+                   const std::optional<std::string>& typed, BookAccess access, std::ostream& notices,
+                   bool prefixed, OpenedArchive& opened);
 
 // Runs `body`, mapping archive and stream exceptions to exit code 1 with the message on stderr.
 int RunGuarded(const std::function<int()>& body);

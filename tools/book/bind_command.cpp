@@ -1,12 +1,11 @@
 // bind PROGRAM BOOK.bbg OUT: a copy of the reader that carries the book.
-#include <sys/stat.h>
-
-#include <fstream>
 #include <iostream>
 
 #include "archive/read_file.h"
+#include "archive/stream.h"
 #include "book/core/book_binding.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/file_replacement.h"
 
 namespace brenquil::tool {
 
@@ -28,11 +27,12 @@ int RunBind(Args args) {
     if (!ProgramCanCarryBook(program, &why)) throw std::runtime_error(p.positional[0] + ": " + why);
     const auto bound = BindBookToProgram(program, readAll(p.positional[1]));
     const std::string& outPath = p.positional[2];
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bound.data()), static_cast<std::streamsize>(bound.size()));
-    out.close();
-    if (!out) throw std::runtime_error("Cannot write \"" + outPath + "\"");
-    chmod(outPath.c_str(), 0755);
+    // Written beside OUT and renamed over it when whole: a failure leaves OUT as it was.
+    FileReplacement replacement(outPath);
+    TFileStream out(replacement.takeDescriptor(), outPath);
+    out.WriteBuffer(bound.data(), bound.size());
+    out.Close();
+    replacement.commit(0755);
     std::cout << outPath << ": book at offset " << program.size() << '\n';
     return kExitOk;
   });

@@ -1,11 +1,9 @@
 #include "tools/book/book_file.h"
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "book/core/book_offset.h"
-#include "book/core/code_page.h"
 
 namespace brenquil::tool {
 
@@ -13,16 +11,13 @@ void OpenBookFile(const std::string& path, BookFile& book) {
   book.offset = LocateAppendedBook(path).offset;
   book.stream = std::make_unique<TReadOnlyFileStream>(path, book.offset, std::numeric_limits<std::int64_t>::max());
   book.archive.OpenArchive(*book.stream, false);
-  // A plain archive has no comment or another one: its header cannot be read, or it lacks the marker.
-  const std::string notABook = path + ": not a book: the archive has no book header";
-  const std::string comment = book.archive.GetFileComment();
-  if (comment.empty()) throw std::runtime_error(notABook);
-  try {
-    book.header = ParseBookHeader(comment);
-  } catch (const std::exception&) {
-    throw std::runtime_error(notABook);
-  }
-  if (book.header.marker != 'A') throw std::runtime_error(notABook);
+  // A rebuilt directory has lost the comment that holds the book header with the end record;
+  // what it lacks is said instead of "not a book".
+  if (const std::string notice = RebuiltDirectoryNotice(book.archive, path); !notice.empty())
+    throw std::runtime_error(notice);
+  const std::optional<BookHeader> header = BookHeaderOf(book.archive);
+  if (!header) throw std::runtime_error(path + ": not a book: the archive has no book header");
+  book.header = *header;
   book.archive.Password = book.header.archivePassword;
   std::string text;
   book.archive.ExtractToString("[st].txt", text);
@@ -30,10 +25,7 @@ void OpenBookFile(const std::string& path, BookFile& book) {
 }
 
 bool BookPasswordGiven(const BookFile& book, const std::vector<std::string>& given) {
-  const std::string& password = book.st.bookPassword();
-  if (password.empty()) return true;
-  const std::string typed = AnsiToUtf8(password).value_or(password);
-  return std::find(given.begin(), given.end(), typed) != given.end();
+  return BookPasswordMatches(book.st.bookPassword(), given);
 }
 
 std::vector<TocNode> ReadToc(const BookFile& book) {

@@ -27,7 +27,7 @@ struct BookFile {
 };
 
 // Opens the book in the file at `path` into `book`. Throws std::runtime_error when the archive
-// is not a book, and the archive's errors.
+// is not a book or its directory had to be rebuilt, and the archive's errors.
 void OpenBookFile(const std::string& path, BookFile& book);
 
 // True when the book has no password or one of `given` (UTF-8, from the command line) is it.

@@ -1,17 +1,12 @@
 // build SRC OUT.bbg [--no-index] [-q]: a book from its source folder, with its search index.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "tools/book/archive_session.h"
 #include "tools/book/book_builder.h"
 #include "tools/book/buffered_file.h"
+#include "tools/book/file_replacement.h"
 #include "tools/book/progress.h"
 
 namespace brenquil::tool {
@@ -51,23 +46,11 @@ int RunBuild(Args args) {
     const BookSource source = ReadBookSource(p.positional[0]);
     // Written straight to a file beside the book, which replaces the book only when it is whole.
     const std::string& path = p.positional[1];
-    std::string partial = path + ".XXXXXX";
-    const int fd = ::mkstemp(partial.data());
-    if (fd < 0) throw std::runtime_error("Cannot write \"" + path + "\": " + std::strerror(errno));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);  // as a file created by name would be
-    BuiltBook book;
-    try {
-      BufferedFile out(fd, path);  // named as the book in errors
-      book = BuildBook(source, out, options);
-      out.Close();
-      if (::rename(partial.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("Cannot write \"" + path + "\": " + std::strerror(errno));
-    } catch (...) {
-      ::unlink(partial.c_str());
-      throw;
-    }
+    FileReplacement replacement(path);
+    BufferedFile out(replacement.takeDescriptor(), path);  // named as the book in errors
+    const BuiltBook book = BuildBook(source, out, options);
+    out.Close();
+    replacement.commit();
     progress.clear();
     for (const std::string& w : book.warnings) std::cerr << "brenquil-book: warning: " << w << '\n';
     if (quiet) return kExitOk;

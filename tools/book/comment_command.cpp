@@ -10,13 +10,15 @@ namespace brenquil::tool {
 int RunComment(Args args) {
   const Command& self = FindCommand("comment");
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return UsageError(self);
-  return RunOnArchive(args[0], [&] {
+  return RunOnArchive(args[0], [&]() -> int {
     TArchiver a;
-    a.FileName = args[0];
-    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    OpenedArchive opened;
+    if (const int code = OpenForCommand(a, args[0], static_cast<std::uint16_t>(fmOpenRead), std::nullopt,
+                                        BookAccess::kDirectory, std::cerr, true, opened))
+      return code;
     const std::string comment = a.GetFileComment();
     std::cout.write(comment.data(), static_cast<std::streamsize>(comment.size()));
-    return kExitOk;
+    return opened.finish(kExitOk);
   });
 }
 

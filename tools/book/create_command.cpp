@@ -1,20 +1,16 @@
 // create ARCHIVE [options] PATH|NAME=PATH...: a new archive, written beside its final name and
 // renamed into place only when it is whole, so a failure never leaves half an archive nor
 // destroys the one that --force would have replaced.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdio>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/file_replacement.h"
 #include "tools/book/member_sources.h"
 #include "tools/book/terminal_text.h"
 
@@ -60,37 +56,23 @@ int RunCreate(Args args) {
     std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": exists; use add, or --force to replace it\n";
     return kExitError;
   }
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": cannot be created: " << std::strerror(errno) << '\n';
-    return kExitError;
-  }
-  ::close(fd);
-  const int code = RunOnArchive(path, [&] {
+  // Written beside the archive (the file a symbolic link points to) and renamed over it when
+  // whole: an archive replaced with --force keeps its mode, and a link stays a link.
+  return RunOnArchive(path, [&]() -> int {
+    FileReplacement replacement(path);
+    ::close(replacement.takeDescriptor());
     TArchiver a;
-    a.FileName = temporary;
+    a.FileName = replacement.temporary();
     a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
     a.Password = ArchivePassword(a, p.value("--password").value_or(""));
     a.SetCompressionAlgorithm(algorithm == "bzip2" ? caBZIP : caZLIB);
     a.SetCompressionMode(static_cast<unsigned>(mode));
     a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(crypto));
     if (const auto comment = p.value("--comment")) a.SetFileComment(*comment);
-    return AddCommitAndClose(a, sources, path, "creating", p.has("-q"));
-  });
-  if (code != kExitOk) {
-    ::unlink(temporary.c_str());
+    const int code = AddCommitAndClose(a, sources, path, "creating", p.has("-q"));
+    if (code == kExitOk) replacement.commit();
     return code;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temporary.c_str(), 0666 & ~mask);  // mkstemp makes it private
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": cannot be written\n";
-    ::unlink(temporary.c_str());
-    return kExitError;
-  }
-  return kExitOk;
+  });
 }
 
 }  // namespace brenquil::tool

@@ -16,6 +16,7 @@
 #include "archive/records.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/file_replacement.h"
 #include "tools/book/progress.h"
 #include "tools/book/terminal_text.h"
 
@@ -47,62 +48,98 @@ class CountedStream : public TStream {
   ProgressLine& progress_;
 };
 
-// One member to FILE or, with "-", to standard output.
+// Where one member goes: standard output, a file that is not a regular one (a pipe, a device)
+// written as it is, or a regular file, new or replaced, written beside and renamed into place
+// once the member is whole, so a failure never touches what the file held.
+struct Output {
+  std::unique_ptr<TStream> stream;
+  std::unique_ptr<FileReplacement> replacement;
+};
+
+Output openOutput(const std::string& output, const std::string& archive) {
+  Output out;
+  if (output == "-") {
+    out.stream = std::make_unique<TFileStream>(::dup(STDOUT_FILENO), "standard output");
+    return out;
+  }
+  // Writing the archive over itself would lose it, and then the member too.
+  std::error_code ignored;
+  if (std::filesystem::equivalent(output, archive, ignored))
+    throw std::runtime_error(output + ": is the archive itself");
+  struct stat st {};
+  const bool exists = ::stat(output.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(output, std::strerror(EISDIR));
+  if (exists && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw EFCreateError(output, std::strerror(errno));
+    out.stream = std::make_unique<TFileStream>(fd, output);
+    return out;
+  }
+  // A file the user may not write is not replaced behind the permission's back.
+  if (exists && ::access(output.c_str(), W_OK) != 0) throw EFCreateError(output, std::strerror(errno));
+  out.replacement = std::make_unique<FileReplacement>(output);
+  out.stream = std::make_unique<TFileStream>(out.replacement->takeDescriptor(), output);
+  return out;
+}
+
+// One member to FILE or, with "-", to standard output. Everything that can be checked before
+// a byte is written is: the member, that it is the only one, and its password.
 int extractOne(const ParsedArgs& p, const std::string& member, const std::string& output) {
   const bool toStdout = output == "-";
-  bool created = false, regularFile = false;
   const std::string& archive = p.positional[0];
-  const int code = RunOnArchive(archive, [&] {
+  return RunOnArchive(archive, [&]() -> int {
     TArchiver a;
     PasswordPolicy passwords(a);
-    a.FileName = archive;
-    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
-    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
+    OpenedArchive opened;
+    if (const int code = OpenForCommand(a, archive, static_cast<std::uint16_t>(fmOpenRead), p.value("--password"),
+                                        BookAccess::kMembers, std::cerr, true, opened))
+      return opened.finish(code);
+    const int matches = CountMembers(a, member);
+    if (matches == 0) throw MakeArcException(a.Name, native::kMemberNotFound, {member});
+    if (matches > 1) {
+      std::cerr << "brenquil-book: " << MessageForTerminal(archive) << ": '" << MessageForTerminal(member)
+                << "' matches " << matches << " members; -o writes one\n";
+      return opened.finish(kExitUsage);
+    }
     const int index = FindMember(a, member);
-    if (index < 0) throw MakeArcException(a.Name, native::kMemberNotFound, {member});
     const TDirItem& item = a.Item(index);
     if (item.isFolder()) throw std::runtime_error(MemberNameForTerminal(item) + ": is a folder");
-    std::unique_ptr<TStream> out;
-    if (!toStdout) {
-      // Writing the archive over itself would lose it, and then the member too.
-      std::error_code ignored;
-      if (std::filesystem::equivalent(output, archive, ignored))
-        throw std::runtime_error(output + ": is the archive itself");
-      // An existing file is written over in place and cut where the member ends: emptying it
-      // first makes the file system free and allocate every block again (0.1 s of waiting for
-      // 256 MiB here, a third of the extraction).
-      const int fd = ::open(output.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      if (fd < 0) throw EFCreateError(output, std::strerror(errno));
-      out = std::make_unique<TFileStream>(fd, output);
-      created = true;
-      struct stat st {};
-      regularFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // not /dev/null or a pipe
-    } else {
-      out = std::make_unique<TFileStream>(::dup(STDOUT_FILENO), "standard output");
+    auto refused = [&] {
+      std::cerr << "brenquil-book: wrong or missing password for \"" << MessageForTerminal(member) << "\"\n";
+      return opened.finish(kExitPassword);
+    };
+    const auto passwordFits = [&](const std::string& password) {
+      try {
+        return a.IsFilePasswordValid(item.Name, password);
+      } catch (const EArcException&) {
+        return true;  // no check to read here: the extraction tells
+      }
+    };
+    if (item.isEncrypted() && !passwordFits(a.Password)) {
+      const auto typed = PromptOnTerminal("Password for \"" + MemberNameForTerminal(item) + "\": ");
+      if (!typed || !passwordFits(ArchivePassword(a, *typed))) return refused();
+      a.Password = ArchivePassword(a, *typed);
     }
+    Output out = openOutput(output, archive);
     const bool held = toStdout && item.uncompressedSize() <= kMostHeldInMemory;
     TMemoryStream memory;
     ProgressLine progress("extracting", item.uncompressedSize(), p.has("-q"));
-    CountedStream counted(held ? memory : *out, progress);
+    CountedStream counted(held ? memory : *out.stream, progress);
     try {
       a.ExtractItem(index, counted);
       progress.clear();
     } catch (const EArcException& e) {
       progress.clear();
       if (!IsZipCryptoMember(item) || e.NativeError() != native::kMemberFailed) throw;
-      std::cerr << "brenquil-book: " << member << ": " << kZipCryptoFailure << '\n';
-      return kExitPassword;
+      std::cerr << "brenquil-book: " << MessageForTerminal(member) << ": " << kZipCryptoFailure << '\n';
+      return opened.finish(kExitPassword);
     }
-    if (passwords.refused()) {
-      std::cerr << "brenquil-book: wrong or missing password for \"" << member << "\"\n";
-      return kExitPassword;
-    }
-    if (held) out->WriteBuffer(memory.DataString().data(), memory.DataString().size());
-    if (regularFile) out->SetSize(out->Seek(0, SeekOrigin::Current));
-    return kExitOk;
+    if (passwords.refused()) return refused();
+    if (held) out.stream->WriteBuffer(memory.DataString().data(), memory.DataString().size());
+    if (auto* file = dynamic_cast<TFileStream*>(out.stream.get())) file->Close();
+    if (out.replacement) out.replacement->commit();
+    return opened.finish(kExitOk);
   });
-  if (code != kExitOk && created) ::unlink(output.c_str());
-  return code;
 }
 
 // The members that NAMEs and MASKs select, in the archive layer's own matching, each extracted
@@ -113,13 +150,12 @@ int extractMany(const ParsedArgs& p) {
   const bool everything = masks.empty();  // an empty archive extracts to nothing, without a word
   if (everything) masks.push_back("*");
   const std::string folder = p.value("-d").value_or("");
-  return RunOnArchive(archive, [&] {
+  return RunOnArchive(archive, [&]() -> int {
     TArchiver a;
-    a.FileName = archive;
-    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
-    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
-    if (const std::string notice = RebuiltDirectoryNotice(a, archive); !notice.empty())
-      std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
+    OpenedArchive opened;
+    if (const int code = OpenForCommand(a, archive, static_cast<std::uint16_t>(fmOpenRead), p.value("--password"),
+                                        BookAccess::kMembers, std::cerr, true, opened))
+      return opened.finish(code);
     for (const std::string& mask : masks) {
       if (!everything && FindMember(a, mask) < 0) {
         std::cerr << "brenquil-book: " << MessageForTerminal(archive) << ": no member matches '"
@@ -132,7 +168,7 @@ int extractMany(const ParsedArgs& p) {
       std::filesystem::create_directories(folder, ec);
       if (!std::filesystem::is_directory(folder, ec)) {
         std::cerr << "brenquil-book: " << MessageForTerminal(folder) << ": cannot be made a folder\n";
-        return kExitError;
+        return opened.finish(kExitError);
       }
       a.BaseDir = folder;
     }
@@ -214,7 +250,7 @@ int extractMany(const ParsedArgs& p) {
       std::cerr << "brenquil-book: " << MessageForTerminal(e)
                 << ": exists; use --overwrite to replace it or --skip-existing to keep it\n";
     if (static_cast<int>(failures.size()) > passwordFailures || !existing.empty()) return kExitError;
-    return passwordFailures > 0 ? kExitPassword : kExitOk;
+    return opened.finish(passwordFailures > 0 ? kExitPassword : kExitOk);
   });
 }
 

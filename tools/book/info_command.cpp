@@ -20,7 +20,7 @@ int RunInfo(Args args) {
   ParsedArgs p;
   if (!ParseArgs(self, args, {"--password"}, {}, p)) return kExitUsage;
   if (p.positional.size() != 1) return UsageError(self);
-  return RunOnArchive(p.positional[0], [&] {
+  return RunOnArchive(p.positional[0], [&]() -> int {
     BookFile book;
     OpenBookFile(p.positional[0], book);
     const BookWindowSettings settings = ParseSettingsLine(book.st.settingsLine());

@@ -213,13 +213,13 @@ int RunList(Args args) {
   if (!ParseArgs(self, args, {"--password"}, {"--tsv"}, p)) return kExitUsage;
   if (p.positional.size() != 1) return UsageError(self);
   const std::string& path = p.positional[0];
-  return RunOnArchive(path, [&] {
+  return RunOnArchive(path, [&]() -> int {
     TArchiver a;
-    a.FileName = path;
-    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
-    // On stderr, so that the listing itself stays parseable.
-    if (const std::string notice = RebuiltDirectoryNotice(a, path); !notice.empty())
-      std::cerr << "brenquil-book: " << MessageForTerminal(notice) << '\n';
+    // The warning of a rebuilt directory on stderr, so that the listing itself stays parseable.
+    OpenedArchive opened;
+    if (const int code = OpenForCommand(a, path, static_cast<std::uint16_t>(fmOpenRead), p.value("--password"),
+                                        BookAccess::kDirectory, std::cerr, true, opened))
+      return code;
     const MemberHeaders headers(path);
     const bool tsv = p.has("--tsv");
     Listing out(stdout);
@@ -265,7 +265,7 @@ int RunList(Args args) {
       out.number(sizes, 12).text(" ").number(packed, 12).text(" ").right(savedWord(sizes, packed, room), 7).text("  ");
       out.number(static_cast<unsigned>(a.Count())).text(a.Count() == 1 ? " member\n" : " members\n");
     }
-    return kExitOk;
+    return opened.finish(kExitOk);
   });
 }
 

@@ -27,16 +27,16 @@ int RunSearch(Args args);
 
 namespace {
 
-constexpr OptionHelp kPassword = {"--password PW", "the password of encrypted members"};
+constexpr OptionHelp kPassword = {"--password PW", "the password of encrypted members; of a book, the book password"};
 constexpr OptionHelp kQuiet = {"-q", "no progress line"};
 
 constexpr OptionHelp kListOptions[] = {
-    kPassword,
+    {"--password PW", "the password of encrypted members"},
     {"--tsv", "one member per line, tab-separated (below)"},
 };
 constexpr OptionHelp kExtractOptions[] = {
     {"-d DIR", "extract into DIR (created when missing) instead of the current folder"},
-    {"-o FILE", "write one member to FILE; -o - writes it to standard output"},
+    {"-o FILE", "write the one member NAME finds to FILE; -o - writes it to standard output"},
     kPassword,
     {"--overwrite", "replace files that exist"},
     {"--skip-existing", "leave files that exist as they are"},
@@ -54,7 +54,7 @@ constexpr OptionHelp kCreateOptions[] = {
     kQuiet,
 };
 constexpr OptionHelp kAddOptions[] = {
-    {"--password PW", "encrypt the added members with PW"},
+    {"--password PW", "encrypt the added members with PW; of a book, the book password"},
     {"--mode 0-9", "compression mode of the added members"},
     kQuiet,
 };
@@ -84,7 +84,11 @@ constexpr char kExtractDetails[] =
     "matches a member's whole name or the part after its last /. Folders are made as the names\n"
     "say; a name that would leave DIR (an absolute path, a .. part) is refused, and a link found\n"
     "where a file goes is replaced, never written through. A file that exists is left alone and\n"
-    "named (exit 1) unless --overwrite or --skip-existing is given.\n";
+    "named (exit 1) unless --overwrite or --skip-existing is given.\n"
+    "With -o, a NAME that finds more than one member is an error (exit 2). FILE is written beside\n"
+    "itself and renamed into place once the member is whole and checked: a failure leaves FILE as\n"
+    "it was; FILE keeps its mode, and a link named FILE keeps pointing to the file, which gets the\n"
+    "member. A FILE that is no regular file (a pipe, /dev/null) is written as it is.\n";
 constexpr char kTestDetails[] =
     "Reads every member and checks its CRC without writing anything. Prints \"N members OK\",\n"
     "or each member that failed with the reason (exit 1; exit 3 when only passwords failed).\n";
@@ -156,6 +160,9 @@ void printHelp(std::ostream& out) {
       << "); names\n"
          "flagged as UTF-8 in ZIP files stay UTF-8. Long operations show a progress line on a\n"
          "terminal.\n"
+         "A book (a .bbg file or a reader carrying one) is read with its own archive password;\n"
+         "extract, test and add ask for its book password (--password), if it has one. An archive\n"
+         "whose directory had to be rebuilt from what remains of it ends any command with exit 1.\n"
          "\nexit codes: 0 success, 1 error, 2 usage, 3 wrong or missing password\n";
 }
 

@@ -1,9 +1,10 @@
 // scheme DIR OUT.fce [--name NAME]: a scheme file from a folder of pictures and sizes.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
+#include "archive/stream.h"
 #include "tools/book/archive_session.h"
+#include "tools/book/file_replacement.h"
 #include "tools/book/scheme_builder.h"
 
 namespace brenquil::tool {
@@ -17,10 +18,12 @@ int RunScheme(Args args) {
     const std::string name =
         p.value("--name").value_or(std::filesystem::path(p.positional[1]).stem().string());
     const std::string bytes = BuildSchemeArchive(p.positional[0], name);
-    std::ofstream out(p.positional[1], std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("Cannot write \"" + p.positional[1] + "\"");
+    // Written beside OUT and renamed over it when whole: a failure leaves OUT as it was.
+    FileReplacement replacement(p.positional[1]);
+    TFileStream out(replacement.takeDescriptor(), p.positional[1]);
+    out.WriteBuffer(bytes.data(), bytes.size());
+    out.Close();
+    replacement.commit();
     return kExitOk;
   });
 }

@@ -16,15 +16,14 @@ int RunTest(Args args) {
   if (!ParseArgs(self, args, {"--password"}, {"-q"}, p)) return kExitUsage;
   if (p.positional.size() != 1) return UsageError(self);
   const bool quiet = p.has("-q");
-  return RunOnArchive(p.positional[0], [&] {
+  return RunOnArchive(p.positional[0], [&]() -> int {
     TArchiver a;
     PasswordPolicy passwords(a);
-    a.FileName = p.positional[0];
-    a.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
-    a.Password = ArchivePassword(a, p.value("--password").value_or(""));
-    // A rebuilt directory reads, but members may be missing: never sound.
-    const std::string notice = RebuiltDirectoryNotice(a, p.positional[0]);
-    if (!notice.empty()) std::cout << MessageForTerminal(notice) << '\n';
+    // The report is on standard output, the rebuilt directory's warning with it.
+    OpenedArchive opened;
+    if (const int code = OpenForCommand(a, p.positional[0], static_cast<std::uint16_t>(fmOpenRead),
+                                        p.value("--password"), BookAccess::kMembers, std::cout, false, opened))
+      return opened.finish(code);
     std::uint64_t total = 0;
     for (int i = 0; i < a.Count(); ++i) total += a.Item(i).uncompressedSize();
     ProgressLine progress("testing", total, quiet);
@@ -67,8 +66,10 @@ int RunTest(Args args) {
       }
     }
     progress.clear();
-    if (failed || !notice.empty()) return kExitError;
-    if (refused) return kExitPassword;
+    if (failed) return kExitError;
+    if (refused) return opened.finish(kExitPassword);
+    // A rebuilt directory reads, but members may be missing: never sound.
+    if (!opened.notice.empty()) return kExitError;
     if (!quiet) std::cout << a.Count() << (a.Count() == 1 ? " member OK\n" : " members OK\n");
     return kExitOk;
   });
