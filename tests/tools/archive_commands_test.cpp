@@ -168,13 +168,27 @@ TEST_F(ArchiveCommands, ExtractAndComment) {
   EXPECT_EQ(onItself.exitCode, 1);
   EXPECT_NE(onItself.err.find("is the archive itself"), std::string::npos) << onItself.err;
   EXPECT_EQ(ReadFile(path("plain.bbg")), archive);
-  EXPECT_EQ(RunTool({"comment", path("plain.bbg")}).out, "the\x01comment");
+  EXPECT_EQ(RunTool({"comment", path("plain.bbg")}).out, "the\x01comment\n");
   const ToolResult missing = RunTool({"extract", path("plain.bbg"), "nope", "-o", "-"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("File \"nope\" not found - Native error: 00015"), std::string::npos);
   const ToolResult unmatched = RunTool({"extract", path("plain.bbg"), "*.md", "-d", path("out")});
   EXPECT_EQ(unmatched.exitCode, 1);
   EXPECT_EQ(unmatched.err, "brenquil-book: " + path("plain.bbg") + ": no member matches '*.md'\n");
+}
+
+// A file that is not there is said as other tools say it, whichever command meets it.
+TEST_F(ArchiveCommands, MissingArchiveIsSaidPlainly) {
+  const std::string missing = path("missing.bbg");
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", missing},           {"test", missing},          {"info", missing},
+      {"comment", missing},        {"search", missing, "x"},   {"extract", missing, "-d", path("out")},
+      {"extract", missing, "a.txt", "-o", "-"}, {"add", missing, "a=" + path("plain.bbg")}};
+  for (const auto& args : commands) {
+    const ToolResult r = RunTool(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_EQ(r.err, "brenquil-book: cannot open " + missing + ": no such file\n") << args[0];
+  }
 }
 
 TEST_F(ArchiveCommands, PasswordsAreCheckedAndNeverEchoed) {
@@ -261,7 +275,7 @@ TEST_F(ArchiveCommands, CreateAndAddRoundTrip) {
   const ToolResult list = RunTool({"list", path("new.bbg"), "--tsv"});
   EXPECT_NE(list.out.find("one.txt\t10\t"), std::string::npos);
   EXPECT_NE(list.out.find("\tbzip2-9\tTwofish-128\t20\nsub/two.txt"), std::string::npos) << list.out;
-  EXPECT_EQ(RunTool({"comment", path("new.bbg")}).out, "hello");
+  EXPECT_EQ(RunTool({"comment", path("new.bbg")}).out, "hello\n");
   EXPECT_EQ(RunTool({"extract", path("new.bbg"), "sub/two.txt", "-o", "-", "--password", "pw"}).out, std::string(200000, 'z'));
 
   ASSERT_EQ(RunTool({"add", path("new.bbg"), "--mode", "0", "one.txt=" + path("two.txt"), "three=" + path("one.txt")})

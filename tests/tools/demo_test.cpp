@@ -45,7 +45,7 @@ TEST(Demo, BuildSaysWhatTheBookHolds) {
   const std::string size = std::to_string(fs::file_size(src.path("out.bbg")));
   EXPECT_TRUE(std::regex_match(r.out, std::regex(src.path("out.bbg") + ": 2 entries, 2 notes, 1 picture, 1 attachment, " +
                                                  size + " bytes, built in [0-9]+\\.[0-9][0-9] s\n"
-                                                 "search index: [0-9]+ bytes \\([0-9]+ stored\\)\n")))
+                                                 "search index: [0-9.]+ (bytes|KiB|MiB) \\([0-9.]+ (bytes|KiB|MiB) stored\\)\n")))
       << r.out;
   EXPECT_EQ(RunTool({"build", src.path(), src.path("out.bbg"), "-q"}).out, "");
 }

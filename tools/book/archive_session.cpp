@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "archive/arc_exception.h"
 #include "archive/dir_manager.h"
 #include "archive/records.h"
 #include "archive/stream.h"
@@ -210,12 +211,37 @@ int OpenForCommand(TArchiver& archiver, const std::string& path, std::uint16_t m
   return kExitPassword;
 }
 
+namespace {
+
+// "No such file or directory" -> "no such file": how the shell's own tools say it.
+std::string ReasonForTerminal(const std::string& reason) {
+  if (reason == "No such file or directory") return "no such file";
+  std::string shown = MessageForTerminal(reason);
+  if (!shown.empty() && shown[0] >= 'A' && shown[0] <= 'Z' && (shown.size() < 2 || shown[1] < 'A' || shown[1] > 'Z'))
+    shown[0] = static_cast<char>(shown[0] - 'A' + 'a');
+  return shown;
+}
+
+// A file that cannot be opened, said as other tools say it: "cannot open PATH: no such file",
+// instead of the archive layer's message with its native code. Empty for any other error.
+std::string CannotOpenMessage(const std::exception& e, const std::string& path) {
+  if (const auto* arc = dynamic_cast<const EArcException*>(&e);
+      arc && arc->NativeError() == native::kArchiveFileNotFound && !path.empty())
+    return "cannot open " + MessageForTerminal(path) + ": no such file";
+  if (const auto* open = dynamic_cast<const EFOpenError*>(&e))
+    return "cannot open " + MessageForTerminal(open->FileName()) + ": " + ReasonForTerminal(open->Reason());
+  return {};
+}
+
+}  // namespace
+
 int RunGuarded(const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::exception& e) {
     // Archive, stream and algorithm errors alike: the message, readable on the terminal.
-    std::cerr << "brenquil-book: " << MessageForTerminal(e.what()) << '\n';
+    const std::string cannotOpen = CannotOpenMessage(e, {});
+    std::cerr << "brenquil-book: " << (cannotOpen.empty() ? MessageForTerminal(e.what()) : cannotOpen) << '\n';
   }
   return kExitError;
 }
@@ -235,7 +261,8 @@ int RunOnArchive(const std::string& path, const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    std::cerr << "brenquil-book: " << AboutArchive(path, e.what()) << '\n';
+    const std::string cannotOpen = CannotOpenMessage(e, path);
+    std::cerr << "brenquil-book: " << (cannotOpen.empty() ? AboutArchive(path, e.what()) : cannotOpen) << '\n';
   }
   return kExitError;
 }

@@ -17,12 +17,12 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// 1234567 -> "1.2 MB"; small sizes in bytes.
+// 1234567 -> "1.2 MiB"; small sizes in bytes. Binary units, as file managers and du -h show.
 std::string shortSize(std::size_t bytes) {
   char text[32];
-  if (bytes < 10000) std::snprintf(text, sizeof text, "%zu bytes", bytes);
-  else if (bytes < 10000000) std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
-  else std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  if (bytes < 10240) std::snprintf(text, sizeof text, "%zu bytes", bytes);
+  else if (bytes < 10485760) std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+  else std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / 1048576.0);
   return text;
 }
 
@@ -60,10 +60,11 @@ int RunBuild(Args args) {
     std::cout << p.positional[1] << ": " << counted(book.entries, "entry", "entries") << ", "
               << counted(book.notes, "note", "notes") << ", " << counted(book.pictures, "picture", "pictures") << ", "
               << counted(book.attachments, "attachment", "attachments") << ", " << shortSize(book.size);
-    if (book.size >= 10000) std::cout << " (" << book.size << " bytes)";
+    if (book.size >= 10240) std::cout << " (" << book.size << " bytes)";
     std::cout << ", built in " << took << '\n';
     if (options.searchIndex)
-      std::cout << "search index: " << book.indexSize << " bytes (" << book.indexStoredSize << " stored)\n";
+      std::cout << "search index: " << shortSize(book.indexSize) << " (" << shortSize(book.indexStoredSize)
+                << " stored)\n";
     else
       std::cout << "search index: none\n";
     return kExitOk;

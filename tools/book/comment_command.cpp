@@ -1,4 +1,5 @@
-// comment ARCHIVE: the archive comment's raw bytes.
+// comment ARCHIVE: the archive comment's raw bytes, ended by a line break so the shell's prompt
+// starts on a line of its own.
 #include <iostream>
 
 #include "archive/archiver.h"
@@ -18,6 +19,7 @@ int RunComment(Args args) {
       return code;
     const std::string comment = a.GetFileComment();
     std::cout.write(comment.data(), static_cast<std::streamsize>(comment.size()));
+    if (!comment.empty() && comment.back() != '\n') std::cout << '\n';
     return opened.finish(kExitOk);
   });
 }

@@ -125,7 +125,7 @@ const Command kCommands[] = {
      kCreateOptions, kCreateDetails},
     {"add", "ARCHIVE [options] PATH|NAME=PATH ...", "add or replace members of an archive", RunAdd, kAddOptions,
      kAddDetails},
-    {"comment", "ARCHIVE", "print the archive comment's raw bytes", RunComment},
+    {"comment", "ARCHIVE", "print the archive comment's raw bytes and a line break", RunComment},
     {"build", "SRC OUT.bbg [options]", "build a book from a folder of Markdown notes", RunBuild, kBuildOptions,
      kBuildDetails},
     {"info", "FILE [options]", "show where a book starts, its title, version, index and outline", RunInfo,
