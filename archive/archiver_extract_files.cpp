@@ -1,11 +1,14 @@
 // Extracting members to disk below BaseDir. Every member is confined to BaseDir: hostile
-// names are refused per member, folders are entered without following links, and an
-// existing link at the target is replaced rather than written through.
+// names are refused per member, folders are entered without following links, an existing
+// link at the target is replaced rather than written through, and a member replaces the file
+// at its place only once it is whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +61,20 @@ class Fd {
  private:
   int fd_;
 };
+
+// Creates a file of a new name beside `leaf` in the folder `dirFd` (never through a link) and
+// leaves its name in `temporary`; -1 when none can be made.
+int CreateBeside(int dirFd, const std::string& leaf, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  // A long leaf is cut so the temporary name stays within the system's limit of a name.
+  const std::string stem = "." + leaf.substr(0, 200) + ".part-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = stem + std::to_string(counter.fetch_add(1));
+    const int fd = ::openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -128,26 +145,27 @@ void TBaseArchiver::extractTaggedFile(int index, const TDirItem& entry, const st
   const std::string& leaf = parts.back();
   const std::string target = path + "/" + leaf;
   struct stat st {};
-  if (::fstatat(dirFd.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISLNK(st.st_mode)) {
-      const std::int64_t memberTime = UnixFromDosDateTime(entry.header.date, entry.header.time);
-      if (!Options.ReplaceReadOnly && (st.st_mode & S_IWUSR) == 0) return;
-      switch (Options.OverwriteMode) {
-        case omNever: return;
-        case omIfNewer: if (memberTime <= st.st_mtime) return; break;
-        case omIfOlder: if (memberTime >= st.st_mtime) return; break;
-        case omPrompt: {
-          bool confirm = true;
-          if (OnConfirmOverwrite) OnConfirmOverwrite(*this, target, confirm);
-          if (!confirm) return;
-          break;
-        }
-        case omAlways: break;
+  if (::fstatat(dirFd.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+    const std::int64_t memberTime = UnixFromDosDateTime(entry.header.date, entry.header.time);
+    if (!Options.ReplaceReadOnly && (st.st_mode & S_IWUSR) == 0) return;
+    switch (Options.OverwriteMode) {
+      case omNever: return;
+      case omIfNewer: if (memberTime <= st.st_mtime) return; break;
+      case omIfOlder: if (memberTime >= st.st_mtime) return; break;
+      case omPrompt: {
+        bool confirm = true;
+        if (OnConfirmOverwrite) OnConfirmOverwrite(*this, target, confirm);
+        if (!confirm) return;
+        break;
       }
+      case omAlways: break;
     }
-    ::unlinkat(dirFd.get(), leaf.c_str(), 0);  // a link is removed, never followed
   }
-  const int fd = ::openat(dirFd.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The member is written beside its place and renamed over it only once it is whole: a member
+  // that fails or is cancelled leaves the file that was there as it was. The rename replaces a
+  // link at the target instead of writing through it.
+  std::string temporary;
+  const int fd = CreateBeside(dirFd.get(), leaf, temporary);
   if (fd < 0) raise(native::kCannotCreateFile, {target});
   bool ok = false;
   {
@@ -161,14 +179,14 @@ void TBaseArchiver::extractTaggedFile(int index, const TDirItem& entry, const st
       ExtractItem(index, file);
       ok = !cancel_ && !skip_;
     } catch (...) {
-      finish();
-      ::unlinkat(dirFd.get(), leaf.c_str(), 0);
+      ::unlinkat(dirFd.get(), temporary.c_str(), 0);
       throw;
     }
     finish();
   }
-  if (!ok) {
-    ::unlinkat(dirFd.get(), leaf.c_str(), 0);
+  if (!ok || ::renameat(dirFd.get(), temporary.c_str(), dirFd.get(), leaf.c_str()) != 0) {
+    ::unlinkat(dirFd.get(), temporary.c_str(), 0);
+    if (ok) raise(native::kCannotCreateFile, {target});
     return;
   }
   if (Options.SetAttributes && (entry.header.externalAttributes & 0x01))

@@ -118,5 +118,25 @@ TEST(ExtractFiles, FailedMemberIsDeletedAndAbortStops) {
             "File processing error, possibly disk is full");
 }
 
+// A member that fails on its way out leaves the file it would have replaced as it was, and
+// no half-written file beside it; the members after it still arrive.
+TEST(ExtractFiles, FailedMemberLeavesTheFileItWouldReplace) {
+  TempFolder dir;
+  WriteFile(dir.path("bad.txt"), "the user's own");
+  std::string archive = BuildArchive({{"bad.txt", "will fail"}, {"after.txt", "after"}});
+  archive[CentralDirOffset(archive) + 16] ^= 1;  // CRC of the first member
+  TMemoryStream s(archive);
+  ScriptedDialogs dialogs;
+  dialogs.failures = {FailureAnswer::Ignore};
+  TArchiver a;
+  a.OpenArchive(s, false);
+  a.BaseDir = dir.path();
+  a.Options.OverwriteMode = omAlways;
+  a.ExtractFiles("*.*");
+  EXPECT_EQ(ReadFile(dir.path("bad.txt")), "the user's own");
+  EXPECT_EQ(ReadFile(dir.path("after.txt")), "after");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 }  // namespace
 }  // namespace brenquil::test
