@@ -122,6 +122,7 @@ bool NoteView::ShowNote(const NoteNodeData& entry) {
   DisplayGuard guard(NoteLoading_);
   emit leavingPlace();
   clearNoteViews();
+  shownNoteLocked_ = true;  // until its settings say otherwise
 
   TMemoryStream note;
   if (!openNoteArchive(entry.NoteId, note)) return false;  // not an archive: both views stay empty
@@ -131,13 +132,13 @@ bool NoteView::ShowNote(const NoteNodeData& entry) {
   std::string settingsText;
   CKuFNTem_.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
   const NoteSettings settings = ParseNoteSettings(settingsText);
+  shownNoteLocked_ = !settings.scrambledPassword.empty();
   if (settings.hasPopup) {
     LabelCap_->setText(FromAnsi(settings.popupCaption));
     PanelMainBLT_->resize(settings.popupWidth, settings.popupHeight);
   }
 
   if (!notePasswordGiven(entry, settings.scrambledPassword)) return false;  // both views stay empty
-  shownNoteLocked_ = !settings.scrambledPassword.empty();
 
   PanelMainBLT_->setVisible(settings.hasPopup);
   TMemoryStream part;

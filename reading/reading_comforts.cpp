@@ -369,9 +369,11 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
     const QStringList parts = noteOrPath.split('/', Qt::SkipEmptyParts);
     QModelIndex parent;
     for (const QString& part : parts) {
-      // The titles inside a locked branch are matched only once its password is given.
-      if (const int above = model->nodeOf(parent); above >= 0 && model->hasChildren(parent) &&
-                                                  !notes_.visibility()->titleShown(static_cast<std::size_t>(model->toc().children(above).front()))) {
+      // The titles inside a locked branch are matched only once its password is given, asked
+      // whether or not the next title is there.
+      const int above = model->nodeOf(parent);
+      const auto inside = above < 0 ? std::span<const std::int32_t>() : model->toc().children(above);
+      if (!inside.empty() && !notes_.visibility()->titleShown(static_cast<std::size_t>(inside.front()))) {
         const NoteNodeData locked = *model->nodeData(parent);
         if (!notes_.NoteUnlocked(locked)) return false;
       }

@@ -413,6 +413,24 @@ class LockedEntriesTest : public QObject {
     }
   }
 
+  // The other way round: the index says the diary is locked, the diary has no password any
+  // more. Showing it is what tells; the index is dropped and built again from the notes.
+  void aNoteShownOpenDropsAnIndexThatSaysItIsLocked() {
+    const std::string member = "BQ0000000000000005.SKK";
+    const std::string book = WithMember(FirstBook(), member, MemberOf(BuildBookBytes(Source(kFirst, false)), member));
+    Reader r;
+    auto& w = r.start(book, {"--no-remember"});
+    Search(w, "marmalade");
+    QCOMPARE(Hits(w), QList<int>{});
+    QVERIFY(!w.search().searcher()->building());
+    Click(w, 4);  // no question: the note has no password now
+    QVERIFY(r.dialogs.inputs.empty());
+    QVERIFY(test::NoteText(w).contains("marmalade"));
+    QTRY_VERIFY(w.search().bar()->notice()->toolTip().contains("older than the book's notes"));
+    Search(w, "marmalade");
+    QCOMPARE(Hits(w), QList<int>{4});
+  }
+
   // The positive side: what a password opens shows at once, in this book only.
   void aPasswordOpensItsBranchAndNotesInThisBookOnly() {
     Reader r;
