@@ -61,7 +61,8 @@ std::map<std::string, std::string> Source(const Words& w, bool diaryLocked = tru
       {"vault.md", s + kVault + "\n---\nThe vault treasure is " + w.vault + ".\n"},
       {"inner.md", std::string("The inner treasure is ") + w.saffron + ".\n"},
       {"chamber.md", s + kChamber + "\n---\nThe chamber treasure is " + w.vermilion + ".\n"},
-      {"diary.md", (diaryLocked ? s + kDiary + "\n---\n" : std::string()) + "The diary treasure is " + w.marmalade + ".\n"},
+      {"diary.md",
+       (diaryLocked ? s + kDiary + "\n---\n" : std::string()) + "The diary treasure is " + w.marmalade + ".\n"},
   };
 }
 

@@ -316,7 +316,8 @@ std::map<std::string, std::string> LockedSource(bool diaryLocked = true) {
       {"vault.md", "---\npassword: vault pw\n---\nThe vault treasure is ruby.\n"},
       {"inner.md", "The inner treasure is saffron.\n"},
       {"chamber.md", "---\npassword: chamber pw\n---\nThe chamber treasure is vermilion.\n"},
-      {"diary.md", std::string(diaryLocked ? "---\npassword: diary pw\n---\n" : "") + "The diary treasure is marmalade.\n"},
+      {"diary.md",
+       std::string(diaryLocked ? "---\npassword: diary pw\n---\n" : "") + "The diary treasure is marmalade.\n"},
   };
 }
 
@@ -342,7 +343,8 @@ class LockedBooks : public ::testing::Test {
     ASSERT_EQ(built.exitCode, 0) << built.err;
   }
   static std::string Path(const std::string& name) { return folder_->path(name); }
-  static ToolResult Search(const std::string& book, const std::string& query, const std::vector<std::string>& passwords) {
+  static ToolResult Search(const std::string& book, const std::string& query,
+                           const std::vector<std::string>& passwords) {
     std::vector<std::string> args = {"search", book, query, "--tsv"};
     for (const std::string& p : passwords) args.insert(args.end(), {"--password", p});
     return RunTool(args);
