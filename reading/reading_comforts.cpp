@@ -143,7 +143,7 @@ bool ReadingComforts::stepEntry(bool forward) {
     return !notes_.unlocks().refused(locked.NoteId) && notes_.NoteUnlocked(locked);
   };
   for (int node = from + (forward ? 1 : -1); node >= 0 && node < count; node += forward ? 1 : -1) {
-    if (notes_.visibility()->behindRefusal(static_cast<std::size_t>(node))) continue;
+    if (notes_.visibility()->behindRefusal(static_cast<std::size_t>(node), model->entry(node).noteId())) continue;
     const QModelIndex entry = model->indexOfNode(node);
     if (!book_.openBranchesAbove(entry, passable)) continue;
     return book_.clickEntry(entry);

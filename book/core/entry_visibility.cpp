@@ -26,55 +26,68 @@ std::size_t sizeOf(const TocIndex& toc) { return toc.size(); }
 std::size_t sizeOf(const std::vector<TocNode>& toc) { return toc.size(); }
 int parentOf(const TocIndex& toc, std::size_t i) { return toc.parent(i); }
 int parentOf(const std::vector<TocNode>& toc, std::size_t i) { return toc[i].parent; }
-// The NoteId and the lock of an entry; the index reads its line once for both.
-std::pair<std::string, bool> idAndLock(const TocIndex& toc, std::size_t i) {
-  const TocEntry e = toc.entry(i);
-  return {std::string(e.noteId()), e.locked()};
+std::string idOf(const TocIndex& toc, std::size_t i) { return std::string(toc.entry(i).noteId()); }
+const std::string& idOf(const std::vector<TocNode>& toc, std::size_t i) { return toc[i].data.NoteId; }
+// The locked entries as a flag each. The index lists them, so that its lines are read only for
+// the entries whose NoteId matters: the locked ones and those inside their branches.
+std::vector<bool> lockFlags(const TocIndex& toc) {
+  std::vector<bool> locks(toc.size(), false);
+  for (const std::uint32_t i : toc.lockedEntries()) locks[i] = true;
+  return locks;
 }
-std::pair<std::string, bool> idAndLock(const std::vector<TocNode>& toc, std::size_t i) {
-  return {toc[i].data.NoteId, toc[i].data.locked()};
+std::vector<bool> lockFlags(const std::vector<TocNode>& toc) {
+  std::vector<bool> locks(toc.size(), false);
+  for (std::size_t i = 0; i < toc.size(); ++i) locks[i] = toc[i].data.locked();
+  return locks;
 }
 }  // namespace
 
 EntryVisibility::EntryVisibility(std::set<std::string, std::less<>> unlocked) : unlocked_(std::move(unlocked)) {}
 
-EntryVisibility::EntryVisibility(const TocIndex& toc, const BookUnlocks& unlocks) : unlocked_(unlocks.unlockedIds()) {
-  build(toc, unlocks.refusedIds());
+EntryVisibility::EntryVisibility(const TocIndex& toc, const BookUnlocks& unlocks)
+    : unlocked_(unlocks.unlockedIds()), refused_(unlocks.refusedIds()) {
+  build(toc);
 }
 
 EntryVisibility::EntryVisibility(const std::vector<TocNode>& toc, std::set<std::string, std::less<>> unlocked,
                                  std::set<std::string, std::less<>> refused)
-    : unlocked_(std::move(unlocked)) {
-  build(toc, refused);
+    : unlocked_(std::move(unlocked)), refused_(std::move(refused)) {
+  build(toc);
+}
+
+bool EntryVisibility::behindRefusal(std::size_t entry, std::string_view noteId) const {
+  if (entry >= branchRefused_.size()) return false;
+  const std::int32_t p = parent_[entry];
+  return (p >= 0 && branchRefused_[static_cast<std::size_t>(p)]) || (refused_.count(noteId) != 0 && !unlocked(noteId));
 }
 
 template <class Toc>
-void EntryVisibility::build(const Toc& toc, const std::set<std::string, std::less<>>& refused) {
+void EntryVisibility::build(const Toc& toc) {
   const std::size_t n = sizeOf(toc);
+  const std::vector<bool> locks = lockFlags(toc);
   sealed_.assign(n, false);
   open_.assign(n, true);
-  refusedAbove_.assign(n, false);
   branchRefused_.assign(n, false);
-  // What shuts an entry's branch for its children; a parent comes before its children, so
-  // one pass in display order settles every entry (a parent list that points forward, which
-  // only a damaged table could hold, counts as no parent).
-  std::vector<bool> shuts(n, false), locks(n, false);
+  parent_.assign(n, -1);
+  // A parent comes before its children, so one pass in display order settles every entry (a
+  // parent that points forward, which only a damaged table could hold, counts as none).
+  std::vector<bool> shuts(n, false);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto [id, lockedEntry] = idAndLock(toc, i);
-    const bool isUnlocked = unlocked(id);
-    const bool isRefused = !isUnlocked && refused.find(id) != refused.end();
     const int p = parentOf(toc, i);
     if (p >= 0 && static_cast<std::size_t>(p) < i) {
       const auto up = static_cast<std::size_t>(p);
+      parent_[i] = p;
       sealed_[i] = sealed_[up] || shuts[up];
       open_[i] = open_[up] && !locks[up];
       branchRefused_[i] = branchRefused_[up];
     }
-    refusedAbove_[i] = branchRefused_[i] || isRefused;
-    shuts[i] = lockedEntry && !isUnlocked;
-    locks[i] = lockedEntry;
-    if (lockedEntry && isRefused) branchRefused_[i] = true;
-    if (sealed_[i]) sealedNotes_.insert(id);
+    if (locks[i]) {
+      const std::string id = idOf(toc, i);
+      const bool isUnlocked = unlocked(id);
+      shuts[i] = !isUnlocked;
+      if (!isUnlocked && refused_.count(id)) branchRefused_[i] = true;
+    }
+    if (sealed_[i]) sealedNotes_.insert(std::string(idOf(toc, i)));
   }
 }
 

@@ -60,7 +60,8 @@ class BookUnlocks {
 inline bool NoteTextShown(bool sealed, bool noteLocked, bool unlocked) { return !sealed && (!noteLocked || unlocked); }
 
 // The rule over one table of contents and one book's unlocks, worked out once: O(entries) to
-// make, O(1) to ask by entry, O(log n) by NoteId.
+// make, reading the lines of the locked entries and of the entries inside their branches only;
+// O(1) to ask by entry, O(log n) by NoteId.
 class EntryVisibility {
  public:
   // No outline: only the notes' own locks count (for callers that search notes without one).
@@ -78,9 +79,10 @@ class EntryVisibility {
   // The title of `entry` to someone who has unlocked nothing: what a file that outlives this
   // run (the reading state) may keep.
   bool titleShownToAnyone(std::size_t entry) const { return entry < open_.size() && open_[entry]; }
-  // The entry lies behind a password refused in this run (its own, when it is a locked entry,
-  // or a locked entry's above it): walks through the book pass it over without asking again.
-  bool behindRefusal(std::size_t entry) const { return entry < refusedAbove_.size() && refusedAbove_[entry]; }
+  // The entry `entry`, whose note is `noteId`, lies behind a password refused in this run (its
+  // note's own, or a locked entry's above it) and not given since: walks through the book pass
+  // it over without asking again.
+  bool behindRefusal(std::size_t entry, std::string_view noteId) const;
 
   bool unlocked(std::string_view noteId) const { return unlocked_.find(noteId) != unlocked_.end(); }
   const std::set<std::string, std::less<>>& unlockedIds() const { return unlocked_; }
@@ -89,13 +91,13 @@ class EntryVisibility {
 
  private:
   template <class Toc>
-  void build(const Toc& toc, const std::set<std::string, std::less<>>& refused);
+  void build(const Toc& toc);
 
-  std::set<std::string, std::less<>> unlocked_;
-  std::vector<bool> sealed_;        // by entry: a locked entry above it is still locked
-  std::vector<bool> open_;          // by entry: no locked entry above it at all
-  std::vector<bool> refusedAbove_;  // by entry: it or a locked entry above it was refused
-  std::vector<bool> branchRefused_; // by entry: its branch is shut by a refusal
+  std::set<std::string, std::less<>> unlocked_, refused_;
+  std::vector<bool> sealed_;         // by entry: a locked entry above it is still locked
+  std::vector<bool> open_;           // by entry: no locked entry above it at all
+  std::vector<bool> branchRefused_;  // by entry: its branch is shut by a refusal
+  std::vector<std::int32_t> parent_; // by entry; -1 at the top level
   std::set<std::string, std::less<>> sealedNotes_;
 };
 

@@ -53,7 +53,7 @@ TEST_P(EntryVisibilityRows, EachEntryShowsWhatTheRowSays) {
     EXPECT_EQ(rule.textShown(id, true), row.texts[i] == '1') << "locked text of " << i;
     EXPECT_EQ(rule.textShown(id, false), row.plainTexts[i] == '1') << "text of " << i;
     EXPECT_EQ(rule.titleShownToAnyone(i), row.toAnyone[i] == '1') << "kept title of " << i;
-    EXPECT_EQ(rule.behindRefusal(i), row.behindRefusal[i] == '1') << "refusal before " << i;
+    EXPECT_EQ(rule.behindRefusal(i, id), row.behindRefusal[i] == '1') << "refusal before " << i;
   }
   EXPECT_FALSE(rule.titleShown(toc.size()));  // beyond the outline
 }
@@ -76,6 +76,30 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"UnlockedThenRefused", {"N1"}, {"N1"}, "1111011", "0100001", "1111011", "1100011", "0000000"},
         Row{"DiaryRefused", {}, {"N5"}, "1100011", "0000000", "1100011", "1100011", "0000010"}),
     [](const ::testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
+
+// The reader's index of the table gives the same answers as the records the tools use.
+TEST(EntryVisibility, TheIndexOfATableAnswersAsItsRecords) {
+  std::string text = std::string(12, '\n');
+  for (const TocNode& node : Outline()) text += FormatTocEntry(node.data, node.depth) + "\n";
+  const TocIndex index(text, 12);
+  ASSERT_EQ(index.size(), Outline().size());
+  EXPECT_EQ(index.lockedEntries(), (std::vector<std::uint32_t>{1, 3, 6}));
+  std::vector<TocNode> records;  // as the tools read them: NoteIds with their blanks
+  for (std::size_t i = 0; i < index.size(); ++i) records.push_back({index.record(i), index.parent(i), index.depth(i)});
+  const std::string vault = records[1].data.NoteId, chamber = records[3].data.NoteId;
+  BookUnlocks unlocks;
+  unlocks.unlock(vault);
+  unlocks.refuse(chamber);
+  const EntryVisibility fromIndex(index, unlocks), fromRecords(records, {vault}, {chamber});
+  EXPECT_EQ(fromIndex.sealedNotes().size(), 1u);
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    const std::string id(index.entry(i).noteId());
+    EXPECT_EQ(fromIndex.titleShown(i), fromRecords.titleShown(i)) << i;
+    EXPECT_EQ(fromIndex.titleShownToAnyone(i), fromRecords.titleShownToAnyone(i)) << i;
+    EXPECT_EQ(fromIndex.behindRefusal(i, id), fromRecords.behindRefusal(i, id)) << i;
+  }
+  EXPECT_EQ(fromIndex.sealedNotes(), fromRecords.sealedNotes());
+}
 
 // A note listed twice is sealed when one of its entries is: its text is not quoted under the
 // entry that is open either.
