@@ -39,6 +39,7 @@ class TocIndexStream : public TStream {
 
 void BookSession::LoadBook() {
   if (!BookStream_) return;
+  ++bookSerial_;
   try {
     CKuFN_.OpenArchive(*BookStream_, false);
   } catch (const std::exception& e) {

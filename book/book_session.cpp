@@ -48,6 +48,7 @@ BookSession::BookSession(QWidget* listPanel, BookWindow& window, const std::arra
 BookSession::~BookSession() { closeBook(); }
 
 void BookSession::closeBook() {
+  ++bookSerial_;
   const bool wasOpen = CKuFN_.Active();
   if (wasOpen) CKuFN_.CloseArchive();
   BookStream_.reset();
@@ -104,6 +105,8 @@ bool BookSession::openBranchesAbove(const QModelIndex& entry,
   }
   return true;
 }
+
+void BookSession::openUnlockedBranch(const QModelIndex& node) { branchGate_->openDecided(node); }
 
 bool BookSession::clickEntry(const QModelIndex& entry) {
   tree_->selectionModel()->clearSelection();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ class BookSession : public QObject {
   // What makes a new stream over the open book's bytes; empty when the book cannot be reopened.
   // A copy: it stays usable in another thread after the book is closed.
   std::function<std::unique_ptr<TStream>()> bookReopener() const { return reopen_; }
+  // A number for the book opened last, new with every opening: what a reader remembers about
+  // a book (unlocked notes, refusals, places) is kept under it and forgotten when it changes.
+  std::uint64_t bookSerial() const { return bookSerial_; }
   // True when the open book has a member of that name.
   bool hasMember(const std::string& name);
   // Opens the book in BookStream: its header, passwords, look, settings and table of contents,
@@ -93,6 +97,8 @@ class BookSession : public QObject {
   const NoteNodeData* focusedEntry() const;
   // The first entry, in display order, whose NoteId is `noteId`; invalid when there is none.
   QModelIndex findEntry(const std::string& noteId) const;
+  // Opens a locked branch whose password was given in this run, without asking again.
+  void openUnlockedBranch(const QModelIndex& node);
   // Opens the closed branches above `entry`. A locked one on the way opens only when `unlocked`
   // says its password was given; a refusal closes what was opened and returns false, leaving
   // the tree as it was.
@@ -122,6 +128,7 @@ class BookSession : public QObject {
   std::function<std::unique_ptr<TStream>()> reopen_;
   QImage listPicture_;
   bool darkList_ = false;
+  std::uint64_t bookSerial_ = 0;
   TArchiver CKuFN_;
 };
 

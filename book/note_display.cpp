@@ -71,17 +71,40 @@ bool NoteView::openNoteArchive(const std::string& noteId, TMemoryStream& note) {
   }
 }
 
-// The note's own password, asked on every display.
+const BookUnlocks& NoteView::unlocks() const {
+  static const BookUnlocks none;
+  return unlocks_.book() == book_.bookSerial() ? unlocks_ : none;
+}
+
+std::shared_ptr<const EntryVisibility> NoteView::visibility() const {
+  const BookUnlocks& now = unlocks();
+  // Worked out again when the table or the unlocks change; another book's record counts as
+  // an empty one, whose version is 0.
+  const std::uint64_t version = &now == &unlocks_ ? now.version() : 0;
+  const std::uint64_t toc = book_.tocModel()->generation();
+  if (!visibility_ || visibilityToc_ != toc || visibilityVersion_ != version) {
+    visibility_ = std::make_shared<const EntryVisibility>(book_.tocModel()->toc(), now);
+    visibilityToc_ = toc;
+    visibilityVersion_ = version;
+  }
+  return visibility_;
+}
+
+// The note's own password, asked on every display. A locked entry whose note has none opens
+// as its branch's password given: the branch would open at a click anyway.
 bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& scrambledPassword) {
-  if (scrambledPassword.empty()) return true;
+  unlocks_.useBook(book_.bookSerial());
+  if (scrambledPassword.empty()) {
+    if (entry.locked() && !unlocks_.unlocked(entry.NoteId)) unlocks_.unlock(entry.NoteId);
+    return true;
+  }
   const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + tr("]输入密码"), QString());
   const bool given =
       !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
   if (given) {
-    unlockedNoteIds_.insert(entry.NoteId);
-    refusedNoteIds_.erase(entry.NoteId);
+    unlocks_.unlock(entry.NoteId);
   } else {
-    refusedNoteIds_.insert(entry.NoteId);
+    unlocks_.refuse(entry.NoteId);
     if (!answer.isEmpty() && answer != "[]") window_.sayWhy(tr("密码不对，笔记没有显示。"));
   }
   return given;
@@ -99,6 +122,7 @@ bool NoteView::ShowNote(const NoteNodeData& entry) {
   DisplayGuard guard(NoteLoading_);
   emit leavingPlace();
   clearNoteViews();
+  shownNoteLocked_ = true;  // until its settings say otherwise
 
   TMemoryStream note;
   if (!openNoteArchive(entry.NoteId, note)) return false;  // not an archive: both views stay empty
@@ -108,6 +132,7 @@ bool NoteView::ShowNote(const NoteNodeData& entry) {
   std::string settingsText;
   CKuFNTem_.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
   const NoteSettings settings = ParseNoteSettings(settingsText);
+  shownNoteLocked_ = !settings.scrambledPassword.empty();
   if (settings.hasPopup) {
     LabelCap_->setText(FromAnsi(settings.popupCaption));
     PanelMainBLT_->resize(settings.popupWidth, settings.popupHeight);

@@ -1,7 +1,9 @@
 // The note views and the pop-up note panel: building them, their handlers, their background.
 #include "book/note_view.h"
 
+#include "book/book_session.h"
 #include "book/popup_widgets.h"
+#include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
 #include "ui/archive_component.h"
 #include "ui/fonts.h"
@@ -21,9 +23,11 @@ NoteView::NoteView(QWidget* textPanel, BookSession& book, NoteWindow& window, co
   connect(ButtonBLTFV_, &QToolButton::clicked, this, Guarded([this] { ButtonBLTFVClick(); }));
   PanelMainBLT_->OnResize = [this] { PanelMainBLTResize(); };
   new PopupPanelMouse(PanelMainBLT_, LabelCap_);
+  // The tree shows a title only where the rule lets it.
+  book_.tocModel()->titleShown = [this](int node) { return visibility()->titleShown(static_cast<std::size_t>(node)); };
 }
 
-NoteView::~NoteView() = default;
+NoteView::~NoteView() { book_.tocModel()->titleShown = nullptr; }
 
 void NoteView::buildControls(QWidget* textPanel) {
   TxtEdit_ = new RichViewEdit(textPanel);

@@ -8,11 +8,13 @@
 // NoteWindow, for passwords, messages and the scheme's text background.
 #include <QImage>
 #include <QObject>
-#include <set>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
+#include "book/core/entry_visibility.h"
 #include "ui/services.h"
 
 class QWidget;
@@ -53,11 +55,15 @@ class NoteView : public QObject {
   TLabel* LabelCap() const { return LabelCap_; }
   TSpeedButton* ButtonBLTFV() const { return ButtonBLTFV_; }
   const std::string& CurrentNoteId() const { return CurrentNoteId_; }
-  // The locked notes whose password was given since the reader started: the search may show
-  // them. A note is still asked for its password on every display.
-  const std::set<std::string>& unlockedNoteIds() const { return unlockedNoteIds_; }
-  // The locked notes whose password was refused or cancelled last time it was asked.
-  const std::set<std::string>& refusedNoteIds() const { return refusedNoteIds_; }
+  // What this run has unlocked in the open book: the locked notes and entries whose password
+  // was given (a locked entry whose note has none, once shown), and those refused last time.
+  // A note is still asked for its password on every display. Empty for another book.
+  const BookUnlocks& unlocks() const;
+  // The rule over the open book's table of contents and its unlocks: what every part of the
+  // reader may show of a locked entry. Kept until the unlocks or the book change.
+  std::shared_ptr<const EntryVisibility> visibility() const;
+  // Whether the note shown last has its own password, as the note says.
+  bool shownNoteLocked() const { return shownNoteLocked_; }
   bool NoteLoading() const { return NoteLoading_; }
   // Open only while a note or an attachment is read.
   const TArchiver& CKuFNTem() const { return CKuFNTem_; }
@@ -131,8 +137,10 @@ class NoteView : public QObject {
   TSpeedButton* ButtonBLTFV_ = nullptr;
   TArchiver CKuFNTem_;
   std::string CurrentNoteId_;
-  std::set<std::string> unlockedNoteIds_;
-  std::set<std::string> refusedNoteIds_;
+  BookUnlocks unlocks_;
+  mutable std::shared_ptr<const EntryVisibility> visibility_;
+  mutable std::uint64_t visibilityToc_ = 0, visibilityVersion_ = 0;
+  bool shownNoteLocked_ = false;
   bool NoteLoading_ = false;
 };
 

@@ -12,6 +12,7 @@ void TocModel::clear() { setToc({}); }
 void TocModel::setToc(TocIndex toc) {
   beginResetModel();
   toc_ = std::move(toc);
+  ++generation_;
   records_.clear();
   endResetModel();
 }
@@ -66,6 +67,7 @@ QVariant TocModel::data(const QModelIndex& index, int role) const {
   if (node < 0) return {};
   const TocEntry e = entry(node);
   if (role == Qt::DisplayRole) {
+    if (titleShown && !titleShown(node)) return QString();
     const std::string_view title = e.title();
     const auto utf8 = AnsiToUtf8(title);
     return utf8 ? QString::fromUtf8(*utf8) : QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));

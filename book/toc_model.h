@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QPixmap>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,10 @@ class TocModel : public QAbstractItemModel {
   std::function<bool(const QModelIndex&)> isExpanded;
   std::function<bool(const QModelIndex&)> isSelected;
   void refreshDecoration(const QModelIndex& index);
+  // Asked before an entry's title is shown (EntryVisibility); none shows every title.
+  std::function<bool(int node)> titleShown;
+  // New with every table set: what was worked out from the old one no longer holds.
+  std::uint64_t generation() const { return generation_; }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -45,6 +50,7 @@ class TocModel : public QAbstractItemModel {
 
  private:
   TocIndex toc_;
+  std::uint64_t generation_ = 0;
   mutable std::unordered_map<int, NoteNodeData> records_;
   mutable std::vector<TocNode> allNodes_;  // node -> record; its elements never move
   const std::array<QPixmap, 15>& imageList_;

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
+#include <set>
 
 #include "book/book_session.h"
 #include "book/core/link_text.h"
@@ -126,13 +127,27 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
   const QPersistentModelIndex before = book.ListTree()->currentIndex();
   const int depth0 = model->toc().depth(static_cast<std::size_t>(top));
   std::vector<std::unique_ptr<QTextDocument>> taken;
+  QString firstTitle;
+  std::set<int> refused;  // locked entries of the branch whose password was refused here
   for (const int n : nodes) {
+    const auto node = static_cast<std::size_t>(n);
+    // A branch whose password was just refused is not asked again for each entry inside it.
+    bool behindRefusal = false;
+    for (int p = model->parentOf(n); p >= 0 && !behindRefusal; p = model->parentOf(p)) behindRefusal = refused.count(p);
+    if (behindRefusal) continue;
     const QModelIndex at = model->indexOfNode(n);
-    if (!notes.OpenEntry(at)) continue;
+    if (!notes.OpenEntry(at)) {
+      if (model->entry(n).locked()) refused.insert(n);
+      continue;
+    }
+    const std::shared_ptr<const EntryVisibility> visibility = notes.visibility();
+    if (!visibility->textShown(notes.CurrentNoteId(), notes.shownNoteLocked()) || !visibility->titleShown(node))
+      continue;
     std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
     KeepWebLinks(*doc, *notes.TxtEdit());
-    AddHeading(*doc, FromAnsi(model->nodeData(at)->Title),
-               model->toc().depth(static_cast<std::size_t>(n)) - depth0);
+    const QString title = FromAnsi(model->nodeData(at)->Title);
+    if (taken.empty()) firstTitle = title;
+    AddHeading(*doc, title, model->toc().depth(node) - depth0);
     taken.push_back(std::move(doc));
   }
   // Back to the note shown before, unless its password would be asked again.
@@ -141,7 +156,7 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
   if (taken.empty()) return 0;
   QPdfWriter writer(path);
   writer.setResolution(300);
-  writer.setTitle(FromAnsi(model->nodeData(entry)->Title));
+  writer.setTitle(firstTitle);
   writer.setCreator("Brenquil");
   std::vector<const QTextDocument*> docs;
   for (const auto& d : taken) docs.push_back(d.get());

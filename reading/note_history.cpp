@@ -25,6 +25,12 @@ void NoteHistory::clear() {
   emit changed();
 }
 
+void NoteHistory::sameBook() {
+  if (bookSerial_ == book_.bookSerial()) return;
+  bookSerial_ = book_.bookSerial();
+  if (!places_.empty()) clear();
+}
+
 int NoteHistory::scroll() const { return notes_.TxtEdit()->verticalScrollBar()->value(); }
 
 int NoteHistory::currentNode() const { return book_.tocModel()->nodeOf(book_.ListTree()->currentIndex()); }
@@ -43,6 +49,7 @@ void NoteHistory::push(Place place) {
 }
 
 void NoteHistory::noteShown() {
+  sameBook();
   viewHoldsPlace_ = true;
   if (navigating_) return;
   const int node = currentNode();
@@ -54,6 +61,7 @@ void NoteHistory::noteShown() {
 }
 
 void NoteHistory::locationReached() {
+  sameBook();
   viewHoldsPlace_ = true;
   if (navigating_ || places_.empty()) return;
   // A link into another note: the place just pushed is where the link led.
@@ -61,8 +69,14 @@ void NoteHistory::locationReached() {
   else push({currentNode(), notes_.CurrentNoteId(), scroll()});
 }
 
-bool NoteHistory::back() { return canGoBack() && go(at_ - 1); }
-bool NoteHistory::forward() { return canGoForward() && go(at_ + 1); }
+bool NoteHistory::back() {
+  sameBook();
+  return canGoBack() && go(at_ - 1);
+}
+bool NoteHistory::forward() {
+  sameBook();
+  return canGoForward() && go(at_ + 1);
+}
 
 bool NoteHistory::go(std::size_t to) {
   const Place place = places_[to];

@@ -5,6 +5,7 @@
 // Going back shows the note as a click does and puts the view where it was. A password refused
 // is no step: nothing was shown.
 #include <QObject>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class NoteHistory : public QObject {
 
  private:
   bool go(std::size_t to);
+  // Places belong to the book they were in: another book's are forgotten first.
+  void sameBook();
   void leaving();
   void noteShown();
   void locationReached();
@@ -52,6 +55,7 @@ class NoteHistory : public QObject {
   NoteView& notes_;
   std::vector<Place> places_;
   std::size_t at_ = 0;
+  std::uint64_t bookSerial_ = 0;  // the book the places are in
   bool navigating_ = false;
   bool viewHoldsPlace_ = false;  // the note view shows places_[at_] (not emptied by a refusal)
   bool justPushed_ = false;      // a note was shown in this turn of the event loop

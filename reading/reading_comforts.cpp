@@ -138,22 +138,13 @@ bool ReadingComforts::stepEntry(bool forward) {
   const int count = model->nodeCount();
   if (!book_.CKuFN().Active() || count == 0) return false;
   const int from = model->nodeOf(book_.ListTree()->currentIndex());
-  const std::set<std::string>& refused = notes_.refusedNoteIds();
+  // Entries behind a password refused in this run are passed over without asking again.
   const auto passable = [&](const NoteNodeData& locked) {
-    return refused.count(locked.NoteId) == 0 && notes_.NoteUnlocked(locked);
+    return !notes_.unlocks().refused(locked.NoteId) && notes_.NoteUnlocked(locked);
   };
   for (int node = from + (forward ? 1 : -1); node >= 0 && node < count; node += forward ? 1 : -1) {
+    if (notes_.visibility()->behindRefusal(static_cast<std::size_t>(node), model->entry(node).noteId())) continue;
     const QModelIndex entry = model->indexOfNode(node);
-    const TocEntry data = model->entry(node);
-    if (data.locked() && refused.count(std::string(data.noteId()))) continue;
-    // Below a locked branch refused in this session: not reachable, passed over.
-    bool sealed = false;
-    for (QModelIndex p = entry.parent(); p.isValid(); p = p.parent()) {
-      const TocEntry above = model->entry(model->nodeOf(p));
-      if (above.locked() && !book_.ListTree()->isExpanded(p) && refused.count(std::string(above.noteId())))
-        sealed = true;
-    }
-    if (sealed) continue;
     if (!book_.openBranchesAbove(entry, passable)) continue;
     return book_.clickEntry(entry);
   }
@@ -267,6 +258,11 @@ void ReadingComforts::bookOpened() {
   const std::optional<BookState> state = store_->load(bookKey_);
   if (!state) return;
   bookmarks_ = state->bookmarks;
+  // A title inside a locked branch is not kept, whoever wrote it.
+  for (Bookmark& b : bookmarks_)
+    if (const int node = book_.tocModel()->nodeOf(entryOf(b.noteId));
+        node >= 0 && !notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node)))
+      b.title.clear();
   pendingRestore_ = *state;  // once the opening has shown its first note
 }
 
@@ -320,7 +316,10 @@ void ReadingComforts::addBookmark() {
   if (!entry) return;
   for (const Bookmark& b : bookmarks_)
     if (b.noteId == entry->NoteId) return;
-  bookmarks_.push_back({entry->NoteId, AnsiToUtf8(entry->Title).value_or(entry->Title)});
+  // The file outlives this run: a title inside a locked branch is not kept in it.
+  const int node = book_.tocModel()->nodeOf(book_.ListTree()->currentIndex());
+  const bool keepTitle = node >= 0 && notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node));
+  bookmarks_.push_back({entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()});
   if (const std::optional<BookState> state = currentState(); state && BookStateProblem(*state)) {
     bookmarks_.pop_back();  // no room left in the book's state
     return;
@@ -341,13 +340,22 @@ void ReadingComforts::rebuildBookmarksMenu() {
   if (bookmarks_.empty()) return;
   bookmarksMenu_->addSeparator();
   for (const Bookmark& b : bookmarks_) {
-    QAction* go = bookmarksMenu_->addAction(QString::fromStdString(b.title), this, Guarded([this, id = b.noteId] { notes_.OpenEntry(entryOf(id)); }));
+    QAction* go = bookmarksMenu_->addAction(bookmarkTitle(b), this, Guarded([this, id = b.noteId] { notes_.OpenEntry(entryOf(id)); }));
     go->setObjectName("Bookmark");
   }
   QMenu* remove = bookmarksMenu_->addMenu(tr("删除书签"));
   remove->setObjectName("RemoveBookmarkMenu");
   for (const Bookmark& b : bookmarks_)
-    remove->addAction(QString::fromStdString(b.title), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
+    remove->addAction(bookmarkTitle(b), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
+}
+
+QString ReadingComforts::bookmarkTitle(const Bookmark& bookmark) const {
+  // The entry's title as the rule lets this run see it; the kept one for an entry gone.
+  const QModelIndex entry = entryOf(bookmark.noteId);
+  const int node = book_.tocModel()->nodeOf(entry);
+  if (node < 0) return QString::fromStdString(bookmark.title);
+  if (!notes_.visibility()->titleShown(static_cast<std::size_t>(node))) return tr("（加锁的笔记）");
+  return FromAnsi(book_.tocModel()->nodeData(entry)->Title);
 }
 
 // ---- opening at a note ----
@@ -361,6 +369,14 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
     const QStringList parts = noteOrPath.split('/', Qt::SkipEmptyParts);
     QModelIndex parent;
     for (const QString& part : parts) {
+      // The titles inside a locked branch are matched only once its password is given, asked
+      // whether or not the next title is there.
+      const int above = model->nodeOf(parent);
+      const auto inside = above < 0 ? std::span<const std::int32_t>() : model->toc().children(above);
+      if (!inside.empty() && !notes_.visibility()->titleShown(static_cast<std::size_t>(inside.front()))) {
+        const NoteNodeData locked = *model->nodeData(parent);
+        if (!notes_.NoteUnlocked(locked)) return false;
+      }
       QModelIndex found;
       for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
         const QModelIndex child = model->index(row, 0, parent);

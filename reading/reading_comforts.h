@@ -85,7 +85,7 @@ class ReadingComforts : public QObject {
 
   // ---- the book in order ----
   // Shows the next (or previous) entry of the table of contents, depth first, passing over
-  // locked entries whose password was refused in this session; true when one was shown.
+  // entries behind a password refused in this run; true when one was shown.
   bool stepEntry(bool forward);
   // Space: a page further; at the note's end, the next entry from its top. Shift+Space back,
   // into the previous entry at its end.
@@ -113,6 +113,7 @@ class ReadingComforts : public QObject {
   void restoreSoon();
   void rebuildBookmarksMenu();
   QModelIndex entryOf(const std::string& noteId) const;
+  QString bookmarkTitle(const Bookmark& bookmark) const;
 
   void placeLabels();
 

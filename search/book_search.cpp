@@ -36,7 +36,7 @@ QString Percent(const BackgroundIndexer::Progress& p) {
 BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes)
     : book_(book), notes_(notes) {
   bar_ = new SearchBar(notePane);
-  filter_ = new TreeFilter(listPanel, book);
+  filter_ = new TreeFilter(listPanel, book, notes);
   results_ = new SearchResultsModel(this, [this](const ResultRow& row) { return snippetOf(row); });
   bar_->results()->setModel(results_);
 
@@ -158,12 +158,7 @@ void BookSearch::closeBar() {
   notes_.TxtEdit()->setFocus();
 }
 
-SearchOptions BookSearch::options() const {
-  SearchOptions o;
-  o.limit = kMostHits;
-  o.unlocked = notes_.unlockedNoteIds();
-  return o;
-}
+SearchOptions BookSearch::options() const { return SearchOptionsFor(*notes_.visibility(), kMostHits); }
 
 void BookSearch::runQuery() {
   typingPause_.stop();
@@ -184,10 +179,12 @@ void BookSearch::runQuery() {
       if (searcher_->building()) indexPoll_.start();
       lastAnswerComplete_ = answer.complete;
       const TocIndex& toc = book_.tocModel()->toc();
+      const std::shared_ptr<const EntryVisibility> visibility = notes_.visibility();
       for (const SearchHit& hit : answer.result.hits) {
         const auto first = firstNode_.find(hit.noteId);
         if (first == firstNode_.end()) continue;
         const auto node = static_cast<std::size_t>(first->second);
+        if (!visibility->titleShown(node)) continue;
         ResultRow row;
         row.noteId = hit.noteId;
         row.node = first->second;
@@ -213,6 +210,10 @@ QString BookSearch::snippetOf(const ResultRow& row) {
   if (!searcher_ || !snippetMatcher_) return {};
   const std::optional<NoteText> text = searcher_->noteText(row.noteId);
   if (!text) return {};
+  // The note's own lock decides; an index that said otherwise is replaced, and the search
+  // runs again once this paint is over.
+  if (searcher_->noteLockSeen(text->id, text->locked)) rerunSoon();
+  if (!notes_.visibility()->textShown(text->id, text->locked)) return {};
   const SnippetMarks marks{.start = "\x01", .end = "\x02", .ellipsis = "\xE2\x80\xA6"};
   return QString::fromStdString(NoteSnippet(*snippetMatcher_, *text, marks));
 }
@@ -239,13 +240,24 @@ void BookSearch::choose(int row) {
 
 // ---- the marks in the note ----
 
+void BookSearch::rerunSoon() {
+  QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
+    if (generation == bookGeneration_ && !bar_->isHidden()) runQuery();
+  }));
+}
+
 void BookSearch::noteShown() {
+  if (searcher_ && searcher_->noteLockSeen(notes_.CurrentNoteId(), notes_.shownNoteLocked())) rerunSoon();
   markNote();
   if (goToFirstHit_) stepHit(true);
 }
 
 void BookSearch::markNote() {
   if (bar_->isHidden() || query_.empty()) {
+    highlights_.clear();
+    return;
+  }
+  if (!notes_.visibility()->textShown(notes_.CurrentNoteId(), notes_.shownNoteLocked())) {
     highlights_.clear();
     return;
   }

@@ -67,6 +67,7 @@ class BookSearch : public QObject {
   void prepareSearcher();
   void startIndexAfterPaint();  // the note view has painted: a book without an index starts one
   void markNote();
+  void rerunSoon();  // the answer changed under the list: search again after this event
   void moveSelection(int delta);
   QString snippetOf(const ResultRow& row);
   SearchOptions options() const;

@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "book/book_session.h"
+#include "book/note_view.h"
 #include "book/core/code_page.h"
 #include "book/toc_model.h"
 #include "search/core/title_search.h"
@@ -24,7 +25,8 @@ bool TreeOwnsText(const QString& text) {
 }
 }  // namespace
 
-TreeFilter::TreeFilter(QWidget* listPanel, BookSession& book) : QObject(listPanel), listPanel_(listPanel), book_(book) {
+TreeFilter::TreeFilter(QWidget* listPanel, BookSession& book, const NoteView& notes)
+    : QObject(listPanel), listPanel_(listPanel), book_(book), notes_(notes) {
   field_ = new QLineEdit(listPanel);
   field_->setObjectName("TreeFilter");
   field_->setPlaceholderText(tr("筛选目录"));
@@ -111,20 +113,12 @@ void TreeFilter::applyNow() {
     }
   }
   QTreeView* tree = book_.ListTree();
-  // Entries below a closed locked branch are out of reach without its password.
-  std::vector<bool> sealed(nodes.size(), false);
+  const std::shared_ptr<const EntryVisibility> visibility = notes_.visibility();
   std::vector<int> parents(nodes.size(), -1);
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const int p = nodes.parent(i);
-    parents[i] = p;
-    if (p >= 0 && static_cast<std::size_t>(p) < i) {
-      sealed[i] = sealed[static_cast<std::size_t>(p)] ||
-                  (nodes.entry(static_cast<std::size_t>(p)).locked() && !tree->isExpanded(model->indexOfNode(p)));
-    }
-  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) parents[i] = nodes.parent(i);
   std::vector<std::size_t> matches;
   for (const std::size_t m : MatchTitles(titles_, query))
-    if (!sealed[m]) matches.push_back(m);
+    if (visibility->titleShown(m)) matches.push_back(m);
   const std::vector<bool> shown = WithAncestors(parents, matches);
 
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -134,14 +128,17 @@ void TreeFilter::applyNow() {
       hidden_.emplace_back(index);
     }
   }
-  // The ancestors of matches open, outermost first; none of them is a closed locked branch.
+  // The ancestors of matches open, outermost first. A locked one among them was unlocked in
+  // this run (its children's titles show), so it opens without asking again.
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!shown[i] || !model->hasChildren(model->indexOfNode(static_cast<int>(i)))) continue;
     const QModelIndex index = model->indexOfNode(static_cast<int>(i));
-    if (!tree->isExpanded(index) && !nodes.entry(i).locked()) {
-      tree->expand(index);
-      expanded_.emplace_back(index);
-    }
+    if (tree->isExpanded(index)) continue;
+    const TocEntry entry = nodes.entry(i);
+    if (!entry.locked()) tree->expand(index);
+    else if (visibility->unlocked(entry.noteId())) book_.openUnlockedBranch(index);
+    else continue;
+    expanded_.emplace_back(index);
   }
   matches_.assign(matches.begin(), matches.end());
   if (!matches_.empty()) tree->scrollTo(model->indexOfNode(matches_.front()));

@@ -2,8 +2,9 @@
 
 // The filter over the table of contents: a field above the tree (Ctrl+Shift+F, or typing in
 // the tree) that narrows the tree to the entries whose titles match, with their ancestors.
-// Entries inside a closed locked branch stay out: the filter opens no branch that needs a
-// password. Clearing the filter gives the tree back as it was.
+// What may match is what EntryVisibility shows: titles inside a locked branch whose password
+// was not given in this run stay out, and the filter opens no branch that needs a password.
+// Clearing the filter gives the tree back as it was.
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QTimer>
@@ -16,11 +17,12 @@ class QWidget;
 namespace brenquil {
 
 class BookSession;
+class NoteView;
 
 class TreeFilter : public QObject {
   Q_OBJECT
  public:
-  TreeFilter(QWidget* listPanel, BookSession& book);
+  TreeFilter(QWidget* listPanel, BookSession& book, const NoteView& notes);
 
   QLineEdit* field() const { return field_; }
   bool active() const { return !hidden_.empty() || !expanded_.empty(); }
@@ -42,6 +44,7 @@ class TreeFilter : public QObject {
 
   QWidget* listPanel_;
   BookSession& book_;
+  const NoteView& notes_;
   QLineEdit* field_;
   QTimer pause_;
   std::vector<std::string> titles_;             // UTF-8, made at the first filter of a book

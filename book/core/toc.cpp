@@ -297,6 +297,7 @@ void TocIndexBuilder::takeLine(std::string_view line, std::uint64_t start) {
     stopped_ = true;
     return;
   }
+  if (line[22] == '1') x.lockedEntries_.push_back(static_cast<std::uint32_t>(x.lineStart_.size()));
   x.lineStart_.push_back(static_cast<std::uint32_t>(start));
   x.parent_.push_back(parent_);
   x.depth_.push_back(static_cast<std::uint8_t>(parent_ < 0 ? 0 : depthOf(parent_) + 1));

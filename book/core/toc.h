@@ -99,6 +99,9 @@ class TocIndex {
   std::span<const std::int32_t> children(int node) const;
   // The place of `entry` among its parent's children.
   int row(std::size_t entry) const;
+  // The locked entries (LockFlags starting with "1"), in display order: few in any book, so
+  // what depends on locks is worked out without reading every line.
+  const std::vector<std::uint32_t>& lockedEntries() const { return lockedEntries_; }
   // The bytes the packed text takes.
   std::size_t packedBytes() const;
 
@@ -122,6 +125,7 @@ class TocIndex {
   Array<std::uint8_t> depth_;      // at most the entry's level, which is below 100
   Array<std::uint32_t> childAt_;   // node + 1 -> its first child in children_; one more at the end
   Array<std::int32_t> children_;   // every entry once, grouped by parent
+  std::vector<std::uint32_t> lockedEntries_;
   std::optional<std::string> error_;
   mutable std::size_t unpackedPiece_ = SIZE_MAX;
   mutable std::string unpacked_;

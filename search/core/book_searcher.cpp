@@ -88,9 +88,19 @@ void BookSearcher::startBuilding() {
 void BookSearcher::dropIndex(const std::exception& e) {
   std::string why = e.what();
   if (why.starts_with("search index: ")) why.erase(0, 14);
+  dropIndex(why);
+}
+
+void BookSearcher::dropIndex(const std::string& why) {
   notice_ = "the book's search index cannot be used (" + why + "); its notes are read instead";
   index_.reset();
   startBuilding();
+}
+
+bool BookSearcher::noteLockSeen(const std::string& noteId, bool locked) {
+  if (state_ != State::Ready || !index_ || !byId_.count(noteId) || index_->saysLocked(noteId) == locked) return false;
+  dropIndex("it is older than the book's notes: a note's password differs from it");
+  return true;
 }
 
 void BookSearcher::useOwnIndex() {

@@ -52,6 +52,11 @@ class BookSearcher {
   // (a search then answers completely). Called by search() too.
   bool collectIndex();
 
+  // A note's lock as the note itself says it, seen when the note was shown or quoted. An index
+  // that says otherwise is older than the note: it is dropped, and a new one built in the
+  // background while the notes are scanned. True when that happened (search again).
+  bool noteLockSeen(const std::string& noteId, bool locked);
+
   // Why the book's own index is not used, once; empty when there is nothing (more) to say.
   std::string takeNotice();
 
@@ -66,6 +71,7 @@ class BookSearcher {
   TArchiver& book();
   void useOwnIndex();
   void dropIndex(const std::exception& e);
+  void dropIndex(const std::string& why);
 
   BackgroundIndexer::OpenBook open_;
   std::string password_;

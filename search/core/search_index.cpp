@@ -114,8 +114,10 @@ SearchIndex::SearchIndex(IndexBytes bytes)
     noteCount_ = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
     SqliteStmt locked = Prepare(db, "SELECT id, note_id FROM note WHERE locked != 0 ORDER BY id");
     int rc;
-    while ((rc = sqlite3_step(locked.get())) == SQLITE_ROW)
+    while ((rc = sqlite3_step(locked.get())) == SQLITE_ROW) {
       locked_.emplace_back(sqlite3_column_int64(locked.get(), 0), columnText(locked.get(), 1));
+      lockedIds_.insert(locked_.back().second);
+    }
     CheckSqlite(rc, db, "locked notes");
     // Preparing reads the index's configuration pages: damage there shows here.
     search_ = Prepare(db, "SELECT rowid, " + std::string(kFts5RankFunction) +
@@ -135,6 +137,8 @@ std::vector<std::string> SearchIndex::lockedNoteIds() const {
   return ids;
 }
 
+bool SearchIndex::saysLocked(const std::string& noteId) const { return lockedIds_.count(noteId) != 0; }
+
 SearchResult SearchIndex::search(const Query& query, const SearchOptions& options) {
   SearchResult result;
   const std::string expression = Fts5Expression(query);
@@ -143,6 +147,20 @@ SearchResult SearchIndex::search(const Query& query, const SearchOptions& option
   context_->hidden.clear();
   for (const auto& [rowid, id] : locked_)
     if (!NoteVisible(true, id, options)) context_->hidden.push_back(rowid);  // locked_ is sorted
+  if (!options.sealed.empty()) {
+    if (!rowidsRead_) {
+      SqliteStmt all = Prepare(db, "SELECT id, note_id FROM note");
+      int rc;
+      while ((rc = sqlite3_step(all.get())) == SQLITE_ROW)
+        rowids_.emplace(columnText(all.get(), 1), sqlite3_column_int64(all.get(), 0));
+      CheckSqlite(rc, db, "notes");
+      rowidsRead_ = true;
+    }
+    for (const std::string& id : options.sealed)
+      if (const auto at = rowids_.find(id); at != rowids_.end()) context_->hidden.push_back(at->second);
+    std::sort(context_->hidden.begin(), context_->hidden.end());
+    context_->hidden.erase(std::unique(context_->hidden.begin(), context_->hidden.end()), context_->hidden.end());
+  }
   context_->visible = 0;
 
   // Hidden rows rank last (-1); a limit of at least one keeps SQLite ranking every row, which

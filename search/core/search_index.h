@@ -3,7 +3,9 @@
 // A book's search index, loaded from the bytes of its archive member and searched in memory.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +37,12 @@ class SearchIndex {
 
   // The NoteIds of the notes that have their own password, in the order of the book.
   std::vector<std::string> lockedNoteIds() const;
+  // Whether the index has the note as locked: what its note said when the index was made.
+  bool saysLocked(const std::string& noteId) const;
 
   // The visible hits of the query, ordered as hit_rank.h says. An empty query has no hits.
-  // Locked notes not in options.unlocked are neither returned nor counted. One thread at a
+  // Notes NoteVisible hides (by the index's word on their lock) are neither returned nor
+  // counted. One thread at a
   // time. Throws ESearchIndexError.
   SearchResult search(const Query& query, const SearchOptions& options);
 
@@ -47,6 +52,10 @@ class SearchIndex {
   SqliteDb db_;
   SqliteStmt search_, noteId_;
   std::vector<std::pair<sqlite3_int64, std::string>> locked_;  // rowid and id of locked notes
+  std::set<std::string, std::less<>> lockedIds_;
+  // Every note's rowid by NoteId, read at the first search that has sealed notes to hide.
+  std::map<std::string, sqlite3_int64, std::less<>> rowids_;
+  bool rowidsRead_ = false;
   std::size_t noteCount_ = 0;
 };
 

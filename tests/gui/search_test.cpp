@@ -135,7 +135,7 @@ class SearchTest : public QObject {
         {"café", {6}},                // case folded, diacritics kept
         {"cafe", {}},                 // ...so the plain letters do not match
         {"sqlite 索引", {6}},         // mixed scripts
-        {"marmalade", {5}},           // the locked note holds it too, and stays out
+        {"marmalade", {}},            // in the locked note and in the note below it: both behind its password
         {"彩虹", {}},                 // only in the locked note
         {"zephyr", {}},               // nowhere
     };
@@ -221,19 +221,30 @@ class SearchTest : public QObject {
     QCOMPARE(test::NoteText(w), QString());
   }
 
-  void aHitBelowALockedBranchAsksForItsPassword() {
-    Reader r;
-    auto& w = r.start(Book(IndexKind::Built));
-    Search(w, "stairs");
-    QCOMPARE(Hits(w), QList<int>{5});
-    r.dialogs.inputAnswers = {std::nullopt};
-    w.search().choose(0);
-    QVERIFY(!w.book().ListTree()->isExpanded(w.book().tocModel()->indexOfNode(4)));
-    QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(0));  // as it was
-    r.dialogs.inputAnswers = {QString::fromUtf8(kDiaryPassword)};
-    w.search().choose(0);
-    QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(5));
-    QVERIFY(test::NoteText(w).contains("under the stairs"));
+  // A note below a locked branch is not found before the branch's password is given in this
+  // run; then its hit asks again, as a click on its entry does.
+  void aHitBelowALockedBranchAppearsOnlyAfterItsPassword() {
+    for (const IndexKind kind : {IndexKind::Built, IndexKind::None}) {
+      Reader r;
+      auto& w = r.start(Book(kind));
+      Search(w, "stairs");
+      QCOMPARE(Hits(w), QList<int>{});
+      Search(w, "Secrets");  // its title neither
+      QCOMPARE(Hits(w), QList<int>{});
+      r.dialogs.inputAnswers = {QString::fromUtf8(kDiaryPassword)};
+      ClickNode(w, 4);
+      Search(w, "stairs");
+      QCOMPARE(Hits(w), QList<int>{5});
+      QCOMPARE(w.search().results()->row(0)->path, QString::fromUtf8("日记 Diary"));
+      r.dialogs.inputAnswers = {std::nullopt};
+      w.search().choose(0);
+      QVERIFY(!w.book().ListTree()->isExpanded(w.book().tocModel()->indexOfNode(4)));
+      QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(4));  // as it was
+      r.dialogs.inputAnswers = {QString::fromUtf8(kDiaryPassword)};
+      w.search().choose(0);
+      QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(5));
+      QVERIFY(test::NoteText(w).contains("under the stairs"));
+    }
   }
 
   void aDamagedIndexIsReportedOnce() {

@@ -35,6 +35,7 @@ struct QueryRow {
   const char* query;
   const char* hits;
   bool unlockN05 = false;
+  std::vector<std::string> sealed = {};  // inside a locked branch still locked
 };
 
 void PrintTo(const QueryRow& row, std::ostream* os) { *os << row.name; }
@@ -49,6 +50,7 @@ class SearchRows : public ::testing::TestWithParam<QueryRow> {
   static SearchOptions Options(const QueryRow& row) {
     SearchOptions options;
     if (row.unlockN05) options.unlocked.insert("N05");
+    options.sealed.insert(row.sealed.begin(), row.sealed.end());
     return options;
   }
   static SearchIndex* index_;
@@ -96,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         QueryRow{"LockedBeforeUnlock", "彩虹", ""},
         QueryRow{"LockedAfterUnlock", "彩虹", "N05:b", true},
         QueryRow{"LockedLatinAfterUnlock", "ZEPHYR", "N05:b", true},
+        // A note inside a locked branch is out whatever its own lock, and so is its count.
+        QueryRow{"SealedPlainNote", "方", "N01:tb N04:tb", false, {"N02"}},
+        QueryRow{"SealedUnlockedNote", "彩虹", "", true, {"N05"}},
+        QueryRow{"SealedNoteNotInTheBook", "方", "N01:tb N02:tb N04:tb", false, {"N99"}},
         QueryRow{"NoHit", "不存在", ""},
         QueryRow{"OperatorAndIsAWord", "quick AND dog", "N06:b"},
         QueryRow{"OperatorOrIsAWord", "quick OR zephyr", ""},

@@ -300,5 +300,138 @@ TEST_F(SearchBooks, UnreadableNoteIsLeftOutAndSaidSo) {
   EXPECT_NE(index.out.find(EntryId(3) + "\t数学 Mathematics / 平方 Squares\t\n"), std::string::npos) << index.out;
 }
 
+
+// A book with a locked branch: 1 公开 Open, 2 保险箱 Vault (locked) with 3 内页 Inner and
+// 4 密室 Chamber (locked) below it, 5 日记 Diary (locked). Every note holds "treasure"; each
+// note behind a password has a word of its own, and the titles below the vault are its too.
+std::map<std::string, std::string> LockedSource(bool diaryLocked = true) {
+  return {
+      {"book.ini", "[Book]\nTitle=Locked\n"},
+      {"toc.txt", "公开 Open = open.md\n"
+                  "保险箱 Vault = vault.md\n"
+                  "  内页 Inner = inner.md\n"
+                  "  密室 Chamber = chamber.md\n"
+                  "日记 Diary = diary.md\n"},
+      {"open.md", "Everyone may read this treasure map.\n"},
+      {"vault.md", "---\npassword: vault pw\n---\nThe vault treasure is ruby.\n"},
+      {"inner.md", "The inner treasure is saffron.\n"},
+      {"chamber.md", "---\npassword: chamber pw\n---\nThe chamber treasure is vermilion.\n"},
+      {"diary.md",
+       std::string(diaryLocked ? "---\npassword: diary pw\n---\n" : "") + "The diary treasure is marmalade.\n"},
+  };
+}
+
+class LockedBooks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    Build(LockedSource(), "src", {}, "indexed.bbg");
+    Build(LockedSource(), "src", {"--no-index"}, "scanned.bbg");
+    Build(LockedSource(false), "open-diary", {}, "open-diary.bbg");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static void Build(const std::map<std::string, std::string>& source, const std::string& dir,
+                    const std::vector<std::string>& flags, const std::string& book) {
+    for (const auto& [name, text] : source) folder_->write(dir + "/" + name, text);
+    std::vector<std::string> args = {"build"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {folder_->path(dir), folder_->path(book)});
+    const ToolResult built = RunTool(args);
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+  }
+  static std::string Path(const std::string& name) { return folder_->path(name); }
+  static ToolResult Search(const std::string& book, const std::string& query,
+                           const std::vector<std::string>& passwords) {
+    std::vector<std::string> args = {"search", book, query, "--tsv"};
+    for (const std::string& p : passwords) args.insert(args.end(), {"--password", p});
+    return RunTool(args);
+  }
+  static TempFolder* folder_;
+};
+TempFolder* LockedBooks::folder_ = nullptr;
+
+struct LockedRow {
+  const char* name;
+  const char* query;
+  std::vector<std::string> passwords;
+  const char* hits;
+  std::vector<std::string> hidden;  // must reach neither output
+};
+
+void PrintTo(const LockedRow& row, std::ostream* os) { *os << row.name; }
+
+class LockedRows : public LockedBooks, public ::testing::WithParamInterface<LockedRow> {};
+
+// Nothing behind a password reaches stdout or stderr, with the index or without: not the text
+// of a note inside a locked branch, not its title, not a snippet of a locked note.
+TEST_P(LockedRows, NothingBehindAPasswordIsListed) {
+  const LockedRow& row = GetParam();
+  const ToolResult index = Search(Path("indexed.bbg"), row.query, row.passwords);
+  const ToolResult scan = Search(Path("scanned.bbg"), row.query, row.passwords);
+  EXPECT_EQ(HitNumbers(index.out), row.hits) << index.out << index.err;
+  EXPECT_EQ(index.exitCode, *row.hits ? 0 : 1) << index.err;
+  EXPECT_EQ(scan.out, index.out);
+  EXPECT_EQ(scan.exitCode, index.exitCode);
+  EXPECT_EQ(Occurrences(index.err, "older than its notes"), 0u) << index.err;
+  for (const ToolResult* r : {&index, &scan})
+    for (const std::string& secret : row.hidden) {
+      EXPECT_EQ(r->out.find(secret), std::string::npos) << secret << " in\n" << r->out;
+      EXPECT_EQ(r->err.find(secret), std::string::npos) << secret << " in\n" << r->err;
+    }
+}
+
+const std::vector<std::string> kBelowTheVault = {"saffron", "内页", "Inner", "vermilion", "密室", "Chamber"};
+
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LockedRows,
+    ::testing::Values(
+        LockedRow{"NoPassword", "treasure", {}, "1", Plus(kBelowTheVault, {"ruby", "marmalade"})},
+        LockedRow{"TitleInsideTheBranch", "Inner", {}, "", kBelowTheVault},
+        LockedRow{"TextInsideTheBranch", "saffron", {}, "", kBelowTheVault},
+        LockedRow{"VaultOpensItsBranch", "treasure", {"vault pw"}, "1 2 3", {"vermilion", "marmalade"}},
+        LockedRow{"InnerLockAloneOpensNothing", "treasure", {"chamber pw"}, "1", Plus(kBelowTheVault, {"ruby"})},
+        LockedRow{"BothLocks", "treasure", {"vault pw", "chamber pw"}, "1 2 3 4", {"marmalade"}},
+        LockedRow{"DiaryAlone", "treasure", {"diary pw"}, "1 5", Plus(kBelowTheVault, {"ruby"})}),
+    [](const ::testing::TestParamInfo<LockedRow>& row) { return std::string(row.param.name); });
+
+// An index older than a note: the diary was open when the index was made and was replaced by a
+// locked one since. The note's own lock decides, the tool says the index is out of date and
+// reads every note instead; the other way round too, once a password makes it look.
+TEST_F(LockedBooks, AnIndexOlderThanANoteIsNotBelieved) {
+  const std::string member = EntryId(5) + ".SKK";
+  const auto memberOf = [](const std::string& book, const std::string& name) {
+    TMemoryStream stream(book);
+    TArchiver archive;
+    archive.OpenArchive(stream, false);
+    archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
+    std::string bytes;
+    archive.ExtractToString(name, bytes);
+    return bytes;
+  };
+  const std::string locked = ReadFile(Path("indexed.bbg")), open = ReadFile(Path("open-diary.bbg"));
+  WriteFile(Path("now-locked.bbg"), WithMember(open, member, memberOf(locked, member)));
+  WriteFile(Path("now-open.bbg"), WithMember(locked, member, memberOf(open, member)));
+
+  const ToolResult nowLocked = Search(Path("now-locked.bbg"), "marmalade", {});
+  EXPECT_EQ(nowLocked.exitCode, 1) << nowLocked.err;
+  EXPECT_EQ(nowLocked.out, "");
+  EXPECT_NE(nowLocked.err.find("older than its notes"), std::string::npos) << nowLocked.err;
+  EXPECT_NE(nowLocked.err.find("every note is read instead"), std::string::npos) << nowLocked.err;
+  EXPECT_EQ(nowLocked.err.find("marmalade"), std::string::npos);
+  EXPECT_EQ(HitNumbers(Search(Path("now-locked.bbg"), "marmalade", {"diary pw"}).out), "5");
+
+  const ToolResult nowOpen = Search(Path("now-open.bbg"), "marmalade", {"any"});
+  EXPECT_EQ(HitNumbers(nowOpen.out), "5") << nowOpen.err;
+  EXPECT_NE(nowOpen.err.find("older than its notes"), std::string::npos) << nowOpen.err;
+}
+
 }  // namespace
 }  // namespace brenquil::test

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
@@ -11,6 +12,8 @@
 
 namespace brenquil::tool {
 namespace {
+
+using IdSet = std::set<std::string, std::less<>>;
 
 bool opens(const BookNote& note, const std::vector<std::string>& passwords) {
   return std::any_of(passwords.begin(), passwords.end(),
@@ -38,35 +41,47 @@ std::optional<SearchIndex> loadIndex(TArchiver& book, std::string& whyNot) {
   return std::nullopt;
 }
 
+// The index says a note is locked or not where the note itself says otherwise.
+struct StaleIndex {};
+
 class Searcher {
  public:
   Searcher(TArchiver& book, const std::vector<TocNode>& toc, const std::vector<std::string>& passwords)
       : book_(book), toc_(toc), passwords_(passwords), first_(FirstEntries(toc)) {}
 
-  // Throws ESearchIndexError when the index fails while it is read.
+  // Throws ESearchIndexError when the index fails while it is read, StaleIndex when it is
+  // older than a note it answers about.
   SearchResult withIndex(SearchIndex& index, const Query& query, std::size_t limit) {
-    SearchOptions options;
-    options.limit = limit;
     closed_ = 0;
+    IdSet unlocked = lockedEntriesOpened(&index);
     for (const std::string& id : index.lockedNoteIds()) {
       const auto entry = first_.find(id);
-      if (entry == first_.end()) continue;  // not in the outline: never shown anyway
-      if (unlocks(toc_[entry->second].data)) options.unlocked.insert(id);
-      else ++closed_;
+      if (entry == first_.end() || unlocked.count(id)) continue;  // not in the outline: never shown anyway
+      if (passwords_.empty()) continue;  // hidden whatever its note says now
+      if (const std::optional<BookNote> note = settingsOf(toc_[entry->second].data)) {
+        if (!note->text.locked) throw StaleIndex{};
+        if (opens(*note, passwords_)) unlocked.insert(id);
+      }
     }
+    visibility_ = EntryVisibility(toc_, unlocked);
+    closed_ = hiddenCount([&](const std::string& id) { return index.saysLocked(id); });
+    SearchResult result = index.search(query, SearchOptionsFor(visibility_, limit));
     // A hit whose note the outline does not list cannot be shown; a book changed by hand.
-    SearchResult result = index.search(query, options);
     const auto outside = std::remove_if(result.hits.begin(), result.hits.end(),
                                         [&](const SearchHit& hit) { return !first_.count(hit.noteId); });
     result.total -= static_cast<std::size_t>(result.hits.end() - outside);
     result.hits.erase(outside, result.hits.end());
+    // The lock of every hit shown is its note's own word.
+    for (const SearchHit& hit : result.hits)
+      if (const std::optional<BookNote> note = settingsOf(toc_[first_.at(hit.noteId)].data))
+        if (note->text.locked != index.saysLocked(hit.noteId)) throw StaleIndex{};
     return result;
   }
 
   SearchResult byScan(const Query& query, std::size_t limit) {
-    SearchOptions options;
-    options.limit = limit;
-    ScanSearch scan(query, options);
+    IdSet unlocked = lockedEntriesOpened(nullptr);
+    const EntryVisibility branches(toc_, unlocked);
+    ScanSearch scan(query, SearchOptionsFor(branches, limit));
     closed_ = 0;
     for (const auto& [id, entry] : ordered()) {
       BookNote note;
@@ -76,15 +91,15 @@ class Searcher {
         ++unreadable_;
         continue;
       }
-      if (note.text.locked) {
-        if (!opens(note, passwords_)) {
-          ++closed_;
-          continue;
-        }
-        note.text.locked = false;  // its password was given: it takes part like any other
+      if (note.text.locked && !unlocked.count(id) && opens(note, passwords_)) unlocked.insert(id);
+      if (!NoteTextShown(branches.sealedNotes().count(id) != 0, note.text.locked, unlocked.count(id) != 0)) {
+        ++closed_;
+        continue;
       }
+      note.text.locked = false;  // the rule lets it be shown: it takes part like any other
       scan.add(note.text);
     }
+    visibility_ = EntryVisibility(toc_, unlocked);
     return scan.result();
   }
 
@@ -99,14 +114,39 @@ class Searcher {
                                   " locked notes were left out; --password with their passwords searches them");
   }
 
+  EntryVisibility takeVisibility() { return std::move(visibility_); }
+
  private:
-  bool unlocks(const NoteNodeData& entry) {
-    if (passwords_.empty()) return false;
+  std::optional<BookNote> settingsOf(const NoteNodeData& entry) {
     try {
-      return opens(ReadBookNote(book_, entry, NoteParts::Settings), passwords_);
+      return ReadBookNote(book_, entry, NoteParts::Settings);
     } catch (const std::exception&) {
-      return false;
+      return std::nullopt;
     }
+  }
+
+  // The locked entries whose branches open: their note has no password or one of the given
+  // ones. With an index, the lock it records for them must be the note's.
+  IdSet lockedEntriesOpened(const SearchIndex* index) {
+    IdSet unlocked;
+    for (const TocNode& node : toc_) {
+      if (!node.data.locked() || unlocked.count(node.data.NoteId)) continue;
+      const std::optional<BookNote> note = settingsOf(node.data);
+      if (!note) continue;
+      if (index && first_.count(node.data.NoteId) && note->text.locked != index->saysLocked(node.data.NoteId))
+        throw StaleIndex{};
+      if (!note->text.locked || opens(*note, passwords_)) unlocked.insert(node.data.NoteId);
+    }
+    return unlocked;
+  }
+
+  // The notes of the outline that visibility_ hides, the lock of each as `locked` says.
+  template <class Locked>
+  std::size_t hiddenCount(const Locked& locked) const {
+    std::size_t n = 0;
+    for (const auto& [id, entry] : first_)
+      if (!visibility_.textShown(id, locked(id))) ++n;
+    return n;
   }
 
   // Every note once, in the order of the outline: the order ties are ranked in.
@@ -120,6 +160,7 @@ class Searcher {
   const std::vector<TocNode>& toc_;
   const std::vector<std::string>& passwords_;
   std::map<std::string, std::size_t> first_;
+  EntryVisibility visibility_;
   std::size_t closed_ = 0, unreadable_ = 0;
 };
 
@@ -131,23 +172,25 @@ std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc)
   return first;
 }
 
-SearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
-                        const std::vector<std::string>& passwords, const SearchNotice& notice) {
+BookSearchAnswer SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
+                            const std::vector<std::string>& passwords, const SearchNotice& notice) {
   Searcher searcher(book, toc, passwords);
   std::string whyNot;
   if (std::optional<SearchIndex> index = loadIndex(book, whyNot)) {
     try {
       SearchResult result = searcher.withIndex(*index, query, limit);
       searcher.tell(notice);
-      return result;
+      return {std::move(result), searcher.takeVisibility()};
     } catch (const ESearchIndexError& e) {
       whyNot = indexProblem(e);  // damage that only a search reads
+    } catch (const StaleIndex&) {
+      whyNot = "the book's search index is older than its notes (a note's password differs from it)";
     }
   }
   notice(whyNot + "; every note is read instead");
   SearchResult result = searcher.byScan(query, limit);
   searcher.tell(notice);
-  return result;
+  return {std::move(result), searcher.takeVisibility()};
 }
 
 }  // namespace brenquil::tool

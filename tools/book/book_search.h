@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/archiver.h"
+#include "book/core/entry_visibility.h"
 #include "book/core/toc.h"
 #include "search/core/query.h"
 #include "search/core/search_types.h"
@@ -15,14 +16,24 @@
 namespace brenquil::tool {
 
 // Called once for each thing the user should hear about: no index or an index that cannot be
-// used (before every note is read), notes that could not be read, locked notes left out.
+// used (before every note is read), an index older than the notes, notes that could not be
+// read, locked notes left out.
 using SearchNotice = std::function<void(const std::string&)>;
 
+struct BookSearchAnswer {
+  SearchResult result;
+  // What the search could show, given the passwords: what the hits' texts are quoted by.
+  EntryVisibility visibility;
+};
+
 // Searches the notes of the open `book` (archive password set) whose entries are `toc`; hits
-// of notes in the outline only. A locked note takes part only when one of `passwords` (UTF-8)
-// is its own.
-SearchResult SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
-                        const std::vector<std::string>& passwords, const SearchNotice& notice);
+// of notes in the outline only, as EntryVisibility allows them. A locked note, and the branch
+// of a locked entry, open when one of `passwords` (UTF-8) is the note's own; a locked entry
+// whose note has no password opens without one, as a click opens it. Each hit's lock is read
+// from its note: an index that says otherwise is older than the book, and every note is read
+// instead.
+BookSearchAnswer SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
+                            const std::vector<std::string>& passwords, const SearchNotice& notice);
 
 // The first entry of every note, by NoteId: a note in two entries is shown under the first.
 std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc);

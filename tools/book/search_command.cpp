@@ -82,9 +82,11 @@ int RunSearch(Args args) {
       return kExitPassword;
     }
     const std::vector<TocNode> toc = ReadToc(book);
-    const SearchResult found = SearchBook(book.archive, toc, query, limit, passwords, [&](const std::string& notice) {
-      std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": " << notice << std::endl;
-    });
+    const BookSearchAnswer answer =
+        SearchBook(book.archive, toc, query, limit, passwords, [&](const std::string& notice) {
+          std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": " << notice << std::endl;
+        });
+    const SearchResult& found = answer.result;
 
     const auto first = FirstEntries(toc);
     TextMatcher matcher(query);
@@ -93,7 +95,8 @@ int RunSearch(Args args) {
       const std::size_t entry = first.at(hit.noteId);
       std::string snippet;
       try {  // a note that cannot be read is still a hit the index found: it shows no text
-        snippet = NoteSnippet(matcher, ReadBookNote(book.archive, toc[entry].data).text, marks);
+        const NoteText text = ReadBookNote(book.archive, toc[entry].data).text;
+        if (answer.visibility.textShown(text.id, text.locked)) snippet = NoteSnippet(matcher, text, marks);
       } catch (const std::exception&) {
       }
       const std::string id = AnsiToUtf8(hit.noteId).value_or(hit.noteId);
