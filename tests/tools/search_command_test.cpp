@@ -349,6 +349,11 @@ class LockedBooks : public ::testing::Test {
     for (const std::string& p : passwords) args.insert(args.end(), {"--password", p});
     return RunTool(args);
   }
+  static ToolResult Info(const std::string& book, const std::vector<std::string>& passwords) {
+    std::vector<std::string> args = {"info", book};
+    for (const std::string& p : passwords) args.insert(args.end(), {"--password", p});
+    return RunTool(args);
+  }
   static TempFolder* folder_;
 };
 TempFolder* LockedBooks::folder_ = nullptr;
@@ -365,18 +370,21 @@ void PrintTo(const LockedRow& row, std::ostream* os) { *os << row.name; }
 
 class LockedRows : public LockedBooks, public ::testing::WithParamInterface<LockedRow> {};
 
-// Nothing behind a password reaches stdout or stderr, with the index or without: not the text
-// of a note inside a locked branch, not its title, not a snippet of a locked note.
+// Nothing behind a password reaches stdout or stderr, with the index or without, nor the
+// outline that info prints: not the text of a note inside a locked branch, not its title, not a
+// snippet of a locked note.
 TEST_P(LockedRows, NothingBehindAPasswordIsListed) {
   const LockedRow& row = GetParam();
   const ToolResult index = Search(Path("indexed.bbg"), row.query, row.passwords);
   const ToolResult scan = Search(Path("scanned.bbg"), row.query, row.passwords);
+  const ToolResult info = Info(Path("indexed.bbg"), row.passwords);
+  EXPECT_EQ(info.exitCode, 0) << info.err;
   EXPECT_EQ(HitNumbers(index.out), row.hits) << index.out << index.err;
   EXPECT_EQ(index.exitCode, *row.hits ? 0 : 1) << index.err;
   EXPECT_EQ(scan.out, index.out);
   EXPECT_EQ(scan.exitCode, index.exitCode);
   EXPECT_EQ(Occurrences(index.err, "older than its notes"), 0u) << index.err;
-  for (const ToolResult* r : {&index, &scan})
+  for (const ToolResult* r : {&index, &scan, &info})
     for (const std::string& secret : row.hidden) {
       EXPECT_EQ(r->out.find(secret), std::string::npos) << secret << " in\n" << r->out;
       EXPECT_EQ(r->err.find(secret), std::string::npos) << secret << " in\n" << r->err;

@@ -115,6 +115,8 @@ class Searcher {
   }
 
   EntryVisibility takeVisibility() { return std::move(visibility_); }
+  // The outline's titles as the passwords open it, without a search.
+  EntryVisibility outline() { return EntryVisibility(toc_, lockedEntriesOpened(nullptr)); }
 
  private:
   std::optional<BookNote> settingsOf(const NoteNodeData& entry) {
@@ -170,6 +172,11 @@ std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc)
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < toc.size(); ++i) first.emplace(toc[i].data.NoteId, i);
   return first;
+}
+
+EntryVisibility OutlineVisibility(TArchiver& book, const std::vector<TocNode>& toc,
+                                  const std::vector<std::string>& passwords) {
+  return Searcher(book, toc, passwords).outline();
 }
 
 BookSearchAnswer SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,

@@ -35,6 +35,11 @@ struct BookSearchAnswer {
 BookSearchAnswer SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
                             const std::vector<std::string>& passwords, const SearchNotice& notice);
 
+// What of the outline `toc` of the open `book` may be shown, given `passwords` (UTF-8): a locked
+// entry's branch opens as it does for SearchBook. For commands that print the outline.
+EntryVisibility OutlineVisibility(TArchiver& book, const std::vector<TocNode>& toc,
+                                  const std::vector<std::string>& passwords);
+
 // The first entry of every note, by NoteId: a note in two entries is shown under the first.
 std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc);
 

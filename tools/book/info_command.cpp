@@ -1,4 +1,5 @@
-// info FILE [--password PW]: where a book starts, its title, version, search index and outline.
+// info FILE [--password PW]...: where a book starts, its title, version, search index and
+// outline; inside a locked entry's branch, only once its password is given.
 #include <iostream>
 
 #include "book/core/code_page.h"
@@ -6,6 +7,7 @@
 #include "search/core/index_format.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/book_file.h"
+#include "tools/book/book_search.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
@@ -33,18 +35,28 @@ int RunInfo(Args args) {
       std::cout << "search index: " << index.UncompressedSize << " bytes\n";
     else
       std::cout << "search index: none\n";
-    const auto given = p.value("--password");
-    if (!BookPasswordGiven(book, given ? std::vector<std::string>{*given} : std::vector<std::string>{})) {
+    const std::vector<std::string> passwords = p.all("--password");
+    if (!BookPasswordGiven(book, passwords)) {
       std::cout << "the outline is protected by the book password\n";
-      return given ? kExitPassword : kExitOk;
+      return passwords.empty() ? kExitOk : kExitPassword;
     }
     const TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
+    const EntryVisibility visibility = OutlineVisibility(book.archive, toc.nodes, passwords);
     std::cout << "entries: " << toc.nodes.size() << '\n';
-    for (const TocNode& node : toc.nodes) {
+    std::size_t hidden = 0;
+    for (std::size_t i = 0; i < toc.nodes.size(); ++i) {
+      const TocNode& node = toc.nodes[i];
+      if (!visibility.titleShown(i)) {
+        ++hidden;
+        continue;
+      }
       std::cout << std::string(static_cast<std::size_t>(node.depth) * 2, ' ') << shown(node.data.Title);
       if (node.data.locked()) std::cout << "  [locked]";
       std::cout << "  (" << node.data.NoteId << ")\n";
     }
+    if (hidden)
+      std::cout << hidden << (hidden == 1 ? " entry lies" : " entries lie")
+                << " inside locked entries; give their passwords with --password\n";
     if (toc.error) throw std::runtime_error(*toc.error);
     return kExitOk;
   });

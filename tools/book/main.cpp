@@ -62,7 +62,8 @@ constexpr OptionHelp kBuildOptions[] = {
     {"--no-index", "leave the search index out"},
     {"-q", "no progress line and no summary; warnings still show"},
 };
-constexpr OptionHelp kInfoOptions[] = {{"--password PW", "the book password, to show a protected outline"}};
+constexpr OptionHelp kInfoOptions[] = {
+    {"--password PW", "the book password, to show a protected outline, or a locked entry's; may be repeated"}};
 constexpr OptionHelp kSearchOptions[] = {
     {"--password PW", "the book password or a note's password; may be repeated"},
     {"--limit N", "show at most N hits (20 without it)"},
