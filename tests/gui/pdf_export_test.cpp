@@ -49,7 +49,7 @@ QString Flat(QString text) {
 }
 
 // The entries' notes in display order: 0 图片 (starts with its title), 1 Latin (does not),
-// 2 目录 with 3 一二 and 4 Café below it, 5 Outside.
+// 2 目录 with 3 一二 and 4 Café below it, 5 Outside, 6 笔画.
 const std::map<std::string, std::string>& Source() {
   static const std::map<std::string, std::string> files = {
       {"book.ini", "[Book]\nTitle=Export Book\n"},
@@ -58,7 +58,8 @@ const std::map<std::string, std::string>& Source() {
                   "目录 = contents.md\n"
                   "  一二 = radicals.md\n"
                   "  Café = cafe.md\n"
-                  "Outside = outside.md\n"},
+                  "Outside = outside.md\n"
+                  "笔画 = strokes.md\n"},
       {"pictures.md", "图片\n\n这是一张图片。搜索图片应能找到它。\n"},
       {"latin.md", "Quick brown fox jumps over the lazy dog; naïve café, Œuvre, 1.5 × 2 = 3.\n"},
       {"contents.md", "目录\n\nSee [the radicals](radicals.md), [the café](cafe.md), "
@@ -66,6 +67,9 @@ const std::map<std::string, std::string>& Source() {
       {"radicals.md", "一二\n\n一二子文片用目示面 长 见 言 门 马 鱼 鸟 齿 龙 龟。\n"},
       {"cafe.md", "Café\n\n" + std::string(400, 'x') + "\n\nBack to [the contents](contents.md).\n"},
       {"outside.md", "Outside the branch.\n"},
+      // The first twelve radicals' ideographs in their order: the writer maps a run of glyphs
+      // to a run of characters at once.
+      {"strokes.md", "笔画\n\n一丨丶丿乙亅二亠人儿入八\n"},
   };
   return files;
 }
@@ -126,6 +130,7 @@ class PdfExportTest : public QObject {
     QTest::newRow("图片: ideographs whose glyphs radicals share") << 0 << false;
     QTest::newRow("Latin: accents, ligature, signs; title not in the note") << 1 << true;
     QTest::newRow("一二子文片用目示面 and simplified radicals") << 3 << false;
+    QTest::newRow("ideographs of consecutive radicals") << 6 << false;
   }
   void textLayerIsTheNoteText() {
     QFETCH(int, node);
