@@ -58,13 +58,13 @@ class PdfObjects {
   // The data of a stream object the writer left uncompressed.
   std::optional<QByteArray> streamData(int number) const {
     const QByteArray dict = object(number);
-    if (dict.contains("/Filter")) return std::nullopt;
+    if (dict.contains("/Filter") || !offsets_.count(number)) return std::nullopt;
     const qsizetype begin = pdf_.indexOf("stream", offsets_.at(number));
     const qsizetype end = pdf_.indexOf("endstream", begin);
     if (begin < 0 || end < 0) return std::nullopt;
     qsizetype from = begin + 6;
-    if (pdf_[from] == '\r') ++from;
-    if (pdf_[from] == '\n') ++from;
+    if (from < end && pdf_[from] == '\r') ++from;
+    if (from < end && pdf_[from] == '\n') ++from;
     return pdf_.mid(from, end - from);
   }
 

@@ -2,8 +2,11 @@
 // (Chinese ones included), the page has margins and numbers, the title is printed once, web
 // links and links between the exported notes work, the outline is the branch and the book's
 // title is the document's. Read back with poppler's pdftotext/pdfinfo and qpdf's JSON view.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +21,7 @@
 #include "richview/rich_view_edit.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
+#include "ui/pdf_finishing.h"
 
 using namespace brenquil;
 using namespace brenquil::test;
@@ -208,6 +212,47 @@ class PdfExportTest : public QObject {
     QCOMPARE(view.linksOn(0), (QStringList{"page 2", "page 3", "https://example.org/page"}));
     QCOMPARE(view.linksOn(2), QStringList{"page 1"});
     QCOMPARE(Output("qpdf", {"--check", pdf}).contains("No syntax or stream encoding errors"), true);
+  }
+
+  // A file not laid out as the writer lays it out is left exactly as it is: one damaged field
+  // per row.
+  void finishingLeavesAStrangeFileAlone_data() {
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("as written") << QByteArray() << QByteArray() << true;
+    QTest::newRow("no startxref") << QByteArray("startxref") << QByteArray("startxxxx") << false;
+    QTest::newRow("startxref past the end") << QByteArray("startxref\n") << QByteArray("startxref\n99999999") << false;
+    QTest::newRow("no xref table there") << QByteArray("\nxref\n") << QByteArray("\nxreg\n") << false;
+    QTest::newRow("no trailer") << QByteArray("trailer") << QByteArray("trailor") << false;
+    QTest::newRow("no root") << QByteArray("/Root") << QByteArray("/Rook") << false;
+    QTest::newRow("no page list") << QByteArray("/Kids") << QByteArray("/Kidz") << false;
+  }
+  void finishingLeavesAStrangeFileAlone() {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, finished);
+    QByteArray pdf;
+    {
+      QBuffer buffer(&pdf);
+      buffer.open(QIODevice::WriteOnly);
+      QPdfWriter writer(&buffer);
+      QPainter painter(&writer);
+      painter.drawText(100, 100, QString::fromUtf8("图片 一二"));
+    }
+    if (!from.isEmpty()) {
+      const qsizetype at = pdf.lastIndexOf(from);
+      QVERIFY(at >= 0);
+      pdf.replace(at, from.size(), to);
+    }
+    const QByteArray before = pdf;
+    PdfFinishing finishing;
+    finishing.outline = {{"图片", 0, 0}};
+    finishing.shownText = QString::fromUtf8("图片 一二");
+    finishing.radicals = RadicalsSharingGlyphs(finishing.shownText, {"Noto Sans CJK SC"});
+    QCOMPARE(FinishPdf(pdf, finishing), finished);
+    if (!finished) QCOMPARE(pdf, before);
+    else QVERIFY(pdf.startsWith(before) && pdf.size() > before.size());  // an update after the file
   }
 };
 
