@@ -73,6 +73,18 @@ bool HasDisplay(int argc, char** argv) {
 #endif
 }
 
+// While the application object is built, the toolkit ends the program with a fatal message when
+// the display named cannot be reached (a DISPLAY left over from a closed session): that ends as
+// a missing display does, with the toolkit's words after ours.
+void DisplayFailureEndsQuietly(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "brenquil: cannot open a display: %s\n", qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +105,9 @@ int main(int argc, char** argv) {
     std::fputs("brenquil: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
     return 1;
   }
+  const QtMessageHandler toolkitHandler = qInstallMessageHandler(DisplayFailureEndsQuietly);
   brenquil::BrenquilApplication app(argc, argv);
+  qInstallMessageHandler(toolkitHandler);
   QCoreApplication::setApplicationName("brenquil");
   brenquil::QtDialogs dialogs;
   brenquil::QtShell shell;

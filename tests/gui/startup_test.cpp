@@ -23,10 +23,12 @@ struct Run {
   QString out, err;
 };
 
-// The reader started with no display of any kind in its environment.
-Run RunWithoutDisplay(const QStringList& arguments) {
+// The reader started with no display of any kind in its environment, or with `display` as its
+// DISPLAY.
+Run RunWithoutDisplay(const QStringList& arguments, const QString& display = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  if (!display.isEmpty()) env.insert("DISPLAY", display);
   QProcess reader;
   reader.setProcessEnvironment(env);
   reader.start(BRENQUIL_READER_PROGRAM, arguments);
@@ -78,21 +80,25 @@ class StartupTest : public QObject {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("onStdout");
     QTest::addColumn<QString>("onStderr");
-    QTest::newRow("--help prints the arguments") << QStringList{"--help"} << 0 << "--no-remember" << "";
-    QTest::newRow("-h prints them too") << QStringList{"-h"} << 0 << "Usage: brenquil" << "";
-    QTest::newRow("--version prints the version") << QStringList{"--version"} << 0 << "brenquil " << "";
-    QTest::newRow("--help after other arguments") << QStringList{"w=800", "--help"} << 0 << "--note NOTE" << "";
+    QTest::addColumn<QString>("display");
+    QTest::newRow("--help prints the arguments") << QStringList{"--help"} << 0 << "--no-remember" << "" << "";
+    QTest::newRow("-h prints them too") << QStringList{"-h"} << 0 << "Usage: brenquil" << "" << "";
+    QTest::newRow("--version prints the version") << QStringList{"--version"} << 0 << "brenquil " << "" << "";
+    QTest::newRow("--help after other arguments") << QStringList{"w=800", "--help"} << 0 << "--note NOTE" << "" << "";
     QTest::newRow("--help as the name of a note is a name")
-        << QStringList{"--note", "--help"} << 1 << "" << "cannot open a display";
-    QTest::newRow("no arguments and no display") << QStringList{} << 1 << "" << "cannot open a display";
-    QTest::newRow("a library and no display") << QStringList{"book.bbg"} << 1 << "" << "cannot open a display";
+        << QStringList{"--note", "--help"} << 1 << "" << "cannot open a display" << "";
+    QTest::newRow("no arguments and no display") << QStringList{} << 1 << "" << "cannot open a display" << "";
+    QTest::newRow("a library and no display") << QStringList{"book.bbg"} << 1 << "" << "cannot open a display" << "";
+    QTest::newRow("a display that is not there") << QStringList{} << 1 << "" << "cannot open a display" << ":987";
+    QTest::newRow("--help with a display that is not there") << QStringList{"--help"} << 0 << "Usage" << "" << ":987";
   }
   void commandLineWithoutDisplay() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, onStdout);
     QFETCH(QString, onStderr);
-    const Run run = RunWithoutDisplay(arguments);
+    QFETCH(QString, display);
+    const Run run = RunWithoutDisplay(arguments, display);
     QCOMPARE(run.status, QProcess::NormalExit);  // no abort inside the toolkit
     QCOMPARE(run.exitCode, exitCode);
     if (onStdout.isEmpty()) QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
