@@ -11,7 +11,8 @@ namespace brenquil {
 bool PrefersChinese(const QLocale& locale);
 
 // Shows the texts made after the call in the locale's language: Chinese as written, anything
-// else in English. Returns whether the English translation is in use.
+// else in English; the toolkit's own dialogs and buttons follow when its Chinese catalogue is
+// installed. Returns whether the English translation is in use.
 bool UseLanguage(const QLocale& locale);
 
 }  // namespace brenquil

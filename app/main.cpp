@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/Unitmain.h"
@@ -35,14 +36,78 @@ void locateSchemes(brenquil::StartupInfo& startup) {
   }
 }
 
+constexpr const char* kUsage =
+    "Usage: brenquil [FILE.bbg] [FILE.fce] [w=WIDTH] [h=HEIGHT] [--note NOTE] [--no-remember]\n"
+    "       brenquil --help | --version\n"
+    "\n"
+    "Shows the book the program carries, or the note library FILE.bbg.\n"
+    "\n"
+    "  FILE.bbg       open this note library\n"
+    "  FILE.fce       load this interface scheme\n"
+    "  w=WIDTH        the window's width in pixels\n"
+    "  h=HEIGHT       the window's height in pixels\n"
+    "  --note NOTE    open the book at NOTE: a NoteId or a title path such as \"Chapter/Section\"\n"
+    "  --no-remember  neither restore nor save where each book was left\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "F1 in the window lists the keys. See brenquil(1).\n";
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Without a display the toolkit aborts while the application object is built; say so first.
+// A platform asked for by name (offscreen, minimal, a VNC server) is taken at its word.
+bool HasDisplay(int argc, char** argv) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  if (IsSet("QT_QPA_PLATFORM")) return true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+#else
+  (void)argc;
+  (void)argv;
+  return true;
+#endif
+}
+
+// While the application object is built, the toolkit ends the program with a fatal message when
+// the display named cannot be reached (a DISPLAY left over from a closed session): that ends as
+// a missing display does, with the toolkit's words after ours.
+void DisplayFailureEndsQuietly(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "brenquil: cannot open a display: %s\n", qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("brenquil %s\n", brenquil::settings::kVersion);
-    return 0;
+  // Answered before the toolkit starts, so they work without a display. The word after
+  // --note is a note's name, whatever it reads.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--note") == 0) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("brenquil %s\n", brenquil::settings::kVersion);
+      return 0;
+    }
   }
+  if (!HasDisplay(argc, argv)) {
+    std::fputs("brenquil: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
+    return 1;
+  }
+  const QtMessageHandler toolkitHandler = qInstallMessageHandler(DisplayFailureEndsQuietly);
   brenquil::BrenquilApplication app(argc, argv);
+  qInstallMessageHandler(toolkitHandler);
   QCoreApplication::setApplicationName("brenquil");
   brenquil::QtDialogs dialogs;
   brenquil::QtShell shell;

@@ -130,6 +130,8 @@ void BookSession::applyListLook() {
   const QPalette normal = tree_->parentWidget()->palette();
   QPalette text = tree_->palette();
   text.setColor(QPalette::Text, darkList_ ? QColor(0xd4, 0xd4, 0xd4) : normal.color(QPalette::Text));
+  // The branch arrows are drawn in the window-text colour: light with the text in the dark.
+  text.setColor(QPalette::WindowText, darkList_ ? QColor(0xd4, 0xd4, 0xd4) : normal.color(QPalette::WindowText));
   tree_->setPalette(text);
   QPalette p = tree_->viewport()->palette();
   p.setColor(QPalette::Text, text.color(QPalette::Text));

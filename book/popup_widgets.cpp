@@ -6,16 +6,44 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "richview/rich_view_edit.h"
+
 namespace brenquil {
 
 namespace {
 constexpr int kBorder = 4;  // the panel's resizable border
 }
 
+PopupPanelColours::PopupPanelColours(QWidget* panel, RichViewEdit* view)
+    : QObject(panel), panel_(panel), view_(view), light_(panel->palette()) {
+  // A new colour map rebuilds the view's text: the panel checks then, before anything paints.
+  connect(view_, &QTextEdit::textChanged, this, &PopupPanelColours::follow);
+  follow();
+}
+
+void PopupPanelColours::follow() {
+  const ViewOptions& options = view_->GetViewOptions();
+  const bool mapped = static_cast<bool>(options.colour);
+  if (!mapped && !mapped_) return;
+  QPalette p = light_;
+  if (mapped) {
+    using Use = ViewOptions::ColourUse;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      p.setColor(group, QPalette::Window, options.map(light_.color(group, QPalette::Window), Use::Background));
+      p.setColor(group, QPalette::Button, options.map(light_.color(group, QPalette::Button), Use::Background));
+      for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(group, text, options.map(light_.color(group, text), Use::Text));
+    }
+  }
+  mapped_ = mapped;
+  if (p != panel_->palette()) panel_->setPalette(p);
+}
+
 PopupPanelMouse::PopupPanelMouse(QWidget* panel, QWidget* caption) : QObject(panel), panel_(panel), caption_(caption) {
   panel_->setMouseTracking(true);
   panel_->installEventFilter(this);
   caption_->installEventFilter(this);
+  if (auto* view = panel_->findChild<RichViewEdit*>()) new PopupPanelColours(panel_, view);
 }
 
 Qt::Edges PopupPanelMouse::edgesAt(QPoint p) const {

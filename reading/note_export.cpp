@@ -1,15 +1,21 @@
 #include "reading/note_export.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "book/book_session.h"
@@ -19,6 +25,7 @@
 #include "richview/rich_controls.h"
 #include "richview/rich_view_edit.h"
 #include "ui/ansi_text.h"
+#include "ui/pdf_finishing.h"
 
 namespace brenquil {
 
@@ -28,6 +35,16 @@ namespace {
 QSizeF PageInViewPixels(const QPagedPaintDevice& device) {
   const QRectF page = device.pageLayout().paintRectPixels(96);
   return page.size();
+}
+
+// Whether the note's first line is its title, or begins with it: then it needs no heading.
+bool StartsWithTitle(const QTextDocument& doc, const QString& title) {
+  const QString wanted = title.simplified();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    const QString line = block.text().simplified();
+    if (!line.isEmpty()) return !wanted.isEmpty() && line.startsWith(wanted);
+  }
+  return false;
 }
 
 void AddHeading(QTextDocument& doc, const QString& title, int depth) {
@@ -58,8 +75,13 @@ QUrl WebAddressOf(const QString& tag) {
   return web && written ? url : QUrl();
 }
 
-// The note's links to web addresses stay links in the copy: the PDF writer makes them clickable.
-void KeepWebLinks(QTextDocument& copy, const RichViewEdit& view) {
+// Links to other notes become links to this scheme and the entry's node; once the pages are
+// known they lead to the page where that note begins, if it is in the PDF.
+constexpr const char* kNoteScheme = "brenquil-note";
+
+// The note's links to web addresses and to notes stay links in the copy: the PDF writer makes
+// them clickable.
+void KeepLinks(QTextDocument& copy, const RichViewEdit& view, const BookSession& book, const std::vector<int>& exported) {
   struct Run {
     int from, to;
     QUrl url;
@@ -70,7 +92,16 @@ void KeepWebLinks(QTextDocument& copy, const RichViewEdit& view) {
       const QTextFragment fragment = it.fragment();
       const QVariant item = fragment.charFormat().property(kJumpItemProperty);
       if (!item.isValid()) continue;
-      if (QUrl url = WebAddressOf(view.GetItemTag(item.toInt())); url.isValid())
+      const QString tag = view.GetItemTag(item.toInt());
+      QUrl url = WebAddressOf(tag);
+      const ParsedLink link = ParseLinkText(tag.toStdString());
+      if (link.action == LinkAction::Jump && ClassifyJumpKind(link.jump.kind) == JumpKind::NoteJump) {
+        const QModelIndex entry = book.findEntry(ToAnsi(QString::fromStdString(link.jump.target)));
+        const int node = book.tocModel()->nodeOf(entry);
+        if (std::find(exported.begin(), exported.end(), node) != exported.end())
+          url = QUrl(QString("%1:%2").arg(kNoteScheme).arg(node));
+      }
+      if (url.isValid())
         runs.push_back({fragment.position(), fragment.position() + fragment.length(), std::move(url)});
     }
   }
@@ -86,30 +117,60 @@ void KeepWebLinks(QTextDocument& copy, const RichViewEdit& view) {
 
 }  // namespace
 
-bool PrintDocuments(const std::vector<const QTextDocument*>& documents, QPagedPaintDevice& device) {
+namespace {
+
+// Draws the documents one after another, each from a new page, with the page number in the
+// bottom margin when there is room for it. The first page of each document (from 0), or
+// nothing when the device cannot be painted on.
+std::optional<std::vector<int>> DrawDocuments(const std::vector<const QTextDocument*>& documents,
+                                              QPagedPaintDevice& device) {
   QPainter painter(&device);
-  if (!painter.isActive()) return false;
+  if (!painter.isActive()) return std::nullopt;
   // Text laid out at 96 dots an inch, drawn at the device's resolution.
   const double scale = device.logicalDpiX() / 96.0;
   painter.scale(scale, scale);
   const QSizeF page = PageInViewPixels(device);
-  bool first = true;
+  const double bottomMargin = device.pageLayout().marginsPixels(96).bottom();
+  std::vector<std::unique_ptr<QTextDocument>> laidOut;
+  int total = 0;
   for (const QTextDocument* original : documents) {
-    std::unique_ptr<QTextDocument> doc(original->clone());
-    doc->setPageSize(page);
+    laidOut.emplace_back(original->clone());
+    laidOut.back()->setPageSize(page);
+    total += laidOut.back()->pageCount();
+  }
+  // In the view's pixels, which the painter scales like the text: 9 points.
+  QFont footerFont = painter.font();
+  footerFont.setPixelSize(12);
+  std::vector<int> firstPages;
+  int number = 0;
+  for (const auto& doc : laidOut) {
+    firstPages.push_back(number);
     const int pages = doc->pageCount();
-    for (int p = 0; p < pages; ++p) {
-      if (!first) device.newPage();
-      first = false;
+    for (int p = 0; p < pages; ++p, ++number) {
+      if (number > 0) device.newPage();
       painter.save();
       painter.translate(0, -p * page.height());
       QAbstractTextDocumentLayout::PaintContext context;
       context.clip = QRectF(0, p * page.height(), page.width(), page.height());
       doc->documentLayout()->draw(&painter, context);
       painter.restore();
+      if (bottomMargin >= 24) {
+        painter.save();
+        painter.setFont(footerFont);
+        painter.setPen(Qt::darkGray);
+        const QRectF footer(0, page.height(), page.width(), bottomMargin / 2 + 6);
+        painter.drawText(footer, Qt::AlignHCenter | Qt::AlignVCenter, QString("%1 / %2").arg(number + 1).arg(total));
+        painter.restore();
+      }
     }
   }
-  return true;
+  return firstPages;
+}
+
+}  // namespace
+
+bool PrintDocuments(const std::vector<const QTextDocument*>& documents, QPagedPaintDevice& device) {
+  return DrawDocuments(documents, device).has_value();
 }
 
 int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bool withBranch, const QString& path) {
@@ -127,8 +188,9 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
   const QPersistentModelIndex before = book.ListTree()->currentIndex();
   const int depth0 = model->toc().depth(static_cast<std::size_t>(top));
   std::vector<std::unique_ptr<QTextDocument>> taken;
-  QString firstTitle;
   std::set<int> refused;  // locked entries of the branch whose password was refused here
+  std::vector<PdfOutlineEntry> outline;
+  std::vector<int> takenNodes;
   for (const int n : nodes) {
     const auto node = static_cast<std::size_t>(n);
     // A branch whose password was just refused is not asked again for each entry inside it.
@@ -144,23 +206,55 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
     if (!visibility->textShown(notes.CurrentNoteId(), notes.shownNoteLocked()) || !visibility->titleShown(node))
       continue;
     std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
-    KeepWebLinks(*doc, *notes.TxtEdit());
+    KeepLinks(*doc, *notes.TxtEdit(), book, nodes);
     const QString title = FromAnsi(model->nodeData(at)->Title);
-    if (taken.empty()) firstTitle = title;
-    AddHeading(*doc, title, model->toc().depth(node) - depth0);
+    const int depth = model->toc().depth(node) - depth0;
+    if (!StartsWithTitle(*doc, title)) AddHeading(*doc, title, depth);
+    outline.push_back({title, depth, 0});
+    takenNodes.push_back(n);
     taken.push_back(std::move(doc));
   }
   // Back to the note shown before, unless its password would be asked again.
   if (before.isValid() && before != book.ListTree()->currentIndex() && !model->nodeData(before)->locked())
     book.clickEntry(before);
   if (taken.empty()) return 0;
-  QPdfWriter writer(path);
-  writer.setResolution(300);
-  writer.setTitle(firstTitle);
-  writer.setCreator("Brenquil");
-  std::vector<const QTextDocument*> docs;
-  for (const auto& d : taken) docs.push_back(d.get());
-  if (!PrintDocuments(docs, writer)) return -1;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return -1;
+  QByteArray pdf;
+  PdfFinishing finishing;
+  {
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    // The book's title, as the window's caption shows it.
+    const QString bookTitle = QGuiApplication::applicationDisplayName();
+    writer.setTitle(bookTitle.isEmpty() ? outline.front().title : bookTitle);
+    writer.setCreator("Brenquil");
+    std::vector<const QTextDocument*> docs;
+    QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    for (const auto& d : taken) {
+      docs.push_back(d.get());
+      finishing.shownText += d->toPlainText();
+      families += d->defaultFont().families();
+      for (QTextBlock block = d->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) families += it.fragment().charFormat().font().families();
+    }
+    families.removeDuplicates();
+    finishing.radicals = RadicalsSharingGlyphs(finishing.shownText, families);
+    const std::optional<std::vector<int>> firstPages = DrawDocuments(docs, writer);
+    if (!firstPages) return -1;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      outline[i].page = (*firstPages)[i];
+      finishing.jumpPages[takenNodes[i]] = (*firstPages)[i];
+    }
+  }
+  finishing.outline = std::move(outline);
+  finishing.jumpScheme = kNoteScheme;
+  finishing.shownText += "0123456789 /";
+  FinishPdf(pdf, finishing);  // a file it cannot finish stays as the writer wrote it
+  if (file.write(pdf) != pdf.size() || !file.commit()) return -1;
   return static_cast<int>(taken.size());
 }
 

@@ -1,5 +1,8 @@
 // The dark reading mode's frame: the built-in dark look shown over the scheme and the scheme
 // given back; the buttons' glyphs in the ink of the look shown; the back and forward buttons.
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QIcon>
 #include <QPainter>
 
@@ -53,6 +56,54 @@ QIcon StepIcon(const QPixmap& glyph) {
   return icon;
 }
 
+// Dialogs shown while the window is dark: dark greys with light text, every pairing at least
+// 4.5:1, and the accent blue light enough for white text.
+QPalette DarkDialogPalette() {
+  QPalette p;
+  const QColor window(0x2b, 0x2c, 0x2f), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6), button(0x3a, 0x3c, 0x40);
+  const QColor faint(0x9a, 0x9a, 0x9a);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool off = group == QPalette::Disabled;
+    p.setColor(group, QPalette::Window, window);
+    p.setColor(group, QPalette::WindowText, off ? faint : text);
+    p.setColor(group, QPalette::Base, base);
+    p.setColor(group, QPalette::AlternateBase, QColor(0x26, 0x27, 0x29));
+    p.setColor(group, QPalette::Text, off ? faint : text);
+    p.setColor(group, QPalette::PlaceholderText, faint);
+    p.setColor(group, QPalette::Button, button);
+    p.setColor(group, QPalette::ButtonText, off ? faint : text);
+    p.setColor(group, QPalette::BrightText, Qt::white);
+    p.setColor(group, QPalette::Highlight, QColor(0x2f, 0x5f, 0xa8));
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+    p.setColor(group, QPalette::ToolTipBase, window);
+    p.setColor(group, QPalette::ToolTipText, text);
+    p.setColor(group, QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    p.setColor(group, QPalette::LinkVisited, QColor(0xc5, 0x8a, 0xf9));
+    p.setColor(group, QPalette::Light, QColor(0x4a, 0x4c, 0x50));
+    p.setColor(group, QPalette::Midlight, QColor(0x40, 0x42, 0x46));
+    p.setColor(group, QPalette::Mid, QColor(0x30, 0x32, 0x35));
+    p.setColor(group, QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    p.setColor(group, QPalette::Shadow, Qt::black);
+  }
+  return p;
+}
+
+// Watches the application for dialogs being shown and dresses them dark before they paint.
+class DarkDialogs : public QObject {
+ public:
+  DarkDialogs() { qApp->installEventFilter(this); }
+  ~DarkDialogs() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+        dialog->setPalette(DarkDialogPalette());
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 // ---- where a scheme's sizes and pictures land ----
@@ -63,9 +114,13 @@ void SkinFrame::setSchemeSize(const FramePart& part, int value) {
 }
 
 void SkinFrame::setSchemePicture(const FramePart& part, const QImage& picture) {
-  if (beneath_ && IsFramePicture(part))
+  if (beneath_ && IsFramePicture(part)) {
     beneath_->pictures[IndexOf(part)] = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
-  else showPicture(part, picture);
+    // A book's own icon shows on the dark frame too.
+    if (part.kind == PartKind::Icon && !picture.isNull()) showPicture(part, picture);
+  } else {
+    showPicture(part, picture);
+  }
 }
 
 int SkinFrame::schemeSize(const FramePart& part) const {
@@ -143,9 +198,21 @@ void SkinFrame::setDark(bool on) {
   if (on == dark()) return;
   if (on) {
     FrameLook covered = currentLook();
-    showLook(builtinLook(true));
+    FrameLook dark = builtinLook(true);
+    // An icon of the book's or the scheme's own stays: it says whose book this is. Only the
+    // built-in light icon gives way to the dark frame's.
+    const FrameLook light = builtinLook(false);
+    for (const FramePart& part : FrameParts()) {
+      const std::size_t i = IndexOf(part);
+      if (part.kind != PartKind::Icon || !covered.pictures[i] || covered.pictures[i]->isNull()) continue;
+      const bool builtin = light.pictures[i] && light.pictures[i]->toImage() == covered.pictures[i]->toImage();
+      if (!builtin) dark.pictures[i] = covered.pictures[i];
+    }
+    showLook(dark);
     beneath_ = std::move(covered);
+    darkDialogs_ = std::make_unique<DarkDialogs>();
   } else {
+    darkDialogs_.reset();
     FrameLook back = std::move(*beneath_);
     beneath_.reset();
     showLook(back);

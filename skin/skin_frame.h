@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QPalette>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -97,7 +98,8 @@ class SkinFrame : public QObject {
   // over the scheme it had. Off: exactly that scheme comes back. While dark, a scheme that is
   // loaded (and clear-all) changes the scheme beneath, and the dark frame stays; the picture and
   // size commands change both, so the reader sees what they chose; saving saves the scheme
-  // beneath.
+  // beneath. The book's own icon stays on the dark frame. Dialogs opened while dark (password,
+  // messages, files) are dark too.
   void setDark(bool on);
   bool dark() const { return beneath_.has_value(); }
 
@@ -158,6 +160,7 @@ class SkinFrame : public QObject {
   QPixmap logo_;
   bool lightGlyphs_ = false;
   std::optional<FrameLook> beneath_;  // while dark: the scheme the dark frame covers
+  std::unique_ptr<QObject> darkDialogs_;  // while dark: gives each dialog shown the dark colours
   std::vector<QWidget*> controls_;  // by the index of the part in FrameParts(); null for the backgrounds
   QMenu* menu_ = nullptr;
   FrameDragger* dragger_ = nullptr;

@@ -366,8 +366,6 @@ class ReadingTest : public QObject {
     ReadingItem(w, "ExeExportBranchPdf")->trigger();
     QCOMPARE(CurrentNode(w), 1);  // the note shown before is shown again
     const QString branch = text("branch.pdf");
-    // Headings are checked by their Latin words: the PDF maps some Chinese glyphs back to the
-    // radicals that share them (长 reads as ⻓), which pdftotext then prints.
     for (const char* part : {" Long\n", "Long paragraph 0", "The end of the long note", " Part\n", "Part paragraph 59"})
       QVERIFY2(branch.contains(QString::fromUtf8(part)), part);
     QVERIFY(branch.count('\f') >= 2);  // pages
