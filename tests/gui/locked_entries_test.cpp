@@ -31,6 +31,7 @@
 #include "search/search_results.h"
 #include "search/tree_filter.h"
 #include "tests/gui/reader_fixture.h"
+#include "tests/support_book_members.h"
 #include "tests/gui/test_main.h"
 
 using namespace brenquil;
@@ -75,28 +76,6 @@ QStringList Secrets(const Words& w) {
   return all;
 }
 
-std::string MemberOf(const std::string& book, const std::string& name) {
-  TMemoryStream stream(book);
-  TArchiver archive;
-  archive.OpenArchive(stream, false);
-  archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
-  std::string bytes;
-  archive.ExtractToString(name, bytes);
-  return bytes;
-}
-
-std::string WithMember(const std::string& book, const std::string& name, const std::string& bytes) {
-  TMemoryStream stream(book);
-  TArchiver archive;
-  archive.OpenArchive(stream, false);
-  archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
-  archive.BeginUpdate();
-  archive.AddFromString(name, bytes, 32);
-  archive.EndUpdate();
-  archive.CloseArchive();
-  return stream.DataString();
-}
-
 const std::string& FirstBook(bool index = true) {
   static const std::string indexed = BuildBookBytes(Source(kFirst));
   static const std::string scanned = BuildBookBytes(Source(kFirst), false);
@@ -108,7 +87,7 @@ const std::string& StaleBook() {
   static const std::string book = [] {
     const std::string open = BuildBookBytes(Source(kFirst, false));
     const std::string member = "BQ0000000000000005.SKK";
-    return WithMember(open, member, MemberOf(FirstBook(), member));
+    return WithBookMember(open, member, BookMember(FirstBook(), member));
   }();
   return book;
 }
@@ -418,7 +397,7 @@ class LockedEntriesTest : public QObject {
   // more. Showing it is what tells; the index is dropped and built again from the notes.
   void aNoteShownOpenDropsAnIndexThatSaysItIsLocked() {
     const std::string member = "BQ0000000000000005.SKK";
-    const std::string book = WithMember(FirstBook(), member, MemberOf(BuildBookBytes(Source(kFirst, false)), member));
+    const std::string book = WithBookMember(FirstBook(), member, BookMember(BuildBookBytes(Source(kFirst, false)), member));
     Reader r;
     auto& w = r.start(book, {"--no-remember"});
     Search(w, "marmalade");

@@ -12,6 +12,7 @@
 #include "archive/stream.h"
 #include "book/core/book_header.h"
 #include "tests/archive/temp_folder.h"
+#include "tests/support_book_members.h"
 #include "tests/tools/tool_runner.h"
 
 namespace brenquil::test {
@@ -64,28 +65,7 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The book's bytes with a member replaced by `bytes`.
-std::string WithMember(const std::string& book, const std::string& member, const std::string& bytes) {
-  TMemoryStream stream(book);
-  TArchiver archive;
-  archive.OpenArchive(stream, false);
-  archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
-  archive.BeginUpdate();
-  archive.AddFromString(member, bytes, 32);
-  archive.EndUpdate();
-  archive.CloseArchive();
-  return stream.DataString();
-}
-
-std::string IndexMember(const std::string& book) {
-  TMemoryStream stream(book);
-  TArchiver archive;
-  archive.OpenArchive(stream, false);
-  archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
-  std::string bytes;
-  archive.ExtractToString(kIndexMember, bytes);
-  return bytes;
-}
+std::string IndexMember(const std::string& book) { return BookMember(book, kIndexMember); }
 
 class SearchBooks : public ::testing::Test {
  protected:
@@ -264,10 +244,10 @@ TEST_F(SearchBooks, UnusableIndexFallsBackToTheScan) {
     std::string book;
     const char* why;
   } rows[] = {
-      {"not a database", WithMember(built, kIndexMember, "not a database at all"), "(not an index)"},
-      {"cut short", WithMember(built, kIndexMember, db.substr(0, db.size() - 4096)), "(damaged)"},
-      {"newer format", WithMember(built, kIndexMember, newer), "(made by a newer version (format 2))"},
-      {"last page zeroed", WithMember(built, kIndexMember, zeroed), "(damaged"},
+      {"not a database", WithBookMember(built, kIndexMember, "not a database at all"), "(not an index)"},
+      {"cut short", WithBookMember(built, kIndexMember, db.substr(0, db.size() - 4096)), "(damaged)"},
+      {"newer format", WithBookMember(built, kIndexMember, newer), "(made by a newer version (format 2))"},
+      {"last page zeroed", WithBookMember(built, kIndexMember, zeroed), "(damaged"},
       {"stored bytes damaged", storedDamage, "search index cannot be used ("},
   };
   const ToolResult scan = Search(Scanned(), "平方");
@@ -289,8 +269,8 @@ TEST_F(SearchBooks, UnusableIndexFallsBackToTheScan) {
 TEST_F(SearchBooks, UnreadableNoteIsLeftOutAndSaidSo) {
   const std::string member = EntryId(3) + ".SKK";
   const std::string scanned = Path("unreadable-scanned.bbg"), indexed = Path("unreadable-indexed.bbg");
-  WriteFile(scanned, WithMember(ReadFile(Scanned()), member, "not a note archive"));
-  WriteFile(indexed, WithMember(ReadFile(Indexed()), member, "not a note archive"));
+  WriteFile(scanned, WithBookMember(ReadFile(Scanned()), member, "not a note archive"));
+  WriteFile(indexed, WithBookMember(ReadFile(Indexed()), member, "not a note archive"));
   const ToolResult scan = Search(scanned, "平方");
   EXPECT_EQ(scan.exitCode, 0);
   EXPECT_EQ(HitNumbers(scan.out), "2");
@@ -415,18 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
 // reads every note instead; the other way round too, once a password makes it look.
 TEST_F(LockedBooks, AnIndexOlderThanANoteIsNotBelieved) {
   const std::string member = EntryId(5) + ".SKK";
-  const auto memberOf = [](const std::string& book, const std::string& name) {
-    TMemoryStream stream(book);
-    TArchiver archive;
-    archive.OpenArchive(stream, false);
-    archive.Password = ParseBookHeader(archive.GetFileComment()).archivePassword;
-    std::string bytes;
-    archive.ExtractToString(name, bytes);
-    return bytes;
-  };
+
   const std::string locked = ReadFile(Path("indexed.bbg")), open = ReadFile(Path("open-diary.bbg"));
-  WriteFile(Path("now-locked.bbg"), WithMember(open, member, memberOf(locked, member)));
-  WriteFile(Path("now-open.bbg"), WithMember(locked, member, memberOf(open, member)));
+  WriteFile(Path("now-locked.bbg"), WithBookMember(open, member, BookMember(locked, member)));
+  WriteFile(Path("now-open.bbg"), WithBookMember(locked, member, BookMember(open, member)));
 
   const ToolResult nowLocked = Search(Path("now-locked.bbg"), "marmalade", {});
   EXPECT_EQ(nowLocked.exitCode, 1) << nowLocked.err;
