@@ -78,7 +78,9 @@ class Choices {
   // A number in [0, n).
   std::uint32_t below(std::uint32_t n) {
     if (n <= 1) return 0;
-    if (data_) {
+    // An input that has run out goes on with the generator, so that a choice repeated until it
+    // is new (a name) still ends.
+    if (data_ && at_ < size_) {
       std::uint32_t v = 0;
       for (int i = 0; i < 4 && at_ < size_; ++i) v = v << 8 | data_[at_++];
       return v % n;
@@ -125,14 +127,15 @@ inline std::int64_t RandomTime(Choices& c) {
   return 347155200 + static_cast<std::int64_t>(c.below(3000000)) * 1247;
 }
 
-inline Op RandomOp(Choices& c, const Model& model) {
+// With `addOnly`, always a new member.
+inline Op RandomOp(Choices& c, const Model& model, bool addOnly = false) {
   Op op;
   std::vector<int> files;
   for (std::size_t i = 0; i < model.members.size(); ++i)
     if (!model.members[i].folder) files.push_back(static_cast<int>(i));
   const std::uint32_t roll = c.below(100);
   const int count = static_cast<int>(model.members.size());
-  if (count == 0 || roll < 25) {
+  if (count == 0 || roll < 25 || addOnly) {
     op.kind = OpKind::Add;
   } else if (roll < 45 && !files.empty()) {
     op.kind = OpKind::Replace;
