@@ -124,14 +124,19 @@ void TArcDirManager::LoadDir() {
   // such a directory is used when it reads whole. Native archives end with their end record:
   // a stream holding native local headers is rebuilt from them (a ZIP file may well be
   // stored in one of its members).
-  if (FindLocalFileHeader(0) < 0 && findLooseZipEnd(end, position)) {
-    try {
-      if (loadFrom(end, position)) return;
-    } catch (const EArchiveError&) {
+  if (FindLocalFileHeader(0) < 0) {
+    // A few candidates only: bytes that merely look like end records must not cost a directory
+    // read each.
+    std::int64_t below = stream_->Size();
+    for (int tries = 0; tries < 4 && findLooseZipEnd(end, position, below); ++tries, below = position) {
+      try {
+        if (loadFrom(end, position)) return;
+      } catch (const EArchiveError&) {
+      }
+      InitCentralDirEnd();
+      stubSize_ = offsetBase_ = 0;
+      zip64_ = false;
     }
-    InitCentralDirEnd();
-    stubSize_ = offsetBase_ = 0;
-    zip64_ = false;
   }
   recoveryScan();
 }
@@ -160,9 +165,9 @@ bool TArcDirManager::loadFrom(const TArcZipCentralDirEnd& end, std::int64_t posi
   return true;
 }
 
-// The ZIP end record nearest the end among those within the last 65,557 bytes (the record and
-// the longest comment) whose comment fits in the stream, with bytes after it.
-bool TArcDirManager::findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t& position) {
+// The ZIP end record nearest the end, in front of `below`, among those within the last 65,557
+// bytes (the record and the longest comment) whose comment fits in the stream.
+bool TArcDirManager::findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t& position, std::int64_t below) {
   comment_.clear();
   const std::int64_t size = stream_->Size();
   const std::int64_t window = std::min<std::int64_t>(size, TArcZipCentralDirEnd::kSize + 0xFFFF);
@@ -171,7 +176,7 @@ bool TArcDirManager::findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t&
   const std::vector<std::uint8_t> tail = readAt(*stream_, base, static_cast<std::size_t>(window));
   for (std::int64_t i = window - static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize); i >= 0; --i) {
     const std::uint8_t* p = tail.data() + i;
-    if (le::getU32(p) != sig::kZipEnd) continue;
+    if (base + i >= below || le::getU32(p) != sig::kZipEnd) continue;
     const TArcZipCentralDirEnd candidate = ParseCentralDirEnd(p);
     const std::int64_t after = window - i - static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize);
     if (candidate.commentLength > after) continue;

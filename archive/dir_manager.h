@@ -67,7 +67,7 @@ class TArcDirManager {
                               TArcZip64CentralDirEnd& end64);
   void readEntries(std::int64_t start, std::int64_t end, std::uint64_t count, bool countBySize);
   bool loadFrom(const TArcZipCentralDirEnd& end, std::int64_t position);
-  bool findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t& position);
+  bool findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t& position, std::int64_t below);
   void correctZipOffsets(std::int64_t dirStart);
   void recoveryScan();
   void recoverEntry(std::int64_t position, std::int64_t streamSize);
