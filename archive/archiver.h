@@ -215,6 +215,14 @@ class TBaseArchiver {
                      std::uint32_t attributes, std::int64_t unixTime = 0);
   void AddFromBuffer(const std::string& name, const void* buffer, std::size_t count, std::uint32_t attributes,
                      std::int64_t unixTime = 0);
+  // Changes to the member at `index` (directory order). Like an add, each runs in its own update
+  // bracket: outside an explicit update it is committed before it returns. A rename rewrites the
+  // member's local header and keeps its data; a comment change rewrites only the directory. A
+  // new name longer than kMaxNameLength raises ENameTooLong, a comment longer than 65535 bytes
+  // native 16, as does an index outside the directory.
+  void DeleteItem(int index);
+  void RenameItem(int index, const std::string& newName);
+  void SetItemComment(int index, const std::string& comment);
   void BeginUpdate();
   void EndUpdate();
   void CancelUpdate();
@@ -272,6 +280,7 @@ class TBaseArchiver {
   void fillDirItem(TDirItem& item, const std::string& name);
   void addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
                  const std::function<void(TDirItem&)>& attach);
+  void editItem(int index, const std::function<void(TArcDirArray& dir)>& change);
   void commit();
   bool writeModifiedMember(int& index);
   void writeMember(TDirItem& item);

@@ -132,11 +132,11 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
 int TBaseArchiver::addFileInit(const std::string& name) {
   std::string stored = storedName(name, false);
   DoOnStoreFile(stored);
-  // The directory keeps no more than kMaxNameLength bytes of a name when it is read back, so a
-  // longer one would not be found again, and the next commit would store it cut.
-  if (stored.size() > kMaxNameLength) throw ENameTooLong(stored);
+  // This system makes no names longer than kMaxNameLength; a member another program stored
+  // under one may still be replaced.
   TArcDirArray& dir = dir_->Dir();
   int index = dir.FileExists(stored);
+  if (stored.size() > kMaxNameLength && index < 0) throw ENameTooLong(stored);
   if (index >= 0) {
     switch (Options.OverwriteMode) {
       case omAlways: break;
@@ -201,6 +201,57 @@ void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes,
     CancelUpdate();
     throw;
   }
+}
+
+void TBaseArchiver::editItem(int index, const std::function<void(TArcDirArray& dir)>& change) {
+  requireOpen();
+  progress_ = false;
+  BeginUpdate();
+  try {
+    if (index < 0 || index >= dir_->Dir().GetCount()) raise(native::kItemIndex);
+    change(dir_->Dir());
+  } catch (...) {
+    // Refused before anything changed: an update the caller began goes on.
+    if (updateCount_ > 1) --updateCount_;
+    else CancelUpdate();
+    throw;
+  }
+  try {
+    EndUpdate();
+  } catch (...) {
+    CancelUpdate();
+    throw;
+  }
+}
+
+void TBaseArchiver::DeleteItem(int index) {
+  editItem(index, [&](TArcDirArray& dir) { dir.DeleteItem(index); });
+}
+
+void TBaseArchiver::RenameItem(int index, const std::string& newName) {
+  editItem(index, [&](TArcDirArray& dir) {
+    std::string stored = newName;
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    if (stored.empty()) raise(native::kBlankFileName);
+    if (stored.size() > kMaxNameLength) throw ENameTooLong(stored);
+    TDirItem& item = *dir.GetItemPtr(index);
+    item.Name = stored;
+    item.header.nameLength = static_cast<std::uint16_t>(stored.size());
+    // A member written in this update takes its name with it; an old one is copied under it.
+    if (!item.Modified) {
+      item.Modified = true;
+      item.Operation = poRename;
+    }
+    dir.Reindex();
+  });
+}
+
+void TBaseArchiver::SetItemComment(int index, const std::string& comment) {
+  editItem(index, [&](TArcDirArray& dir) {
+    if (comment.size() > 0xFFFF) raise(native::kItemIndex);
+    // Only the directory holds entry comments: the member's record stays where it is.
+    dir.GetItemPtr(index)->extras().Comment = comment;
+  });
 }
 
 void TBaseArchiver::AddFromString(const std::string& name, const std::string& text, std::uint32_t attributes,

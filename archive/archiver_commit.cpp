@@ -2,6 +2,7 @@
 // behind it in a temporary file, and restores the archive when anything goes wrong.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -143,18 +144,62 @@ namespace {
 
 // Copies an unchanged member's old record from the temporary file (which holds the archive
 // from `start` on) to the archive's current position and points the entry at it. The record
-// is the entry's own snapshot entry, found by position, never by name.
+// is the entry's own snapshot entry, found by position, never by name. A renamed member gets a
+// local header with its new name in front of its old extra field and data.
 void copyOldRecord(TDirItem& item, const TArcDirArray& snapshot, TStream& temp, std::int64_t start,
-                   TStream& archive, const std::string& componentName) {
+                   TArcDirManager& manager, const std::string& componentName) {
+  TStream& archive = manager.Stream();
   const int old = item.SnapshotIndex;
   if (old < 0 || old >= snapshot.GetCount()) throw MakeArcException(componentName, native::kOldRecordMissing);
   const TDirItem before = snapshot.GetItem(old);
   if (item.Operation == poUpdate) item = before;
   const std::int64_t from = static_cast<std::int64_t>(before.localOffset()) - start;
+  if (from < 0 || from >= temp.Size()) throw MakeArcException(componentName, native::kOldRecordMissing);
   const std::int64_t length = oldRecordLength(temp, from, before);
   item.setLocalOffset(static_cast<std::uint64_t>(archive.Position()));
+  const std::string name = manager.StoredName(item);
+  if (item.Name == before.Name && name == manager.StoredName(before)) {
+    temp.SetPosition(from);
+    archive.CopyFrom(temp, length);
+    return;
+  }
+  std::uint8_t raw[TArcZipFileHeader::kSize];
   temp.SetPosition(from);
-  archive.CopyFrom(temp, length);
+  temp.ReadBuffer(raw, sizeof raw);
+  TArcZipFileHeader local = ParseFileHeader(raw);
+  const std::int64_t oldName = static_cast<std::int64_t>(TArcZipFileHeader::kSize) + local.nameLength;
+  const std::int64_t rest = length - oldName;
+  local.nameLength = static_cast<std::uint16_t>(name.size());
+  item.header.nameLength = local.nameLength;
+  std::string bytes;
+  AppendFileHeader(bytes, local);
+  bytes += name;
+  archive.WriteString(bytes);
+  temp.SetPosition(from + oldName);
+  archive.CopyFrom(temp, rest);
+}
+
+// Whether the old members lie one after the other in directory order, each record ending
+// before the next one begins and the last before the directory. Only then may the members in
+// front of the first changed one stay where they are: in any other layout (a directory in
+// another order than the data, records in front of the first entry's) some of their bytes lie
+// behind the cut.
+bool simpleLayout(const TArcDirArray& snapshot, std::int64_t dirStart) {
+  std::uint64_t end = 0;
+  bool simple = true;
+  snapshot.VisitItems([&](const TDirItem& item) {
+    const std::uint64_t at = item.localOffset();
+    if (at < end) simple = false;
+    end = at + TArcZipFileHeader::kSize + item.header.nameLength + item.compressedSize();
+  });
+  return simple && end <= static_cast<std::uint64_t>(dirStart);
+}
+
+// The first byte that any old member's record occupies.
+std::int64_t firstRecord(const TArcDirArray& snapshot, std::int64_t dirStart) {
+  std::uint64_t first = static_cast<std::uint64_t>(dirStart);
+  snapshot.VisitItems([&](const TDirItem& item) { first = std::min(first, item.localOffset()); });
+  return static_cast<std::int64_t>(first);
 }
 
 }  // namespace
@@ -165,13 +210,22 @@ void TBaseArchiver::commit() {
   TArcDirArray& snapshot = manager.Snapshot();
   TStream& archive = manager.Stream();
   const int common = std::min(work.GetCount(), snapshot.GetCount());
+  nameIndex_.reset();
   int k = 0;
   while (k < common && work.GetItemPtr(k)->SnapshotIndex == k && !work.GetItemPtr(k)->Modified) ++k;
 
   std::int64_t start = 0;
-  if (k < snapshot.GetCount()) start = static_cast<std::int64_t>(snapshot.GetItem(k).localOffset());
-  else if (snapshot.GetCount() == 0) start = manager.StubSize();
-  else start = manager.DirStart();
+  if (snapshot.GetCount() == 0) {
+    start = manager.StubSize();
+  } else if (!simpleLayout(snapshot, manager.DirStart())) {
+    // Every member goes through the temporary file and comes out in directory order.
+    k = 0;
+    start = firstRecord(snapshot, manager.DirStart());
+  } else if (k < snapshot.GetCount()) {
+    start = static_cast<std::int64_t>(snapshot.GetItem(k).localOffset());
+  } else {
+    start = manager.DirStart();
+  }
 
   // Until the archive is cut it is as it was, and only the directory in memory goes back:
   // a commit that fails before its first write (no temporary file, no room for the copy)
@@ -202,9 +256,10 @@ void TBaseArchiver::commit() {
     archive.SetSize(start);
     archive.SetPosition(start);
     for (int i = k; i < work.GetCount(); ++i) {
-      if (work.GetItemPtr(i)->Modified && writeModifiedMember(i)) continue;
+      const TDirItem& item = *work.GetItemPtr(i);
+      if (item.Modified && item.Operation != poRename && writeModifiedMember(i)) continue;
       if (!temp) raise(native::kOldRecordMissing);
-      copyOldRecord(*work.GetItemPtr(i), snapshot, temp->stream(), start, archive, Name);
+      copyOldRecord(*work.GetItemPtr(i), snapshot, temp->stream(), start, manager, Name);
     }
     manager.SaveDir(true);
   } catch (const CommitAbandoned&) {

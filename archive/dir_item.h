@@ -29,6 +29,11 @@ enum TArcProcessOperation : std::uint8_t {
 // carries one empty pointer for all of them.
 struct TDirItemExtras {
   std::string OldName;
+  // The name's bytes as read, when they are not what the name would be stored as: written
+  // again while the entry still has the name `StoredNameOf` and its cipher state.
+  std::string StoredName;
+  std::string StoredNameOf;
+  bool StoredNameEnciphered = false;
   std::string Comment;
   std::vector<TArcExtraFieldDataBlock> ExtraBlocks;
   std::uint64_t UncompressedSize64 = 0;
@@ -97,6 +102,18 @@ class TArcDirArray {
   int GetCount() const { return packed_ ? packed_->count() : static_cast<int>(items_.size()); }
   void SetCount(int count);
   TDirItem GetItem(int index) const;
+  // Every entry in order, without copying entries that are already made.
+  template <class F>
+  void VisitItems(F&& visit) const {
+    if (packed_) {
+      for (int i = 0; i < packed_->count(); ++i) {
+        const TDirItem item = packed_->item(i);
+        visit(item);
+      }
+    } else {
+      for (const TDirItem& item : items_) visit(item);
+    }
+  }
   // The readable name of an entry, without making the entry.
   std::string GetName(int index) const;
   // An entry to change in place: a packed directory is made into entries first.
@@ -120,6 +137,8 @@ class TArcDirArray {
     dropIndex();
   }
   void DeleteItem(int index);
+  // After a name was changed in place.
+  void Reindex() { dropIndex(); }
   void Clear() {
     items_.clear();
     packed_.reset();

@@ -111,14 +111,37 @@ bool TArcDirManager::GetCentralDirEnd(std::uint32_t signature, TArcZipCentralDir
 void TArcDirManager::LoadDir() {
   InitCentralDirEnd();
   stubSize_ = 0;
+  offsetBase_ = 0;
   zip64_ = false;
   rebuilt_ = false;
   TArcZipCentralDirEnd end;
   std::int64_t position = -1;
-  if (!GetCentralDirEnd(sig::kNativeEnd, end, position) && !GetCentralDirEnd(sig::kZipEnd, end, position)) {
-    recoveryScan();
+  if (GetCentralDirEnd(sig::kNativeEnd, end, position) || GetCentralDirEnd(sig::kZipEnd, end, position)) {
+    loadFrom(end, position);
     return;
   }
+  // ZIP readers find an end record followed by other bytes too, as long as its comment fits;
+  // such a directory is used when it reads whole. Native archives end with their end record:
+  // a stream holding native local headers is rebuilt from them (a ZIP file may well be
+  // stored in one of its members).
+  if (FindLocalFileHeader(0) < 0) {
+    // A few candidates only: bytes that merely look like end records must not cost a directory
+    // read each.
+    std::int64_t below = stream_->Size();
+    for (int tries = 0; tries < 4 && findLooseZipEnd(end, position, below); ++tries, below = position) {
+      try {
+        if (loadFrom(end, position)) return;
+      } catch (const EArchiveError&) {
+      }
+      InitCentralDirEnd();
+      stubSize_ = offsetBase_ = 0;
+      zip64_ = false;
+    }
+  }
+  recoveryScan();
+}
+
+bool TArcDirManager::loadFrom(const TArcZipCentralDirEnd& end, std::int64_t position) {
   const std::string comment = comment_;
   endRecord_ = end;
   const std::int64_t dirStart = directoryStart(position, end, zip64_, zip64End_);
@@ -126,10 +149,69 @@ void TArcDirManager::LoadDir() {
                                                                               TArcZip64CentralDirEndLocator::kSize)
                                                  : 0);
   const bool countBySize = !zip64_ && end.entriesTotal == kNoValue16;
-  readEntries(dirStart, dirEnd, zip64_ ? zip64End_.entriesTotal : end.entriesTotal, countBySize);
+  const std::uint64_t count = zip64_ ? zip64End_.entriesTotal : end.entriesTotal;
+  readEntries(dirStart, dirEnd, count, countBySize);
+  // A directory that holds fewer entries than its end record says is no directory.
+  if (!countBySize && static_cast<std::uint64_t>(dir_.GetCount()) != count) return false;
   dirStart_ = dirStart;
   comment_ = comment;
-  CalculateStubSize(dirEnd);
+  if (IsZipFamily()) correctZipOffsets(dirStart);
+  else CalculateStubSize(dirEnd);
+  if (dir_.GetCount() == 0) {
+    // An empty archive says where its offsets count from only by its directory's offset.
+    const std::uint64_t stored = zip64_ ? zip64End_.dirOffset : end.dirOffset;
+    if (stored <= static_cast<std::uint64_t>(dirStart)) offsetBase_ = dirStart - static_cast<std::int64_t>(stored);
+  }
+  return true;
+}
+
+// The ZIP end record nearest the end, in front of `below`, among those within the last 65,557
+// bytes (the record and the longest comment) whose comment fits in the stream.
+bool TArcDirManager::findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t& position, std::int64_t below) {
+  comment_.clear();
+  const std::int64_t size = stream_->Size();
+  const std::int64_t window = std::min<std::int64_t>(size, TArcZipCentralDirEnd::kSize + 0xFFFF);
+  if (window < static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize)) return false;
+  const std::int64_t base = size - window;
+  const std::vector<std::uint8_t> tail = readAt(*stream_, base, static_cast<std::size_t>(window));
+  for (std::int64_t i = window - static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize); i >= 0; --i) {
+    const std::uint8_t* p = tail.data() + i;
+    if (base + i >= below || le::getU32(p) != sig::kZipEnd) continue;
+    const TArcZipCentralDirEnd candidate = ParseCentralDirEnd(p);
+    const std::int64_t after = window - i - static_cast<std::int64_t>(TArcZipCentralDirEnd::kSize);
+    if (candidate.commentLength > after) continue;
+    record = candidate;
+    position = base + i;
+    comment_.assign(reinterpret_cast<const char*>(p + TArcZipCentralDirEnd::kSize), candidate.commentLength);
+    return true;
+  }
+  return false;
+}
+
+// A ZIP file behind a program (a self-extracting one) counts its offsets from its own start:
+// its directory lies that much further than its end record says. The offsets are corrected
+// when the first member's local header is found there and not where the offset says.
+void TArcDirManager::correctZipOffsets(std::int64_t dirStart) {
+  stubSize_ = 0;
+  const std::uint64_t stored = zip64_ ? zip64End_.dirOffset : endRecord_.dirOffset;
+  if (!zip64_ && endRecord_.dirOffset == kNoValue32) return;
+  if (stored >= static_cast<std::uint64_t>(dirStart)) return;
+  const std::int64_t delta = dirStart - static_cast<std::int64_t>(stored);
+  if (dir_.GetCount() == 0) {
+    stubSize_ = delta;
+    return;
+  }
+  const std::int64_t size = stream_->Size();
+  const auto localAt = [&](std::uint64_t at) {
+    if (at + TArcZipFileHeader::kSize > static_cast<std::uint64_t>(size)) return false;
+    const std::uint32_t s = le::getU32(readAt(*stream_, static_cast<std::int64_t>(at), 4).data());
+    return s == sig::kZipLocal || s == sig::kNativeLocal;
+  };
+  std::uint64_t first = static_cast<std::uint64_t>(dirStart);
+  dir_.VisitItems([&](const TDirItem& item) { first = std::min(first, item.localOffset()); });
+  if (localAt(first) || !localAt(first + static_cast<std::uint64_t>(delta))) return;
+  stubSize_ = offsetBase_ = delta;
+  dir_.ShiftLocalOffsets(delta);
 }
 
 std::int64_t TArcDirManager::directoryStart(std::int64_t endPosition, const TArcZipCentralDirEnd& end, bool& zip64,
@@ -254,6 +336,7 @@ void TArcDirManager::ApplyStubOffset() {
     break;
   }
   if (!shifted) return;
+  offsetBase_ = stubSize_;
   // Folder entries too: their local headers lie behind the stub like every other, and a
   // commit copies them from there.
   dir_.ShiftLocalOffsets(stubSize_);

@@ -52,6 +52,10 @@ class TArcDirManager {
   std::string& Comment() { return comment_; }
   const std::string& Comment() const { return comment_; }
   std::int64_t StubSize() const { return stubSize_; }
+  // What the stored offsets leave out: the length of the data in front of an archive whose
+  // offsets count from its own start. In memory offsets count from the stream's start; the
+  // directory is written with this much taken off again, so the archive keeps its offsets.
+  std::int64_t OffsetBase() const { return offsetBase_; }
   // Where the central directory begins (as found by LoadDir or placed by the last SaveDir).
   std::int64_t DirStart() const { return dirStart_; }
   bool OemFileNames() const { return oemFileNames_; }
@@ -62,6 +66,9 @@ class TArcDirManager {
   std::int64_t directoryStart(std::int64_t endPosition, const TArcZipCentralDirEnd& end, bool& zip64,
                               TArcZip64CentralDirEnd& end64);
   void readEntries(std::int64_t start, std::int64_t end, std::uint64_t count, bool countBySize);
+  bool loadFrom(const TArcZipCentralDirEnd& end, std::int64_t position);
+  bool findLooseZipEnd(TArcZipCentralDirEnd& record, std::int64_t& position, std::int64_t below);
+  void correctZipOffsets(std::int64_t dirStart);
   void recoveryScan();
   void recoverEntry(std::int64_t position, std::int64_t streamSize);
 
@@ -75,6 +82,7 @@ class TArcDirManager {
   TArcZip64CentralDirEndLocator zip64Locator_;
   bool zip64_ = false;
   std::int64_t stubSize_ = 0;
+  std::int64_t offsetBase_ = 0;
   std::int64_t dirStart_ = 0;
   bool rebuilt_ = false;
 };

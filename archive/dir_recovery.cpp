@@ -67,20 +67,28 @@ void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize
   h.uncompressedSize = local.uncompressedSize;
   h.nameLength = local.nameLength;
   h.extraLength = local.extraLength;
-  h.externalAttributes = (local.uncompressedSize != 0 || (local.flags & kFlagDataDescriptor)) ? 0x20 : kAttrFolder;
   h.localHeaderOffset = static_cast<std::uint32_t>(std::min<std::int64_t>(position, kNoValue32));
   item.setLocalOffset(static_cast<std::uint64_t>(position));
-  const std::size_t nameLength = std::min<std::size_t>(local.nameLength, kMaxNameLength);
+  const std::size_t nameLength = local.nameLength;
   const std::int64_t nameAt = position + static_cast<std::int64_t>(TArcZipFileHeader::kSize);
   if (nameAt + static_cast<std::int64_t>(nameLength) <= streamSize) {
-    std::string name(nameLength, '\0');
-    stream_->ReadBuffer(name.data(), nameLength);
-    if (NameIsEnciphered(h, !IsZipFamily())) DecipherName(name);
-    if (oemFileNames_) name = OemToAnsi(name);
-    if (local.flags & kFlagUtf8Name) std::replace(name.begin(), name.end(), '\\', '/');
-    else ForwardSlashes(name);
-    item.Name = name;
+    std::string stored(nameLength, '\0');
+    stream_->ReadBuffer(stored.data(), nameLength);
+    const bool enciphered = NameIsEnciphered(h, !IsZipFamily());
+    std::string plain = stored;
+    if (enciphered) DecipherName(plain);
+    item.Name = ReadableName(plain, false, oemFileNames_, local.flags & kFlagUtf8Name);
+    // The next directory must name the member as its local header does.
+    if (item.Name != plain && (oemFileNames_ ? AnsiToOem(item.Name) : item.Name) != plain) {
+      TDirItemExtras& x = item.extras();
+      x.StoredName = stored;
+      x.StoredNameOf = item.Name;
+      x.StoredNameEnciphered = enciphered;
+    }
   }
+  // Only a name says what a member is: an empty file is no folder.
+  const bool folder = !item.Name.empty() && item.Name.back() == '/';
+  h.externalAttributes = folder ? kAttrFolder : 0x20;
   if (local.flags & kFlagDataDescriptor) {
     const std::int64_t d = FindSignature(*stream_, position, sig::kDataDescriptor, kScanWindow);
     if (d >= 0 && d + static_cast<std::int64_t>(TArcZipDataDescriptor::kSize) <= streamSize) {

@@ -37,6 +37,10 @@ void appendZip64Block(std::string& out, const TDirItem& item) {
 }  // namespace
 
 std::string TArcDirManager::StoredName(const TDirItem& item) const {
+  const TDirItemExtras& x = item.extras();
+  if (!x.StoredName.empty() && item.Name == x.StoredNameOf &&
+      x.StoredNameEnciphered == NameIsEnciphered(item.header, !IsZipFamily()))
+    return x.StoredName;
   std::string name = oemFileNames_ ? AnsiToOem(item.Name) : item.Name;
   if (NameIsEnciphered(item.header, !IsZipFamily())) EncipherName(name);
   return name;
@@ -119,6 +123,8 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
       bool zip64 = false;
       TArcZip64CentralDirEnd found64;
       position = directoryStart(at, found, zip64, found64);
+    } else if (!rebuilt_ && dirStart_ <= position) {
+      position = dirStart_;  // a directory found with other bytes after it
     }
   }
   comment_ = comment;
@@ -128,8 +134,15 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
 
   std::string buffer;
   for (int i = 0; i < dir_.GetCount(); ++i) {
-    TDirItem& item = *dir_.GetItemPtr(i);
-    const TDirItemExtras& x = std::as_const(item).extras();
+    TDirItem& entry = *dir_.GetItemPtr(i);
+    // The offsets as the archive counts them: from its own start when it lies behind a stub.
+    TDirItem based;
+    if (offsetBase_ != 0) {
+      based = entry;
+      based.setLocalOffset(entry.localOffset() - static_cast<std::uint64_t>(offsetBase_));
+    }
+    const TDirItem& item = offsetBase_ != 0 ? based : entry;
+    const TDirItemExtras& x = item.extras();
     TArcZipCentralDir h = item.header;
     const std::string name = StoredName(item);
     h.nameLength = static_cast<std::uint16_t>(name.size());
@@ -139,8 +152,8 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
     for (const TArcExtraFieldDataBlock& b : x.ExtraBlocks)
       if (b.id != kZip64ExtraId) extra += 4 + b.data.size();
     h.extraLength = static_cast<std::uint16_t>(extra);
-    item.header.nameLength = h.nameLength;
-    item.header.extraLength = h.extraLength;
+    entry.header.nameLength = h.nameLength;
+    entry.header.extraLength = h.extraLength;
     AppendCentralDir(buffer, h);
     buffer += name;
     appendZip64Block(buffer, item);
@@ -161,7 +174,8 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
   endRecord_.diskNumber = endRecord_.startDisk = 0;
   endRecord_.entriesOnDisk = endRecord_.entriesTotal = count16;
   endRecord_.dirSize = dirSize >= kNoValue32 ? kNoValue32 : static_cast<std::uint32_t>(dirSize);
-  endRecord_.dirOffset = static_cast<std::uint64_t>(dirStart) >= kNoValue32 ? kNoValue32 : static_cast<std::uint32_t>(dirStart);
+  const auto storedStart = static_cast<std::uint64_t>(dirStart - offsetBase_);
+  endRecord_.dirOffset = storedStart >= kNoValue32 ? kNoValue32 : static_cast<std::uint32_t>(storedStart);
   const std::size_t commentLength = std::min<std::size_t>(comment_.size(), 0xFFFF);
   endRecord_.commentLength = static_cast<std::uint16_t>(commentLength);
 
@@ -172,10 +186,10 @@ void TArcDirManager::SaveDir(bool rewrite, TStream* stream) {
     zip64End_ = TArcZip64CentralDirEnd{};
     zip64End_.entriesOnDisk = zip64End_.entriesTotal = count;
     zip64End_.dirSize = dirSize;
-    zip64End_.dirOffset = static_cast<std::uint64_t>(dirStart);
+    zip64End_.dirOffset = storedStart;
     AppendZip64End(tail, zip64End_);
     zip64Locator_ = TArcZip64CentralDirEndLocator{};
-    zip64Locator_.endRecordOffset = static_cast<std::uint64_t>(dirEnd);
+    zip64Locator_.endRecordOffset = static_cast<std::uint64_t>(dirEnd - offsetBase_);
     AppendZip64Locator(tail, zip64Locator_);
   }
   AppendCentralDirEnd(tail, endRecord_);

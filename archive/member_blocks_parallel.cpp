@@ -147,8 +147,8 @@ BlockEncodeResult EncodeBlocksInParallel(TStream& source, std::uint64_t size, st
     if (block.stop) break;
     std::uint8_t length[4];
     le::putU32(length, static_cast<std::uint32_t>(block.stored.size()));
-    if (archive.Write(length, 4) != 4 || archive.Write(block.stored.data(), block.stored.size()) != block.stored.size())
-      break;
+    archive.WriteBuffer(length, 4);
+    archive.WriteString(block.stored);
     result.written += 4 + block.stored.size();
     result.read += block.plainSize;
     result.crc = combineCrc(result.crc, block.crc, block.plainSize);

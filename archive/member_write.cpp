@@ -34,8 +34,8 @@ bool TBaseArchiver::InternalCompressFile(TStream& source, TStream& archive, TDir
   const std::int64_t headerPosition = archive.Position();
   const std::string headerBytes = SerializeMemberDataHeader(header);
   const std::uint64_t size = static_cast<std::uint64_t>(source.Size());
-  if (archive.Write(headerBytes.data(), headerBytes.size()) != headerBytes.size())
-    raise(native::kShortSource, {std::to_string(size), "0"});
+  // A write the archive refuses is a write error, never a short source.
+  archive.WriteString(headerBytes);
 
   const BlockCoding coding{algorithm, mode, password.empty() ? -1 : static_cast<int>(crypto), password};
   std::uint64_t written = MemberDataHeader::kSize;
@@ -71,7 +71,8 @@ bool TBaseArchiver::InternalCompressFile(TStream& source, TStream& archive, TDir
     std::uint8_t length[4];
     const auto n = static_cast<std::uint32_t>(block.size());
     for (int i = 0; i < 4; ++i) length[i] = static_cast<std::uint8_t>(n >> (8 * i));
-    if (archive.Write(length, 4) != 4 || archive.Write(block.data(), block.size()) != block.size()) break;
+    archive.WriteBuffer(length, 4);
+    archive.WriteString(block);
     written += 4 + block.size();
     read += want;
     ++header.BlockCount;

@@ -75,7 +75,6 @@ void DecipherName(std::string& name) {
 std::string ReadableName(std::string stored, bool enciphered, bool oem, bool utf8) {
   if (enciphered) DecipherName(stored);
   if (oem) stored = OemToAnsi(stored);
-  if (stored.size() > kMaxNameLength) stored.resize(kMaxNameLength);
   // A UTF-8 name has no two-byte characters of a code page to step over.
   if (utf8) std::replace(stored.begin(), stored.end(), '\\', '/');
   else ForwardSlashes(stored);

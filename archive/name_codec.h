@@ -23,7 +23,7 @@ void EncipherName(std::string& name);
 void DecipherName(std::string& name);
 
 // A name as stored in a directory entry made readable: deciphered when `enciphered`, from the
-// OEM code page when `oem`, cut to 256 bytes, backslashes turned into "/" (every one of them
+// OEM code page when `oem`, backslashes turned into "/" (every one of them
 // in a name flagged `utf8`, else those of single-byte characters).
 std::string ReadableName(std::string stored, bool enciphered, bool oem, bool utf8);
 

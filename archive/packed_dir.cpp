@@ -12,8 +12,18 @@ namespace brenquil {
 TDirItem DirItemFromRecord(const TArcZipCentralDir& header, const std::uint8_t* tail, bool enciphered, bool oem) {
   TDirItem item;
   item.header = header;
-  item.Name = ReadableName(std::string(reinterpret_cast<const char*>(tail), header.nameLength), enciphered, oem,
-                           header.flags & kFlagUtf8Name);
+  const std::string stored(reinterpret_cast<const char*>(tail), header.nameLength);
+  std::string plain = stored;
+  if (enciphered) DecipherName(plain);
+  item.Name = ReadableName(plain, false, oem, header.flags & kFlagUtf8Name);
+  // A name that would not be stored again as it is (backslashes, characters without a place in
+  // the other code page) keeps its stored bytes: the member's local header holds them too.
+  if (item.Name != plain && (oem ? AnsiToOem(item.Name) : item.Name) != plain) {
+    TDirItemExtras& x = item.extras();
+    x.StoredName = stored;
+    x.StoredNameOf = item.Name;
+    x.StoredNameEnciphered = enciphered;
+  }
   const std::uint8_t* extra = tail + header.nameLength;
   std::size_t extraLeft = header.extraLength;
   while (extraLeft >= 4) {
@@ -44,7 +54,7 @@ TDirItem DirItemFromRecord(const TArcZipCentralDir& header, const std::uint8_t* 
   }
   const auto* comment = reinterpret_cast<const char*>(tail + header.nameLength + header.extraLength);
   if (header.commentLength > 0)
-    item.extras().Comment.assign(comment, std::min<std::size_t>(header.commentLength, kMaxNameLength));
+    item.extras().Comment.assign(comment, header.commentLength);
   item.Modified = false;
   item.CompressionMode = 0;
   return item;

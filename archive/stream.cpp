@@ -15,6 +15,16 @@ namespace brenquil {
 EFileError::EFileError(const std::string& verb, const std::string& fileName, const std::string& reason)
     : EStreamError("Cannot " + verb + " file \"" + fileName + "\". " + reason), fileName_(fileName), reason_(reason) {}
 
+namespace {
+std::string writeReason(int error) { return error == ENOSPC ? "no space left on the device" : std::strerror(error); }
+}  // namespace
+
+EFWriteError::EFWriteError(const std::string& fileName, int error)
+    : EFileError(WholeMessage{},
+                 error == ENOSPC ? fileName + ": " + writeReason(error)
+                                 : "Cannot write file \"" + fileName + "\". " + writeReason(error),
+                 fileName, writeReason(error)) {}
+
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   if (count != 0 && Read(buffer, count) != count) throw EReadError();
 }
@@ -122,7 +132,8 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   while (done < count) {
     const ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) throw EFWriteError(fileName_, errno);
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;

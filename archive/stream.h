@@ -34,6 +34,9 @@ class EFileError : public EStreamError {
  public:
   EFileError(const std::string& verb, const std::string& fileName, const std::string& reason);
   const std::string& FileName() const { return fileName_; }
+  struct WholeMessage {};
+  EFileError(WholeMessage, const std::string& message, const std::string& fileName, const std::string& reason)
+      : EStreamError(message), fileName_(fileName), reason_(reason) {}
   const std::string& Reason() const { return reason_; }
 
  private:
@@ -51,6 +54,11 @@ class EFCreateError : public EFileError {
 class EFReadError : public EFileError {
  public:
   EFReadError(const std::string& fileName, const std::string& reason) : EFileError("read", fileName, reason) {}
+};
+// A write the device refused. A full device reads "<name>: no space left on the device".
+class EFWriteError : public EFileError {
+ public:
+  EFWriteError(const std::string& fileName, int error);
 };
 
 enum class SeekOrigin { Beginning, Current, End };
@@ -121,6 +129,7 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
   std::size_t Read(void* buffer, std::size_t count) override;
+  // EFWriteError when the device refuses the bytes (a full disk); never returns short silently.
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   std::int64_t Size() override;

@@ -19,6 +19,14 @@ for name, method in (("standard_deflate", zipfile.ZIP_DEFLATED), ("standard_stor
     with open(f"fuzz/corpus/archive/{name}", "wb") as f:
         f.write(b"\0" + buf.getvalue())
 PY
+# The update sequences: the first four bytes choose the kind of archive, the rest the updates.
+python3 - <<'PY'
+import os, random
+os.makedirs("fuzz/corpus/archive_update", exist_ok=True)
+for maker in range(7):
+    with open(f"fuzz/corpus/archive_update/maker{maker}", "wb") as f:
+        f.write(bytes([0, 0, 0, maker]) + random.Random(maker).randbytes(400))
+PY
 mkdir -p fuzz/corpus/jpeg
 convert -size 8x8 gradient:red-blue fuzz/corpus/jpeg/baseline.jpg
 convert -size 16x8 gradient:red-blue -interlace Plane fuzz/corpus/jpeg/progressive.jpg

@@ -550,15 +550,31 @@ TEST(ArchiveWrite, EveryFailedWriteOfAnAddRestoresTheArchive) {
   }
 }
 
+// A source that ends early the first time it is read (native 34, a member failure).
+class ShortOnceSource : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (!failed_) {
+      failed_ = true;
+      return 0;
+    }
+    return TMemoryStream::Read(buffer, count);
+  }
+
+ private:
+  bool failed_ = false;
+};
+
 TEST(ArchiveWrite, IgnoreDropsAFailingNewMemberAndRetryWritesItAgain) {
   for (const FailureAnswer answer : {FailureAnswer::Ignore, FailureAnswer::Retry}) {
-    FailingStream s(BuildArchive({{"a", "a"}}));
+    TMemoryStream s(BuildArchive({{"a", "a"}}));
     ScriptedDialogs dialogs;
     dialogs.failures = {answer};
     TArchiver a;
     a.OpenArchive(s, false);
-    s.failAt = 3;  // the first block of the new member
-    a.AddFromString("new", "content", 32);
+    ShortOnceSource source(std::string("content"));
+    a.AddFromStream("new", source, 0, 0, 32);
     EXPECT_EQ(dialogs.failureTexts.size(), 1u);
     TArchiver b;
     b.OpenArchive(s, false);

@@ -130,9 +130,9 @@ TEST(HostileArchive, LyingCountsSizesAndOffsetsFailCleanly) {
   }
 }
 
-// Names and entry comments longer than 256 bytes are read in full to stay in step and kept to
-// their first 256 bytes; the member after them still reads.
-TEST(HostileArchive, OverlongNamesAndCommentsAreCutAndTheDirectoryStaysInStep) {
+// Names and entry comments longer than 256 bytes (peers write them) are read and kept in full;
+// the member after them still reads.
+TEST(HostileArchive, OverlongNamesAndCommentsAreKeptWholeAndTheDirectoryStaysInStep) {
   const std::string longName(1000, 'n');
   std::string archive = BuildArchive({{longName, "first"}, {"b", "second"}});
   // Give the first directory entry a 700-byte comment: insert it after the name and fix up the
@@ -147,8 +147,8 @@ TEST(HostileArchive, OverlongNamesAndCommentsAreCutAndTheDirectoryStaysInStep) {
   TArchiver a;
   a.OpenArchive(s, false);
   ASSERT_EQ(a.Count(), 2);
-  EXPECT_EQ(a.Item(0).Name, std::string(256, 'n'));
-  EXPECT_EQ(a.Item(0).extras().Comment, std::string(256, 'c'));
+  EXPECT_EQ(a.Item(0).Name, longName);
+  EXPECT_EQ(a.Item(0).extras().Comment, std::string(700, 'c'));
   EXPECT_EQ(a.Item(1).Name, "b");
   std::string text;
   a.ExtractToString("b", text);

@@ -75,12 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                            "  z.writestr('a.txt', open('a.txt','rb').read())\n"
                            "  with z.open('b.bin', 'w', force_zip64=True) as f: f.write(open('b.bin','rb').read())\"",
                            ""},
+                      // ZIP readers find the end record before other bytes: the directory stays.
                       Peer{"bytes after the end record", "zip", "zip -q -9 out.zip a.txt b.bin && printf junk >> out.zip",
-                           "", true},
+                           ""},
                       Peer{"data descriptors and bytes after the end record", "zip",
-                           "zip -q -fd out.zip a.txt b.bin && printf junk >> out.zip", "", true},
+                           "zip -q -fd out.zip a.txt b.bin && printf junk >> out.zip", ""},
                       Peer{"encrypted, bytes after the end record", "zip",
-                           "zip -q -P s3cret out.zip a.txt b.bin && printf junk >> out.zip", "s3cret", true},
+                           "zip -q -P s3cret out.zip a.txt b.bin && printf junk >> out.zip", "s3cret"},
+                      Peer{"end record cut", "zip", "zip -q -9 out.zip a.txt b.bin && truncate -s -4 out.zip", "",
+                           true},
+                      Peer{"data descriptors, end record cut", "zip",
+                           "zip -q -fd out.zip a.txt b.bin && truncate -s -4 out.zip", "", true},
                       Peer{"comment length beyond the file", "python3",
                            "python3 -c \"import zipfile\nwith zipfile.ZipFile('out.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
                            "  z.comment = b'a comment'\n  z.write('a.txt')\n  z.write('b.bin')\" && "
@@ -145,7 +150,7 @@ TEST(ZipPeerRebuilt, AnAddWritesADirectoryPeersRead) {
   TempFolder dir;
   WriteFile(dir.path("a.txt"), "from zip");
   WriteFile(dir.path("b.bin"), BinaryContent());
-  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && zip -q -fd out.zip a.txt b.bin && printf junk >> out.zip").c_str()),
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && zip -q -fd out.zip a.txt b.bin && truncate -s -4 out.zip").c_str()),
             0);
   {
     TArchiver a;
