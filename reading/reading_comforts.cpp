@@ -83,8 +83,8 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   shortcut(QKeySequence(Qt::Key_F1), "ShortcutsShortcut", [showShortcuts] { showShortcuts(ShortcutList()); });
   shortcut(QKeySequence(Qt::Key_Question), "ShortcutsShortcut2", [showShortcuts] { showShortcuts(ShortcutList()); });
 
-  // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel and Space
-  // where the note is.
+  // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel where the
+  // note is, Space in the note and in the outline.
   qApp->installEventFilter(this);
 
   bookmarksMenu_ = new QMenu(tr("书签"), window);
