@@ -47,6 +47,7 @@ BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, B
   connect(&indexPoll_, &QTimer::timeout, this, Guarded([this] { pollIndex(); }));
   connect(bar_->field(), &QLineEdit::textChanged, this, [this] { typingPause_.start(); });
   bar_->field()->installEventFilter(this);
+  bar_->status()->installEventFilter(this);
   notes_.TxtEdit()->viewport()->installEventFilter(this);
   connect(bar_->results(), &QListView::clicked, this, Guarded([this] { choose(bar_->results()->currentIndex().row()); }));
   connect(bar_->closeButton(), &QToolButton::clicked, this, Guarded([this] { closeBar(); }));
@@ -286,11 +287,16 @@ bool BookSearch::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && indexAfterPaint_) startIndexAfterPaint();
     return false;
   }
-  if (watched != bar_->field()) return false;
-  // The list folded after a hit was chosen opens again at a click in the field or the next key.
+  // The list folded after a hit was chosen opens again at a click in the field or on the
+  // count, or at the next key.
   const auto unfold = [this] {
     if (!bar_->resultsShown() && results_->rowCount() > 0) bar_->showResults(true);
   };
+  if (watched == bar_->status()) {
+    if (event->type() == QEvent::MouseButtonPress) unfold();
+    return false;
+  }
+  if (watched != bar_->field()) return false;
   if (event->type() == QEvent::MouseButtonPress) unfold();
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);

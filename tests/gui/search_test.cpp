@@ -305,7 +305,8 @@ class SearchTest : public QObject {
       std::function<void()> unfold;
     } rows[] = {
         {"a key", [&] { QTest::keyClick(bar->field(), Qt::Key_End); }},
-        {"a click", [&] { QTest::mouseClick(bar->field(), Qt::LeftButton); }},
+        {"a click in the field", [&] { QTest::mouseClick(bar->field(), Qt::LeftButton); }},
+        {"a click on the count", [&] { QTest::mouseClick(bar->status(), Qt::LeftButton); }},
         {"a letter", [&] { QTest::keyClick(bar->field(), Qt::Key_S); }},
     };
     for (const auto& row : rows) {
