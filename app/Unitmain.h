@@ -26,6 +26,7 @@ namespace brenquil {
 class ArchiveDialogs;
 class BookSearch;
 class ReadingComforts;
+class ReadingMenu;
 class TPanel;
 
 class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow, private NoteWindow {
@@ -41,6 +42,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   const NoteView& notes() const { return *notes_; }
   BookSearch& search() const { return *search_; }
   ReadingComforts& reading() const { return *reading_; }
+  ReadingMenu& readingMenu() const { return *readingMenu_; }
   const std::array<QPixmap, 15> ImageList1;  // the buttons' glyphs and the tree's pictures
 
   // ---- start-up, the command line, dropped files, shutdown ----
@@ -102,7 +104,8 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   void ExeLisBJClick(QObject* sender) { skin_->ExeLisBJClick(sender); }
   void ClAllTuClick() { skin_->ClAllTuClick(); }
   void PopupMenuExeBookBPopup() { skin_->PopupMenuExeBookBPopup(); }
-  void LoadInterfaceScheme(const QString& path, TStream* source) override { skin_->LoadInterfaceScheme(path, source); }
+  void LoadInterfaceScheme(const QString& path, TStream* source) { skin_->LoadInterfaceScheme(path, source); }
+  void showBookScheme(TStream* scheme) override { skin_->showBookScheme(scheme); }
   void ExeSaveFNClick() { skin_->ExeSaveFNClick(); }
   void ExeOpenFNClick() { skin_->ExeOpenFNClick(); }
 
@@ -137,6 +140,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   std::unique_ptr<NoteView> notes_;
   std::unique_ptr<BookSearch> search_;
   std::unique_ptr<ReadingComforts> reading_;
+  ReadingMenu* readingMenu_ = nullptr;  // owned by the window as its child
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;

@@ -7,6 +7,7 @@
 #include "app/image_list.h"
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
+#include "reading/reading_menu.h"
 #include "search/book_search.h"
 #include "ui/handler_guard.h"
 
@@ -105,6 +106,10 @@ void TBrenquilExeBook::buildControls() {
   item("ExeShortcuts", tr("快捷键一览\tF1"), [this] {
     services_.dialogs->messageBox(tr("快捷键"), ReadingComforts::ShortcutList());
   });
+
+  // A right click in the note or in the outline: the reading commands.
+  readingMenu_ = new ReadingMenu(this, *notes_, *book_,
+                                 [this](const QString& text) { search_->findText(text); }, *reading_);
 
   panelTxt->OnResize = [this] { PanelTxtResize(); };
   PanelMain->OnResize = [this] { setListWidth(listWidth_); };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <unistd.h>
 
 #include "archive/contained_path.h"
@@ -15,6 +16,16 @@
 #include "ui/wait_cursor.h"
 
 namespace brenquil {
+
+namespace {
+// A web address rather than a file: a scheme of its own ("c:" is a drive), or "www." with no
+// file of that name.
+bool IsWebAddress(const QString& target) {
+  const QUrl url(target);
+  if (url.isValid() && url.scheme().size() > 1 && !url.isLocalFile()) return true;
+  return target.startsWith("www.", Qt::CaseInsensitive) && !QFileInfo::exists(target);
+}
+}  // namespace
 
 QString NoteView::attachmentFolder() const {
   return QString::fromStdString(
@@ -56,6 +67,13 @@ int NoteView::OpenExternalFile(const QString& path) {
     const std::string ext = AsciiUpper(FileExtension(path.toStdString()));
     if (ext == ".ICO") result = services_.shell->viewPicture(path);
     else result = services_.shell->open(path);
+  }
+  const bool web = IsWebAddress(path);
+  // Picking a program from a folder of programs is no way to open a web page: the address is
+  // shown instead, to be copied into a browser.
+  if (web && result <= 32 && result != kShellFileNotFound) {
+    window_.sayWhy(tr("没有能打开网页链接的程序。网址：%1").arg(path));
+    return result;
   }
   if (result <= 32 && result != kShellFileNotFound) result = services_.shell->openWith(path);
   // A link that leads nowhere says so, as the shell itself does for a missing file.

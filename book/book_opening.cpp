@@ -67,7 +67,9 @@ void BookSession::LoadBook() {
     TMemoryStream scheme;
     CKuFN_.ExtractToStream(st.schemeMember(), scheme);
     scheme.SetPosition(0);
-    window_.LoadInterfaceScheme(QString(), &scheme);
+    window_.showBookScheme(&scheme);
+  } else {
+    window_.showBookScheme(nullptr);
   }
 
   if (!st.bookPassword().empty()) {

@@ -33,8 +33,9 @@ class BookWindow {
   virtual ~BookWindow() = default;
   // The password box; "[]" when it is cancelled.
   virtual QString AskPassword(const QString& prompt, const QString& defaultText) = 0;
-  // The book's own look, from a stream holding its scheme archive.
-  virtual void LoadInterfaceScheme(const QString& path, TStream* source) = 0;
+  // The book's own look, from a stream holding its scheme archive; null for a book without
+  // one, which shows the window's own look.
+  virtual void showBookScheme(TStream* scheme) = 0;
   // What the settings line and a single-entry book set.
   virtual void setApplicationTitle(const QString& title) = 0;
   virtual void setListWidth(int width) = 0;

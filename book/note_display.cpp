@@ -90,7 +90,7 @@ std::shared_ptr<const EntryVisibility> NoteView::visibility() const {
   return visibility_;
 }
 
-// The note's own password, asked on every display. A locked entry whose note has none opens
+// The note's own password, asked on every display (see KeepUnlocked). A locked entry whose note has none opens
 // as its branch's password given: the branch would open at a click anyway.
 bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& scrambledPassword) {
   unlocks_.useBook(book_.bookSerial());
@@ -98,6 +98,7 @@ bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& s
     if (entry.locked() && !unlocks_.unlocked(entry.NoteId)) unlocks_.unlock(entry.NoteId);
     return true;
   }
+  if (keepUnlocked_ && unlocks_.unlocked(entry.NoteId)) return true;
   const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + tr("]输入密码"), QString());
   const bool given =
       !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);

@@ -57,8 +57,23 @@ class NoteView : public QObject {
   const std::string& CurrentNoteId() const { return CurrentNoteId_; }
   // What this run has unlocked in the open book: the locked notes and entries whose password
   // was given (a locked entry whose note has none, once shown), and those refused last time.
-  // A note is still asked for its password on every display. Empty for another book.
+  // A note is still asked for its password on every display, except while a KeepUnlocked
+  // lives. Empty for another book.
   const BookUnlocks& unlocks() const;
+  // While one lives, a note this run has unlocked in this book shows without its password
+  // asked again: the book read in order and back and forward pass through what the reader
+  // opened. A click or a link asks as always.
+  class KeepUnlocked {
+   public:
+    explicit KeepUnlocked(NoteView& view) : view_(view), was_(view.keepUnlocked_) { view.keepUnlocked_ = true; }
+    ~KeepUnlocked() { view_.keepUnlocked_ = was_; }
+    KeepUnlocked(const KeepUnlocked&) = delete;
+    KeepUnlocked& operator=(const KeepUnlocked&) = delete;
+
+   private:
+    NoteView& view_;
+    bool was_;
+  };
   // The rule over the open book's table of contents and its unlocks: what every part of the
   // reader may show of a locked entry. Kept until the unlocks or the book change.
   std::shared_ptr<const EntryVisibility> visibility() const;
@@ -138,6 +153,7 @@ class NoteView : public QObject {
   TArchiver CKuFNTem_;
   std::string CurrentNoteId_;
   BookUnlocks unlocks_;
+  bool keepUnlocked_ = false;
   mutable std::shared_ptr<const EntryVisibility> visibility_;
   mutable std::uint64_t visibilityToc_ = 0, visibilityVersion_ = 0;
   bool shownNoteLocked_ = false;

@@ -82,6 +82,7 @@ bool NoteHistory::go(std::size_t to) {
   const Place place = places_[to];
   const QModelIndex entry = book_.tocModel()->indexOfNode(place.node);
   navigating_ = true;
+  const NoteView::KeepUnlocked keep(notes_);  // a place already opened in this run
   const bool shown = notes_.OpenEntry(entry);
   navigating_ = false;
   if (!shown) return false;

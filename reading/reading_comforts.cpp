@@ -48,6 +48,9 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   notice_->setStyleSheet("#NoticeLine { background: rgba(40, 40, 40, 215); color: white; border-radius: 4px;"
                          " padding: 4px 10px; }");
   notice_->hide();
+  // What it says can be copied (an address no program opens), and it stays while pointed at.
+  notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  notice_->installEventFilter(this);
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(kNoticeMs);
   connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
@@ -80,8 +83,8 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   shortcut(QKeySequence(Qt::Key_F1), "ShortcutsShortcut", [showShortcuts] { showShortcuts(ShortcutList()); });
   shortcut(QKeySequence(Qt::Key_Question), "ShortcutsShortcut2", [showShortcuts] { showShortcuts(ShortcutList()); });
 
-  // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel and Space
-  // where the note is.
+  // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel where the
+  // note is, Space in the note and in the outline.
   qApp->installEventFilter(this);
 
   bookmarksMenu_ = new QMenu(tr("书签"), window);
@@ -137,6 +140,8 @@ bool ReadingComforts::stepEntry(bool forward) {
   const TocModel* model = book_.tocModel();
   const int count = model->nodeCount();
   if (!book_.CKuFN().Active() || count == 0) return false;
+  // Reading on passes through the notes this run has opened without asking again.
+  const NoteView::KeepUnlocked keep(notes_);
   const int from = model->nodeOf(book_.ListTree()->currentIndex());
   // Entries behind a password refused in this run are passed over without asking again.
   const auto passable = [&](const NoteNodeData& locked) {
@@ -197,6 +202,11 @@ bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) placeLabels();
     return false;
   }
+  if (watched == notice_) {
+    if (event->type() == QEvent::Enter) noticeTimer_.stop();
+    if (event->type() == QEvent::Leave && notice_->isVisible()) noticeTimer_.start();
+    return false;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -216,7 +226,8 @@ bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::KeyPress: {
-      if (watched != notes_.TxtEdit()) return false;
+      // Space pages the note from the outline too: the tree has no use for it.
+      if (watched != notes_.TxtEdit() && watched != book_.ListTree()) return false;
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() != Qt::Key_Space || (key->modifiers() & ~Qt::ShiftModifier)) return false;
       const bool forward = !(key->modifiers() & Qt::ShiftModifier);
@@ -315,16 +326,21 @@ void ReadingComforts::addBookmark() {
   const NoteNodeData* entry = book_.focusedEntry();
   if (!entry) return;
   for (const Bookmark& b : bookmarks_)
-    if (b.noteId == entry->NoteId) return;
+    if (b.noteId == entry->NoteId) {
+      say(tr("已在书签中：%1").arg(bookmarkTitle(b)));
+      return;
+    }
   // The file outlives this run: a title inside a locked branch is not kept in it.
   const int node = book_.tocModel()->nodeOf(book_.ListTree()->currentIndex());
   const bool keepTitle = node >= 0 && notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node));
   bookmarks_.push_back({entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()});
   if (const std::optional<BookState> state = currentState(); state && BookStateProblem(*state)) {
     bookmarks_.pop_back();  // no room left in the book's state
+    say(tr("书签已满，没有加入。"));
     return;
   }
   saveState();
+  say(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.back())));
 }
 
 void ReadingComforts::removeBookmark(const std::string& noteId) {
@@ -361,7 +377,8 @@ QString ReadingComforts::bookmarkTitle(const Bookmark& bookmark) const {
 // ---- opening at a note ----
 
 bool ReadingComforts::openAt(const QString& noteOrPath) {
-  pendingRestore_.reset();  // a remembered place waiting to be restored gives way
+  // The entry asked for replaces the remembered place; the remembered zoom and dark mode stay.
+  if (pendingRestore_) pendingRestore_->noteId.clear();
   const TocModel* model = book_.tocModel();
   QModelIndex entry = entryOf(noteOrPath.toStdString());
   if (!entry.isValid()) {

@@ -47,6 +47,7 @@ BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, B
   connect(&indexPoll_, &QTimer::timeout, this, Guarded([this] { pollIndex(); }));
   connect(bar_->field(), &QLineEdit::textChanged, this, [this] { typingPause_.start(); });
   bar_->field()->installEventFilter(this);
+  bar_->status()->installEventFilter(this);
   notes_.TxtEdit()->viewport()->installEventFilter(this);
   connect(bar_->results(), &QListView::clicked, this, Guarded([this] { choose(bar_->results()->currentIndex().row()); }));
   connect(bar_->closeButton(), &QToolButton::clicked, this, Guarded([this] { closeBar(); }));
@@ -149,6 +150,13 @@ void BookSearch::openBar() {
   bar_->field()->setFocus();
   bar_->field()->selectAll();
   if (wasHidden && !bar_->field()->text().isEmpty()) runQuery();
+}
+
+void BookSearch::findText(const QString& text) {
+  if (!book_.CKuFN().Active() || text.trimmed().isEmpty()) return;
+  openBar();
+  bar_->field()->setText(text.simplified());
+  runQuery();
 }
 
 void BookSearch::closeBar() {
@@ -279,10 +287,31 @@ bool BookSearch::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && indexAfterPaint_) startIndexAfterPaint();
     return false;
   }
-  if (watched != bar_->field() || event->type() != QEvent::KeyPress) return false;
+  // The list folded after a hit was chosen opens again at a click in the field or on the
+  // count, or at the next key.
+  const auto unfold = [this] {
+    if (!bar_->resultsShown() && results_->rowCount() > 0) bar_->showResults(true);
+  };
+  if (watched == bar_->status()) {
+    if (event->type() == QEvent::MouseButtonPress) unfold();
+    return false;
+  }
+  if (watched != bar_->field()) return false;
+  if (event->type() == QEvent::MouseButtonPress) unfold();
+  if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   switch (key->key()) {
     case Qt::Key_Escape: RunGuarded([this] { closeBar(); }); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F3:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta: break;
+    default: unfold();
+  }
+  switch (key->key()) {
     case Qt::Key_Down: moveSelection(1); return true;
     case Qt::Key_Up: moveSelection(-1); return true;
     case Qt::Key_PageDown: moveSelection(5); return true;
@@ -292,6 +321,8 @@ bool BookSearch::eventFilter(QObject* watched, QEvent* event) {
       RunGuarded([this] {
         if (typingPause_.isActive()) runQuery();
         choose(std::max(0, bar_->results()->currentIndex().row()));
+        // Folded to the bar, so the list hides none of the matches in the note just shown.
+        bar_->showResults(false);
       });
       return true;
     default: return false;

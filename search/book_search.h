@@ -47,6 +47,7 @@ class BookSearch : public QObject {
   // ---- the commands ----
   void openBar();                // Ctrl+F: shows the bar and selects what it holds
   void closeBar();               // Esc: hides it and takes the marks off the note
+  void findText(const QString& text);  // the bar opened on `text`, searched at once
   void runQuery();               // searches what the field holds now, without the typing pause
   void choose(int row);          // shows the hit's note, as a click on its entry does
   void stepHit(bool forward);    // F3 / Shift+F3

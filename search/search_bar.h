@@ -36,6 +36,7 @@ class SearchBar : public QFrame {
   void setDark(bool dark);
   // The list of hits open (when it has rows) or closed.
   void showResults(bool show);
+  bool resultsShown() const { return resultsShown_; }
   void setNotice(const QString& text, const QString& details);
   // Places the bar and sizes the list to its rows.
   void place();

@@ -7,6 +7,7 @@ namespace brenquil {
 
 namespace {
 constexpr int kPad = 6;
+constexpr qsizetype kContextAfter = 12;  // characters after a match that must show with it
 
 // The colour of matched text's background: the accent, light enough for dark text on it, or
 // dark enough for light text in the dark mode.
@@ -51,6 +52,28 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+QString SearchResultDelegate::FitSnippet(const QString& snippet, const QFontMetrics& metrics, int room) {
+  const qsizetype markAt = snippet.indexOf(SearchResultsModel::kMarkStart);
+  if (markAt < 0) return snippet;
+  qsizetype markEnd = snippet.indexOf(SearchResultsModel::kMarkEnd, markAt);
+  if (markEnd < 0) markEnd = snippet.size();
+  const auto plain = [](QString text) {
+    text.remove(SearchResultsModel::kMarkStart);
+    text.remove(SearchResultsModel::kMarkEnd);
+    return text;
+  };
+  const QString before = snippet.left(markAt);  // no marks before the first
+  const QString match = plain(snippet.mid(markAt, markEnd - markAt));
+  const QString after = plain(snippet.mid(markEnd)).left(kContextAfter);
+  if (metrics.horizontalAdvance(before + match + after) <= room) return snippet;
+  const QString ellipsis(QChar(0x2026));
+  const int left = room - metrics.horizontalAdvance(ellipsis + match + after);
+  qsizetype keep = 0;
+  while (keep < before.size() && metrics.horizontalAdvance(before.right(keep + 1)) <= left) ++keep;
+  if (keep > 0 && keep < before.size() && before[before.size() - keep].isLowSurrogate()) --keep;
+  return ellipsis + snippet.mid(markAt - keep);
+}
+
 QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const QFontMetrics fm(option.font);
   return {option.rect.width(), 3 * fm.height() + 2 * kPad + 2};
@@ -89,7 +112,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                     fm.elidedText(path.isEmpty() ? tr("（顶层）") : path, Qt::ElideMiddle, area.width()));
 
   // The snippet, piece by piece: marked pieces on the accent's tint, cut at the row's end.
-  const QString snippet = index.data(SearchResultsModel::SnippetRole).toString();
+  const QString snippet = FitSnippet(index.data(SearchResultsModel::SnippetRole).toString(), fm, area.width());
   int x = area.left();
   const int y = area.top() + 2 * line;
   bool marked = false;

@@ -5,6 +5,7 @@
 // search with thousands of hits makes only the dozen the list shows.
 #include <QAbstractListModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
@@ -55,6 +56,10 @@ class SearchResultDelegate : public QStyledItemDelegate {
   // Light text on a dark list, for the dark reading mode.
   void setDark(bool dark) { dark_ = dark; }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The snippet as a row `room` pixels wide shows it: when its first match would not fit with
+  // a little of what follows it, the text before the match is cut to what fits, behind an
+  // ellipsis, so the match shows with context on both sides. Marks are kept.
+  static QString FitSnippet(const QString& snippet, const QFontMetrics& metrics, int room);
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:

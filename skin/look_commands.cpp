@@ -22,6 +22,7 @@ void SkinFrame::changeFramePicture(const FramePart& part) {
   picture->Hint = *path;
   // While dark, the chosen picture shows at once and stays in the scheme beneath.
   if (beneath_) setSchemePicture(part, image);
+  lookChosen();
 }
 
 void SkinFrame::ExeTWClick(QObject* sender) {
@@ -35,6 +36,7 @@ void SkinFrame::ExeTWClick(QObject* sender) {
   if (value < 0 || !part || value < part->sizeMinimum) return;
   setSize(*part, value);
   if (beneath_) setSchemeSize(*part, value);  // while dark, in the scheme beneath too
+  lookChosen();
   AlignControls(window_);
 }
 
@@ -49,11 +51,13 @@ void SkinFrame::ExeLisBJClick(QObject* sender) {
   const QImage picture = LoadPictureFile(*path, PictureKind::Jpeg);
   item->Hint = *path;
   showPicture(*part, picture);  // the scheme's text-background bytes stay as they are
+  lookChosen();
 }
 
 // Sizes and the pictures' source files stay, so a scheme saved afterwards still holds them.
 // While dark, the frame pictures cleared are those of the scheme beneath.
 void SkinFrame::ClAllTuClick() {
+  lookChosen();
   for (const FramePart& part : FrameParts())
     if (part.kind == PartKind::Picture || part.kind == PartKind::Icon) setSchemePicture(part, QImage());
   textBackground_.SetSize(0);

@@ -59,6 +59,7 @@ void SkinFrame::LoadInterfaceScheme(const QString& path, TStream* source) {
     return;
   }
   HoldWhileInScope busy(schemeArchiveBusy_);
+  if (!path.isEmpty()) lookChosen();
   if (CKuFNTem_.Active()) CKuFNTem_.CloseArchive();
   CKuFNTem_.TempDir = schemeFolder_.toStdString();
   CKuFNTem_.BaseDir = schemeFolder_.toStdString();
@@ -95,6 +96,36 @@ void SkinFrame::LoadInterfaceScheme(const QString& path, TStream* source) {
     CKuFNTem_.ExtractToStream(member, bytes);
     setSchemePicture(part, DecodeSchemePicture(bytes.DataString(), member));
   }
+}
+
+SkinFrame::OwnLook SkinFrame::ownLook() const {
+  return {beneath_ ? *beneath_ : currentLook(), textBackground_.DataString(), listBackground_, textBackgroundPicture_};
+}
+
+void SkinFrame::showOwnLook(const OwnLook& look) {
+  // The dark frame goes and comes back over it, with the icon the look brings.
+  const bool wasDark = dark();
+  if (wasDark) setDark(false);
+  showLook(look.frame);
+  textBackground_.SetSize(0);
+  textBackground_.Write(look.textBackgroundBytes.data(), look.textBackgroundBytes.size());
+  for (const FramePart& part : FrameParts()) {
+    if (part.kind == PartKind::ListBackground) showPicture(part, look.listBackground);
+    if (part.kind == PartKind::TextBackground) showPicture(part, look.textBackground);
+  }
+  if (wasDark) setDark(true);
+}
+
+void SkinFrame::showBookScheme(TStream* scheme) {
+  // Each book starts from the window's own look: a scheme never removes a picture, so the
+  // last book's would stay where this one's has none.
+  if (ownLook_) showOwnLook(*ownLook_);
+  if (!scheme) {
+    ownLook_.reset();
+    return;
+  }
+  if (!ownLook_) ownLook_ = ownLook();
+  LoadInterfaceScheme(QString(), scheme);
 }
 
 void SkinFrame::ExeSaveFNClick() {

@@ -220,8 +220,14 @@ void SkinFrame::setSize(const FramePart& part, int value) {
 
 void SkinFrame::showPicture(const FramePart& part, const QImage& picture) {
   switch (part.kind) {
-    case PartKind::ListBackground: host_.setListBackground(picture); break;
-    case PartKind::TextBackground: host_.setTextBackground(picture); break;
+    case PartKind::ListBackground:
+      listBackground_ = picture;
+      host_.setListBackground(picture);
+      break;
+    case PartKind::TextBackground:
+      textBackgroundPicture_ = picture;
+      host_.setTextBackground(picture);
+      break;
     default: static_cast<TImage*>(control(part))->setPicture(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
   if (part.name && std::string_view(part.name) == kAccentPart) emit accentChanged();

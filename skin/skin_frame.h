@@ -110,6 +110,11 @@ class SkinFrame : public QObject {
 
   // ---- scheme files ----
   void LoadInterfaceScheme(const QString& path, TStream* source);
+  // A book's own look, from a stream holding its scheme archive, shown over the window's own
+  // look; null for a book without one, which gets the window's own look back. The window's own
+  // look is what it showed before the first book's scheme: the built-in look, the default
+  // scheme, or what the reader chose since (a scheme file, a picture, a size).
+  void showBookScheme(TStream* scheme);
   void ExeSaveFNClick();
   void ExeOpenFNClick();
 
@@ -145,6 +150,16 @@ class SkinFrame : public QObject {
     bool lightGlyphs = false;
   };
   FrameLook currentLook() const;
+  // The window's own look while a book's scheme covers it.
+  struct OwnLook {
+    FrameLook frame;
+    std::string textBackgroundBytes;
+    QImage listBackground, textBackground;
+  };
+  OwnLook ownLook() const;
+  void showOwnLook(const OwnLook& look);
+  // The reader chose a look: it is the window's own from now on.
+  void lookChosen() { ownLook_.reset(); }
   FrameLook builtinLook(bool dark) const;
   void showLook(const FrameLook& look);
   // A button's picture in the ink of the look shown.
@@ -160,6 +175,8 @@ class SkinFrame : public QObject {
   QPixmap logo_;
   bool lightGlyphs_ = false;
   std::optional<FrameLook> beneath_;  // while dark: the scheme the dark frame covers
+  std::optional<OwnLook> ownLook_;    // while a book's scheme is shown
+  QImage listBackground_, textBackgroundPicture_;  // the backgrounds shown
   std::unique_ptr<QObject> darkDialogs_;  // while dark: gives each dialog shown the dark colours
   std::vector<QWidget*> controls_;  // by the index of the part in FrameParts(); null for the backgrounds
   QMenu* menu_ = nullptr;

@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
     <name>QObject</name>
@@ -19,7 +20,7 @@
     </message>
     <message>
         <source>本书的搜索索引无法使用，改为逐篇查找。</source>
-        <translation>This book's search index cannot be used; searching note by note instead.</translation>
+        <translation>This book&apos;s search index cannot be used; searching note by note instead.</translation>
     </message>
     <message>
         <source>没有找到</source>
@@ -27,7 +28,10 @@
     </message>
     <message numerus="yes">
         <source>%n 篇</source>
-        <translation><numerusform>%n note</numerusform><numerusform>%n notes</numerusform></translation>
+        <translation>
+            <numerusform>%n note</numerusform>
+            <numerusform>%n notes</numerusform>
+        </translation>
     </message>
     <message>
         <source>（已读 %1）</source>
@@ -53,7 +57,7 @@
     <name>brenquil::NoteView</name>
     <message>
         <source>找不到“%1”：没有这个文件、文件夹或网址。</source>
-        <translation>Cannot find "%1": no such file, folder or address.</translation>
+        <translation>Cannot find &quot;%1&quot;: no such file, folder or address.</translation>
     </message>
     <message>
         <source>没有能打开它的程序：%1</source>
@@ -71,6 +75,10 @@
         <source>密码不对，笔记没有显示。</source>
         <translation>Wrong password: the note was not shown.</translation>
     </message>
+    <message>
+        <source>没有能打开网页链接的程序。网址：%1</source>
+        <translation>No program opens web links. The address: %1</translation>
+    </message>
 </context>
 <context>
     <name>brenquil::ReadingComforts</name>
@@ -79,8 +87,8 @@
         <translation>Keyboard shortcuts</translation>
     </message>
     <message>
-        <source>&lt;p style='font-size:16pt'&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
-        <translation>&lt;p style='font-size:16pt'&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
+        <source>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
+        <translation>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>书签</source>
@@ -168,7 +176,73 @@
     </message>
     <message numerus="yes">
         <source>已导出 %n 篇笔记：%1</source>
-        <translation><numerusform>Exported %n note to %1</numerusform><numerusform>Exported %n notes to %1</numerusform></translation>
+        <translation>
+            <numerusform>Exported %n note to %1</numerusform>
+            <numerusform>Exported %n notes to %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已在书签中：%1</source>
+        <translation>Already bookmarked: %1</translation>
+    </message>
+    <message>
+        <source>书签已满，没有加入。</source>
+        <translation>No room for more bookmarks; not added.</translation>
+    </message>
+    <message>
+        <source>已加入书签：%1</source>
+        <translation>Bookmarked: %1</translation>
+    </message>
+    <message>
+        <source>（加锁的笔记）</source>
+        <translation>(locked note)</translation>
+    </message>
+</context>
+<context>
+    <name>brenquil::ReadingMenu</name>
+    <message>
+        <source>复制	Ctrl+C</source>
+        <translation>Copy	Ctrl+C</translation>
+    </message>
+    <message>
+        <source>在全书中查找选中的文字</source>
+        <translation>Find the selection in the book</translation>
+    </message>
+    <message>
+        <source>加入书签	Ctrl+D</source>
+        <translation>Add a bookmark	Ctrl+D</translation>
+    </message>
+    <message>
+        <source>导出为 PDF…</source>
+        <translation>Export to PDF…</translation>
+    </message>
+    <message>
+        <source>导出本篇及下级为 PDF…</source>
+        <translation>Export to PDF with the branch below…</translation>
+    </message>
+    <message>
+        <source>放大	Ctrl+加号</source>
+        <translation>Zoom in	Ctrl+Plus</translation>
+    </message>
+    <message>
+        <source>缩小	Ctrl+减号</source>
+        <translation>Zoom out	Ctrl+Minus</translation>
+    </message>
+    <message>
+        <source>原大	Ctrl+0</source>
+        <translation>Actual size	Ctrl+0</translation>
+    </message>
+    <message>
+        <source>夜间阅读	Ctrl+Shift+D</source>
+        <translation>Dark reading mode	Ctrl+Shift+D</translation>
+    </message>
+    <message>
+        <source>后退	Alt+←</source>
+        <translation>Back	Alt+←</translation>
+    </message>
+    <message>
+        <source>前进	Alt+→</source>
+        <translation>Forward	Alt+→</translation>
     </message>
 </context>
 <context>
@@ -209,7 +283,7 @@
     </message>
     <message>
         <source>设置上侧左图宽度</source>
-        <translation>Set the top left picture's width</translation>
+        <translation>Set the top left picture&apos;s width</translation>
     </message>
     <message>
         <source>改变上侧中图</source>
@@ -221,11 +295,11 @@
     </message>
     <message>
         <source>设置上侧右图宽度</source>
-        <translation>Set the top right picture's width</translation>
+        <translation>Set the top right picture&apos;s width</translation>
     </message>
     <message>
         <source>设置上侧整体高度</source>
-        <translation>Set the top side's height</translation>
+        <translation>Set the top side&apos;s height</translation>
     </message>
     <message>
         <source>改变下侧左图</source>
@@ -233,7 +307,7 @@
     </message>
     <message>
         <source>设置下侧左图宽度</source>
-        <translation>Set the bottom left picture's width</translation>
+        <translation>Set the bottom left picture&apos;s width</translation>
     </message>
     <message>
         <source>改变下侧中图</source>
@@ -245,11 +319,11 @@
     </message>
     <message>
         <source>设置下侧右图宽度</source>
-        <translation>Set the bottom right picture's width</translation>
+        <translation>Set the bottom right picture&apos;s width</translation>
     </message>
     <message>
         <source>设置下侧整体高度</source>
-        <translation>Set the bottom side's height</translation>
+        <translation>Set the bottom side&apos;s height</translation>
     </message>
     <message>
         <source>改变左侧上图</source>
@@ -257,7 +331,7 @@
     </message>
     <message>
         <source>设置左侧上图高度</source>
-        <translation>Set the left upper picture's height</translation>
+        <translation>Set the left upper picture&apos;s height</translation>
     </message>
     <message>
         <source>改变左侧中图</source>
@@ -269,11 +343,11 @@
     </message>
     <message>
         <source>设置左侧下图高度</source>
-        <translation>Set the left lower picture's height</translation>
+        <translation>Set the left lower picture&apos;s height</translation>
     </message>
     <message>
         <source>设置左侧整体宽度</source>
-        <translation>Set the left side's width</translation>
+        <translation>Set the left side&apos;s width</translation>
     </message>
     <message>
         <source>改变右侧上图</source>
@@ -281,7 +355,7 @@
     </message>
     <message>
         <source>设置右侧上图高度</source>
-        <translation>Set the right upper picture's height</translation>
+        <translation>Set the right upper picture&apos;s height</translation>
     </message>
     <message>
         <source>改变右侧中图</source>
@@ -293,11 +367,11 @@
     </message>
     <message>
         <source>设置右侧下图高度</source>
-        <translation>Set the right lower picture's height</translation>
+        <translation>Set the right lower picture&apos;s height</translation>
     </message>
     <message>
         <source>设置右侧整体宽度</source>
-        <translation>Set the right side's width</translation>
+        <translation>Set the right side&apos;s width</translation>
     </message>
     <message>
         <source>改变列表背景图</source>

@@ -769,6 +769,57 @@ class FrameTest : public QObject {
       QCOMPARE(back->y(), forward->y());
     }
   }
+
+  // A book's own look covers the window's; the next book without one gives the window's own
+  // look back (the built-in look, or a scheme the reader opened), in the dark mode too, and a
+  // second book with a scheme starts from the window's look, not the first book's.
+  void aBookWithoutASchemeGetsTheWindowsOwnLookBack() {
+    const auto book = [](const std::string& scheme) {
+      std::map<std::string, std::string> files = {{"toc.txt", "A = a.md\n"}, {"a.md", "A note.\n"}};
+      files["book.ini"] = "[Book]\nTitle=Look\n" + std::string(scheme.empty() ? "" : "Scheme=look.fce\n");
+      if (!scheme.empty()) files["look.fce"] = scheme;
+      return BuildBookBytes(files);
+    };
+    const struct {
+      const char* name;
+      bool ownScheme;  // the reader opened a scheme file before the books
+      bool dark;
+    } rows[] = {
+        {"the built-in look", false, false},
+        {"a scheme the reader opened", true, false},
+        {"the built-in look, dark", false, true},
+    };
+    for (const auto& row : rows) {
+      Reader r;
+      auto& w = r.start();
+      if (row.ownScheme) {
+        w.LoadInterfaceScheme(r.writeFile("own.fce", Scheme(60, {{"ExeTC", Jpeg(Qt::darkGreen)}})), nullptr);
+        w.resize(w.size() + QSize(1, 0));  // a scheme is laid out at the next resize
+      }
+      if (row.dark) w.reading().setDark(true);
+      w.reading().setDark(false);
+      const LookShown own = Shown(w);
+      if (row.dark) w.reading().setDark(true);
+      const QString red = r.writeFile("red.bbg", book(Scheme(90, {{"ExeTC", Jpeg(Qt::red)}, {"ExeBC", Jpeg(Qt::red)}})));
+      const QString blue = r.writeFile("blue.bbg", book(Scheme(70, {{"ExeTC", Jpeg(Qt::blue)}})));
+      const QString none = r.writeFile("none.bbg", book({}));
+
+      w.OpenLibraryFile(red);
+      w.reading().setDark(false);
+      const LookShown redLook = Shown(w);
+      QVERIFY2(!(redLook == own), row.name);
+      if (row.dark) w.reading().setDark(true);
+      w.OpenLibraryFile(none);
+      w.reading().setDark(false);
+      QVERIFY2(Shown(w) == own, row.name);
+      // The bottom picture the red book brought is not left under the blue book's scheme.
+      w.OpenLibraryFile(red);
+      w.OpenLibraryFile(blue);
+      QVERIFY2(Shown(w).pictures[6] == own.pictures[6], row.name);  // ImageBottomC
+      w.OpenLibraryFile(none);
+      QVERIFY2(Shown(w) == own, row.name);
+    }
+  }
 };
 
 BRENQUIL_GUI_TEST_MAIN(FrameTest)

@@ -15,6 +15,11 @@
 #include "reading/core/dark_colours.h"
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
+#include "reading/reading_menu.h"
+#include "search/book_search.h"
+#include "search/search_bar.h"
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include "richview/rich_view_edit.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
@@ -327,14 +332,30 @@ class ReadingTest : public QObject {
       QVERIFY(r.dialogs.messages.isEmpty());  // nothing modal
       r.window.reset();
     }
-    // A web link that no program opens, not even one picked in the open-with dialog.
-    for (const bool picked : {true, false}) {
+    // A link no program opens: a web address says so with the address to copy, and offers no
+    // program picker; a file may still be opened with a program the reader picks.
+    const struct {
+      const char* link;
+      int openWithResult;
+      int pickerShown;
+      const char* said;  // in the notice line; null: nothing said
+    } links[] = {
+        {"@03$https://example.org/", kShellOk, 0, "https://example.org/"},
+        {"@03$www.example.org", kShellOk, 0, "www.example.org"},
+        {"@03$/tmp/report.odt", kShellOk, 1, nullptr},
+        {"@03$/tmp/report.odt", kShellNoAssociation, 1, "/tmp/report.odt"},
+    };
+    for (const auto& link : links) {
       r.shell.result = kShellNoAssociation;
-      r.shell.openWithResult = picked ? kShellOk : kShellNoAssociation;
+      r.shell.openWithResult = link.openWithResult;
+      r.shell.openedWith.clear();
       auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
-      w.FollowLink("@03$https://example.org/");
-      QCOMPARE(w.reading().noticeLine()->isVisible(), !picked);
-      if (!picked) QVERIFY(w.reading().noticeLine()->text().contains("https://example.org/"));
+      w.FollowLink(link.link);
+      QVERIFY2(r.shell.openedWith.size() == link.pickerShown, link.link);
+      QVERIFY2(w.reading().noticeLine()->isVisible() == (link.said != nullptr), link.link);
+      if (link.said) QVERIFY2(w.reading().noticeLine()->text().contains(link.said), link.link);
+      if (link.pickerShown == 0)
+        QVERIFY(w.reading().noticeLine()->textInteractionFlags() & Qt::TextSelectableByMouse);  // to be copied
       QVERIFY(r.dialogs.errors.isEmpty());
       r.window.reset();
     }
@@ -394,6 +415,137 @@ class ReadingTest : public QObject {
     QVERIFY(bytes.contains("/URI"));
     QVERIFY(bytes.contains("https://example.org/more"));
     QVERIFY(!bytes.contains("start.md"));
+  }
+
+  // Ctrl+D says what it did; Space pages the note from the outline as from the note; reading
+  // back onto a locked note opened in this run does not ask its password again.
+  void bookmarksSpaceAndTheNotesOpenedInThisRun() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
+    ClickNode(w, 1);
+    const struct {
+      const char* name;
+      const char* said;
+    } presses[] = {{"a new bookmark", "已加入书签"}, {"the same again", "已在书签中"}};
+    for (const auto& press : presses) {
+      Key(w, Qt::Key_D, Qt::ControlModifier);
+      QVERIFY2(w.reading().noticeLine()->isVisible(), press.name);
+      QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8(press.said)), press.name);
+      QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8("长文 Long")), press.name);
+    }
+    QCOMPARE(BookmarkTitles(w).size(), 1);
+
+    w.book().ListTree()->setFocus();
+    QTest::keyClick(w.book().ListTree(), Qt::Key_Space);
+    QVERIFY(Scroll(w) > 0);
+    QCOMPARE(CurrentNode(w), 1);
+    QTest::keyClick(w.book().ListTree(), Qt::Key_Space, Qt::ShiftModifier);
+    QCOMPARE(Scroll(w), 0);
+
+    r.dialogs.inputAnswers = {QString("secret")};
+    ClickNode(w, 3);  // the locked note, opened with its password
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+    QTest::keyClick(w.notes().TxtEdit(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(CurrentNode(w), 4);
+    w.notes().TxtEdit()->setFocus();
+    QTest::keyClick(w.notes().TxtEdit(), Qt::Key_Space, Qt::ShiftModifier);  // back onto it
+    QCOMPARE(CurrentNode(w), 3);
+    QVERIFY(test::NoteText(w).contains("Locked text"));
+    Key(w, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(CurrentNode(w), 4);
+    Key(w, Qt::Key_Left, Qt::AltModifier);  // and by history
+    QCOMPARE(CurrentNode(w), 3);
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(1));
+    ClickNode(w, 0);
+    r.dialogs.inputAnswers = {std::nullopt};
+    ClickNode(w, 3);  // a click asks, as it always does
+    QCOMPARE(r.dialogs.inputs.size(), std::size_t(2));
+  }
+
+  // --note chooses the entry only: the zoom and dark mode the book was left in stay, and are
+  // written back as they were.
+  void openingAtANoteKeepsTheRememberedZoomAndDarkMode() {
+    Reader r;
+    const std::string book = BuildBookBytes(Source());
+    {
+      auto& w = r.start(book);
+      w.reading().setZoom(150);
+      Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+      r.window.reset();
+    }
+    const struct {
+      QStringList arguments;
+      int node;
+    } starts[] = {{{"--note", QString::fromUtf8("结尾 Last")}, 5}, {{}, 5}};
+    for (const auto& start : starts) {
+      auto& w = r.start(book, start.arguments);
+      QTRY_COMPARE(w.reading().zoom(), 150);
+      QTRY_VERIFY(w.reading().dark());
+      QCOMPARE(CurrentNode(w), start.node);
+      r.window.reset();
+    }
+  }
+
+  // A right click in the note or in the outline opens the reading commands; a right press on
+  // the selected text keeps it for Copy and Find.
+  void theNoteAndTheOutlineHaveTheReadingMenu() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
+    ClickNode(w, 5);
+    RichViewEdit* note = w.notes().TxtEdit();
+    QMenu* menu = w.readingMenu().menu();
+    QStringList names;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) names << a->objectName();
+    QCOMPARE(names, (QStringList{"ReadCopy", "ReadFindSelection", "ReadBookmark", "ReadExportPdf", "ReadExportBranchPdf",
+                                 "ReadZoomIn", "ReadZoomOut", "ReadZoomReset", "ReadDark", "ReadBack", "ReadForward"}));
+    const auto action = [menu](const char* name) { return menu->findChild<QAction*>(name); };
+
+    QTextCursor word(note->document());
+    word.setPosition(note->toPlainText().indexOf("last"));
+    word.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    note->setTextCursor(word);
+    const QPoint onWord = note->cursorRect(word).center() - QPoint(4, 0);
+    const struct {
+      const char* name;
+      QWidget* where;
+      QPoint at;
+      bool selectionKept;
+    } clicks[] = {
+        {"on the selection", note->viewport(), onWord, true},
+        {"in the outline", w.book().ListTree()->viewport(), QPoint(20, 8), true},
+        {"elsewhere in the note", note->viewport(), QPoint(note->viewport()->width() - 5, note->viewport()->height() - 5), false},
+    };
+    for (const auto& click : clicks) {
+      menu->hide();
+      note->setTextCursor(word);
+      // As the window system does: the press, then the request for a context menu.
+      QTest::mousePress(click.where, Qt::RightButton, {}, click.at);
+      QContextMenuEvent request(QContextMenuEvent::Mouse, click.at, click.where->mapToGlobal(click.at));
+      QApplication::sendEvent(click.where, &request);
+      QTest::mouseRelease(click.where, Qt::RightButton, {}, click.at);
+      QTRY_VERIFY2(menu->isVisible(), click.name);
+      QVERIFY2(note->textCursor().hasSelection() == click.selectionKept, click.name);
+      QVERIFY2(action("ReadCopy")->isEnabled() == click.selectionKept, click.name);
+      QVERIFY2(action("ReadBack")->isEnabled(), click.name);
+      QVERIFY2(!action("ReadForward")->isEnabled(), click.name);
+    }
+    menu->hide();
+    note->setTextCursor(word);
+    w.readingMenu().popup(note->mapToGlobal(onWord));
+    action("ReadFindSelection")->trigger();
+    QCOMPARE(w.search().bar()->field()->text(), QString("last"));
+    QVERIFY(w.search().bar()->isVisible());
+    action("ReadZoomIn")->trigger();
+    QCOMPARE(w.reading().zoom(), 110);
+    action("ReadDark")->trigger();
+    QVERIFY(w.reading().dark());
+    action("ReadBookmark")->trigger();
+    QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8("结尾 Last")), qPrintable(w.reading().noticeLine()->text()));
+    action("ReadBack")->trigger();
+    QCOMPARE(CurrentNode(w), 0);
+    // The title's menu stays the frame's own.
+    QVERIFY(!w.skin().PopupMenuExeBookB()->actions().contains(action("ReadCopy")));
   }
 
   void f1ListsTheShortcuts() {

@@ -1,10 +1,13 @@
 // Finding things in the window: the search bar over a small Chinese and English book built with
 // its index, without one (built while the reader runs) and with a damaged one; choosing a hit,
 // the marks in the note, locked notes and branches, and the filter over the tree.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QToolButton>
+#include <functional>
 #include <QTest>
 #include <QTreeView>
 
@@ -287,6 +290,71 @@ class SearchTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!s.searcher()->building(), 20000);
     QTRY_COMPARE(s.results()->rowCount(), 400);  // the poll searched again when the index was ready
     QCOMPARE(s.bar()->status()->text(), QString::fromUtf8("400 篇"));
+  }
+
+  // Enter folds the list to the bar (the count, ▲ ▼), so it hides none of the matches in the
+  // note; the next key or a click in the field unfolds it.
+  void theListFoldsAfterEnterAndUnfoldsOnTheNextKeyOrClick() {
+    Reader r;
+    auto& w = r.start(Book(IndexKind::Built));
+    Search(w, "root");
+    SearchBar* bar = w.search().bar();
+    QVERIFY(bar->results()->isVisible());
+    const struct {
+      const char* name;
+      std::function<void()> unfold;
+    } rows[] = {
+        {"a key", [&] { QTest::keyClick(bar->field(), Qt::Key_End); }},
+        {"a click in the field", [&] { QTest::mouseClick(bar->field(), Qt::LeftButton); }},
+        {"a click on the count", [&] { QTest::mouseClick(bar->status(), Qt::LeftButton); }},
+        {"a letter", [&] { QTest::keyClick(bar->field(), Qt::Key_S); }},
+    };
+    for (const auto& row : rows) {
+      QTest::keyClick(bar->field(), Qt::Key_Return);
+      QVERIFY2(!bar->results()->isVisible(), row.name);
+      QVERIFY2(bar->status()->isVisible() && bar->nextButton()->isVisible() && bar->previousButton()->isVisible(), row.name);
+      QVERIFY2(bar->geometry().bottom() < w.notes().TxtEdit()->height() / 4, row.name);
+      QVERIFY2(w.search().highlights().count() > 0, row.name);
+      row.unfold();
+      QTRY_VERIFY2(bar->results()->isVisible(), row.name);
+    }
+  }
+
+  // A snippet shows its match with context on both sides, however narrow its row: the text
+  // before the match is cut, not the match.
+  void aSnippetShowsItsMatchWithContextOnBothSides() {
+    const QString mark = QString(SearchResultsModel::kMarkStart), end = QString(SearchResultsModel::kMarkEnd);
+    const QFontMetrics metrics(QApplication::font());
+    const int x = metrics.horizontalAdvance('x');
+    const struct {
+      const char* name;
+      QString snippet;
+      int roomChars;
+      bool cut;
+    } rows[] = {
+        {"fits", "a " + mark + "zanzibar" + end + " b", 40, false},
+        {"match at the end of a long line",
+         "The last note holds a long story of travels and trade, and finally " + mark + "zanzibar" + end + " at last.", 30,
+         true},
+        {"match as the text's last word", "The last note holds a long story of travels ending in " + mark + "zanzibar" + end, 25,
+         true},
+        {"Chinese before the match", QString::fromUtf8("最后一篇笔记讲了一个很长的旅行故事，终于到了") + mark + "zanzibar" + end + QString::fromUtf8("。然后回家。"),
+         24, true},
+        {"two matches", "Long words before the first " + mark + "zanzibar" + end + " and the second " + mark + "zanzibar" + end, 26, true},
+    };
+    for (const auto& row : rows) {
+      const int room = row.roomChars * x;
+      const QString fitted = SearchResultDelegate::FitSnippet(row.snippet, metrics, room);
+      QVERIFY2(fitted.startsWith(QChar(0x2026)) == row.cut, row.name);
+      const qsizetype at = fitted.indexOf(mark);
+      QVERIFY2(at > (row.cut ? 1 : 0), row.name);  // something before the match
+      QString plain = fitted;
+      plain.remove(mark).remove(end);
+      const qsizetype matchEnd = plain.indexOf("zanzibar") + 8;
+      QVERIFY2(metrics.horizontalAdvance(plain.left(matchEnd)) <= room, row.name);  // the match shows whole
+      const qsizetype after = std::min<qsizetype>(plain.size(), matchEnd + 3);
+      QVERIFY2(metrics.horizontalAdvance(plain.left(after)) <= room, row.name);  // and what follows it
+    }
   }
 
   void snippetsAreMadeForTheRowsOnScreenOnly() {

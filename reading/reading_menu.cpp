@@ -1,0 +1,92 @@
+#include "reading/reading_menu.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include "book/book_session.h"
+#include "book/note_view.h"
+#include "reading/note_history.h"
+#include "richview/rich_view_edit.h"
+#include "reading/reading_comforts.h"
+#include "ui/handler_guard.h"
+
+namespace brenquil {
+
+ReadingMenu::ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, FindText findText,
+                         ReadingComforts& reading)
+    : QObject(window), note_(notes.TxtEdit()), outline_(book.ListTree()), findText_(std::move(findText)),
+      reading_(reading) {
+  menu_ = new QMenu(window);
+  menu_->setObjectName("ReadingContextMenu");
+  const auto item = [this](const char* name, const QString& caption, auto handler) {
+    QAction* action = menu_->addAction(caption, this, Guarded(handler));
+    action->setObjectName(name);
+    return action;
+  };
+  copy_ = item("ReadCopy", tr("复制\tCtrl+C"), [this] { note_->copy(); });
+  find_ = item("ReadFindSelection", tr("在全书中查找选中的文字"),
+               [this] { findText_(note_->textCursor().selectedText()); });
+  menu_->addSeparator();
+  bookmark_ = item("ReadBookmark", tr("加入书签\tCtrl+D"), [this] { reading_.addBookmark(); });
+  exportNote_ = item("ReadExportPdf", tr("导出为 PDF…"), [this] { reading_.exportPdf(false); });
+  exportBranch_ = item("ReadExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { reading_.exportPdf(true); });
+  menu_->addSeparator();
+  zoomIn_ = item("ReadZoomIn", tr("放大\tCtrl+加号"), [this] { reading_.zoomStep(1); });
+  zoomOut_ = item("ReadZoomOut", tr("缩小\tCtrl+减号"), [this] { reading_.zoomStep(-1); });
+  zoomReset_ = item("ReadZoomReset", tr("原大\tCtrl+0"), [this] { reading_.zoomStep(0); });
+  dark_ = item("ReadDark", tr("夜间阅读\tCtrl+Shift+D"), [this] { reading_.setDark(!reading_.dark()); });
+  dark_->setCheckable(true);
+  menu_->addSeparator();
+  back_ = item("ReadBack", tr("后退\tAlt+←"), [this] { reading_.history().back(); });
+  forward_ = item("ReadForward", tr("前进\tAlt+→"), [this] { reading_.history().forward(); });
+
+  // The note's menu comes from its own context-menu request; a right press on the selection
+  // keeps it, so Copy and Find act on it (elsewhere the press clears it, as always).
+  note_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(note_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { popup(note_->viewport()->mapToGlobal(at)); });
+  note_->viewport()->installEventFilter(this);
+  outline_->setContextMenuPolicy(Qt::CustomContextMenu);
+  outline_->viewport()->installEventFilter(this);
+  connect(outline_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { popup(outline_->viewport()->mapToGlobal(at)); });
+}
+
+void ReadingMenu::update() {
+  const bool selection = note_->textCursor().hasSelection();
+  const bool entry = outline_->currentIndex().isValid() && outline_->model() && outline_->model()->rowCount() > 0;
+  copy_->setEnabled(selection);
+  find_->setEnabled(selection);
+  bookmark_->setEnabled(entry);
+  exportNote_->setEnabled(entry);
+  exportBranch_->setEnabled(entry);
+  zoomIn_->setEnabled(reading_.zoom() < ReadingComforts::kMaxZoom);
+  zoomOut_->setEnabled(reading_.zoom() > ReadingComforts::kMinZoom);
+  zoomReset_->setEnabled(reading_.zoom() != 100);
+  dark_->setChecked(reading_.dark());
+  back_->setEnabled(reading_.history().canGoBack());
+  forward_->setEnabled(reading_.history().canGoForward());
+}
+
+void ReadingMenu::popup(const QPoint& global) {
+  update();
+  menu_->popup(global);
+}
+
+bool ReadingMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress) return false;
+  auto* press = static_cast<QMouseEvent*>(event);
+  if (press->button() != Qt::RightButton) return false;
+  // The menu acts on the entry shown: a right press leaves the outline's current entry alone.
+  if (watched == outline_->viewport()) return true;
+  if (watched != note_->viewport()) return false;
+  const QTextCursor selection = note_->textCursor();
+  if (!selection.hasSelection()) return false;
+  const int at = note_->cursorForPosition(press->position().toPoint()).position();
+  return at >= selection.selectionStart() && at < selection.selectionEnd();
+}
+
+}  // namespace brenquil
