@@ -146,7 +146,8 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
       {"book.ini", "[Book]\nListWidth=wide\n", "book.ini:2: ListWidth must be a whole number, not 'wide'"},
       // Link texts and the settings line are fields split at "|" and "%~,": a value holding one
       // would read back as other fields.
-      {"sub/c.md", "[x](../a.md#item=3,0,3,7,9)\n", "sub/c.md:1: '../a.md#item=3,0,3,7,9': item= takes at most four numbers"},
+      {"sub/c.md", "[x](../a.md#item=3,0,3,7,9)\n",
+       "sub/c.md:1: '../a.md#item=3,0,3,7,9': item= takes at most four numbers"},
       {"sub/c.md", "[x](../a.md#a|b)\n", "sub/c.md:1: '../a.md#a|b' cannot be written as a link"},
       {"book.ini", "[Book]\nTitle=a%~,b\n", "book.ini: the title 'a%~,b' cannot hold \"%~,\""},
       {"toc.txt", "One = a.md\n  Two = sub/b.md\n  Bad \xf0\x9f\x98\x80 = sub/c.md\n",

@@ -173,7 +173,7 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
   if (tag.size() >= 4 && tag[0] == '@' && tag[1] == '0' && tag[3] == '$') return tag;
   const auto write = [&](const ParsedLink& link) {
     auto text = FormatLinkText(link);
-    if (!text) fail("'" + tag + "' cannot be written as a link: a '|' or a line break where fields are split");
+    if (!text) fail("'" + tag + "' cannot be written as a link: a place cannot hold '|'");
     return std::move(*text);
   };
   const auto action = [&](LinkAction a, std::string argument) { return write({a, std::move(argument), {}}); };
@@ -188,7 +188,8 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
     return action(LinkAction::Attachment, fs::path(name).filename().string());
   }
   const std::size_t colon = tag.find(':');
-  if (colon != std::string::npos && colon > 1 && tag.find('/') > colon) return action(LinkAction::External, tag);  // an address
+  if (colon != std::string::npos && colon > 1 && tag.find('/') > colon)
+    return action(LinkAction::External, tag);  // an address
   // A note of this book, optionally with a place in it.
   const std::size_t hash = tag.find('#');
   const std::string target = tag.substr(0, hash);
@@ -196,7 +197,9 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
   const auto path = bookPath(file, target);
   const auto id = path ? noteIds_.find(*path) : noteIds_.end();
   if (!path || id == noteIds_.end()) fail("unresolved link '" + tag + "': no entry of the outline uses that note");
-  const auto jump = [&](std::string location) { return write({LinkAction::Jump, {}, {"", id->second, std::move(location)}}); };
+  const auto jump = [&](std::string location) {
+    return write({LinkAction::Jump, {}, {"", id->second, std::move(location)}});
+  };
   if (place.starts_with("item=")) {
     // item=3 selects the line of item 3; item=3,0,3,7 selects from (3, 0) to (3, 7). The
     // location has four fields, the missing ones empty.
@@ -321,7 +324,8 @@ BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& 
   const std::string title = ansiOf(s.title, "book.ini", 0, "the title");
   const auto settingsLine = FormatSettingsLine({title, s.listWidth, s.windowWidth});
   if (!settingsLine)
-    throw SourceError("book.ini", 0, "the title '" + s.title + "' cannot hold \"" + kSettingsSeparator + "\" or a line break");
+    throw SourceError("book.ini", 0,
+                      "the title '" + s.title + "' cannot hold \"" + kSettingsSeparator + "\" or a line break");
   lines[3] = *settingsLine;
 
   const std::string archivePassword = RandomPassword();
