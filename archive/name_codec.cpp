@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <vector>
 
 #include "archive/ansi_case.h"
 #include "archive/records.h"
@@ -22,34 +23,37 @@ std::string codePageName(int codePage) { return codePage == kCodePageUtf8 ? "UTF
 
 }  // namespace
 
-std::string ConvertCodePage(const std::string& text, int from, int to) {
-  if (from == to || text.empty()) return text;
-  iconv_t cd = iconv_open(codePageName(to).c_str(), codePageName(from).c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out(text.size() * 4 + 16, '\0');
+std::optional<std::string> ConvertCodePage(std::string_view text, int from, int to) {
+  if (from == to || text.empty()) return std::string(text);
+  const iconv_t opened = iconv_open(codePageName(to).c_str(), codePageName(from).c_str());
+  if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  const std::unique_ptr<void, int (*)(iconv_t)> cd(opened, iconv_close);
+  std::string out;
+  std::vector<char> buffer(text.size() * 4 + 16);
   char* in = const_cast<char*>(text.data());
   std::size_t inLeft = text.size();
-  char* dst = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1) || inLeft != 0) return text;
-  out.resize(out.size() - outLeft);
+  while (inLeft > 0) {
+    char* dst = buffer.data();
+    std::size_t outLeft = buffer.size();
+    const std::size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
+    out.append(buffer.data(), buffer.size() - outLeft);
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+  }
   return out;
 }
 
 std::string NameKey() { return std::to_string(settings::kNameKeyConstant); }
 
 std::string OemToAnsi(const std::string& name) {
-  return ConvertCodePage(name, settings::kOemCodePage, settings::kAnsiCodePage);
+  return ConvertCodePage(name, settings::kOemCodePage, settings::kAnsiCodePage).value_or(name);
 }
 
 std::string AnsiToOem(const std::string& name) {
-  return ConvertCodePage(name, settings::kAnsiCodePage, settings::kOemCodePage);
+  return ConvertCodePage(name, settings::kAnsiCodePage, settings::kOemCodePage).value_or(name);
 }
 
 std::string AnsiToFileSystem(const std::string& name) {
-  return ConvertCodePage(name, settings::kAnsiCodePage, kCodePageUtf8);
+  return ConvertCodePage(name, settings::kAnsiCodePage, kCodePageUtf8).value_or(name);
 }
 
 namespace {

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace brenquil {
 
 // The fixed key of enciphered member names: the build's name-key constant in decimal.
 std::string NameKey();
 
-// Windows code-page conversion of member names through iconv, with the code pages of the
-// build settings. Identity when the two code pages are equal; bytes that cannot be
-// converted leave the name unchanged.
+// Conversion between two Windows code page numbers (kCodePageUtf8 is UTF-8) through iconv.
+// The text as it is when the two are equal; nothing when a code page is unknown or the text
+// holds bytes that the source cannot read or the target cannot hold.
+std::optional<std::string> ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
+
+// Member names in the code pages of the build settings. A name that cannot be converted is
+// left unchanged: it still names its member.
 std::string OemToAnsi(const std::string& name);
-// The conversion itself, between any two Windows code pages.
-std::string ConvertCodePage(const std::string& text, int fromCodePage, int toCodePage);
 std::string AnsiToOem(const std::string& name);
 // A member name (ANSI code page) as a name in the file system, which speaks UTF-8 here; left
 // as it is when it holds bytes the code page cannot read.

@@ -1,161 +1,118 @@
 #include "archive/records.h"
 
 #include <ctime>
+#include <type_traits>
 
 #include "archive/le.h"
 
 namespace brenquil {
 
-using namespace le;
+namespace {
 
-TArcZipFileHeader ParseFileHeader(const std::uint8_t* p) {
-  TArcZipFileHeader h;
-  h.signature = getU32(p);
-  h.versionNeeded = getU16(p + 4);
-  h.flags = getU16(p + 6);
-  h.method = getU16(p + 8);
-  h.time = getU16(p + 10);
-  h.date = getU16(p + 12);
-  h.crc32 = getU32(p + 14);
-  h.compressedSize = getU32(p + 18);
-  h.uncompressedSize = getU32(p + 22);
-  h.nameLength = getU16(p + 26);
-  h.extraLength = getU16(p + 28);
+// Each record's fields in the order they lie in the file: one list that reads, writes and sizes.
+template <class Io, class H>
+constexpr void fields(Io& io, H& h) {
+  using R = std::remove_const_t<H>;
+  if constexpr (std::is_same_v<R, TArcZipFileHeader>) {
+    io(h.signature), io(h.versionNeeded), io(h.flags), io(h.method), io(h.time), io(h.date), io(h.crc32),
+        io(h.compressedSize), io(h.uncompressedSize), io(h.nameLength), io(h.extraLength);
+  } else if constexpr (std::is_same_v<R, TArcZipCentralDir>) {
+    io(h.signature), io(h.versionMadeBy), io(h.versionNeeded), io(h.flags), io(h.method), io(h.time), io(h.date),
+        io(h.crc32), io(h.compressedSize), io(h.uncompressedSize), io(h.nameLength), io(h.extraLength),
+        io(h.commentLength), io(h.diskNumberStart), io(h.internalAttributes), io(h.externalAttributes),
+        io(h.localHeaderOffset);
+  } else if constexpr (std::is_same_v<R, TArcZipCentralDirEnd>) {
+    io(h.signature), io(h.diskNumber), io(h.startDisk), io(h.entriesOnDisk), io(h.entriesTotal), io(h.dirSize),
+        io(h.dirOffset), io(h.commentLength);
+  } else if constexpr (std::is_same_v<R, TArcZip64CentralDirEnd>) {
+    io(h.signature), io(h.recordSize), io(h.versionMadeBy), io(h.versionNeeded), io(h.diskNumber), io(h.startDisk),
+        io(h.entriesOnDisk), io(h.entriesTotal), io(h.dirSize), io(h.dirOffset);
+  } else if constexpr (std::is_same_v<R, TArcZip64CentralDirEndLocator>) {
+    io(h.signature), io(h.startDisk), io(h.endRecordOffset), io(h.totalDisks);
+  } else {
+    static_assert(std::is_same_v<R, TArcZipDataDescriptor>);
+    io(h.signature), io(h.crc32), io(h.compressedSize), io(h.uncompressedSize);
+  }
+}
+
+// Reads fields one after the other from `p`.
+class Cursor {
+ public:
+  explicit Cursor(const std::uint8_t* p) : p_(p) {}
+  void operator()(std::uint16_t& v) { v = le::getU16(take(2)); }
+  void operator()(std::uint32_t& v) { v = le::getU32(take(4)); }
+  void operator()(std::uint64_t& v) { v = le::getU64(take(8)); }
+
+ private:
+  const std::uint8_t* take(std::size_t n) {
+    const std::uint8_t* at = p_;
+    p_ += n;
+    return at;
+  }
+  const std::uint8_t* p_;
+};
+
+class Appender {
+ public:
+  explicit Appender(std::string& out) : out_(out) {}
+  void operator()(std::uint16_t v) { le::appendU16(out_, v); }
+  void operator()(std::uint32_t v) { le::appendU32(out_, v); }
+  void operator()(std::uint64_t v) { le::appendU64(out_, v); }
+
+ private:
+  std::string& out_;
+};
+
+struct Sizer {
+  std::size_t bytes = 0;
+  constexpr void operator()(std::uint16_t) { bytes += 2; }
+  constexpr void operator()(std::uint32_t) { bytes += 4; }
+  constexpr void operator()(std::uint64_t) { bytes += 8; }
+};
+
+template <class H>
+constexpr bool listedSizeIsKSize() {
+  Sizer sizer;
+  const H h{};
+  fields(sizer, h);
+  return sizer.bytes == H::kSize;
+}
+static_assert(listedSizeIsKSize<TArcZipFileHeader>());
+static_assert(listedSizeIsKSize<TArcZipCentralDir>());
+static_assert(listedSizeIsKSize<TArcZipCentralDirEnd>());
+static_assert(listedSizeIsKSize<TArcZip64CentralDirEnd>());
+static_assert(listedSizeIsKSize<TArcZip64CentralDirEndLocator>());
+static_assert(listedSizeIsKSize<TArcZipDataDescriptor>());
+
+template <class H>
+H parse(const std::uint8_t* p) {
+  H h;
+  Cursor cursor(p);
+  fields(cursor, h);
   return h;
 }
 
-void AppendFileHeader(std::string& out, const TArcZipFileHeader& h) {
-  appendU32(out, h.signature);
-  appendU16(out, h.versionNeeded);
-  appendU16(out, h.flags);
-  appendU16(out, h.method);
-  appendU16(out, h.time);
-  appendU16(out, h.date);
-  appendU32(out, h.crc32);
-  appendU32(out, h.compressedSize);
-  appendU32(out, h.uncompressedSize);
-  appendU16(out, h.nameLength);
-  appendU16(out, h.extraLength);
+template <class H>
+void append(std::string& out, const H& h) {
+  Appender appender(out);
+  fields(appender, h);
 }
 
-TArcZipCentralDir ParseCentralDir(const std::uint8_t* p) {
-  TArcZipCentralDir h;
-  h.signature = getU32(p);
-  h.versionMadeBy = getU16(p + 4);
-  h.versionNeeded = getU16(p + 6);
-  h.flags = getU16(p + 8);
-  h.method = getU16(p + 10);
-  h.time = getU16(p + 12);
-  h.date = getU16(p + 14);
-  h.crc32 = getU32(p + 16);
-  h.compressedSize = getU32(p + 20);
-  h.uncompressedSize = getU32(p + 24);
-  h.nameLength = getU16(p + 28);
-  h.extraLength = getU16(p + 30);
-  h.commentLength = getU16(p + 32);
-  h.diskNumberStart = getU16(p + 34);
-  h.internalAttributes = getU16(p + 36);
-  h.externalAttributes = getU32(p + 38);
-  h.localHeaderOffset = getU32(p + 42);
-  return h;
-}
+}  // namespace
 
-void AppendCentralDir(std::string& out, const TArcZipCentralDir& h) {
-  appendU32(out, h.signature);
-  appendU16(out, h.versionMadeBy);
-  appendU16(out, h.versionNeeded);
-  appendU16(out, h.flags);
-  appendU16(out, h.method);
-  appendU16(out, h.time);
-  appendU16(out, h.date);
-  appendU32(out, h.crc32);
-  appendU32(out, h.compressedSize);
-  appendU32(out, h.uncompressedSize);
-  appendU16(out, h.nameLength);
-  appendU16(out, h.extraLength);
-  appendU16(out, h.commentLength);
-  appendU16(out, h.diskNumberStart);
-  appendU16(out, h.internalAttributes);
-  appendU32(out, h.externalAttributes);
-  appendU32(out, h.localHeaderOffset);
-}
-
-TArcZipCentralDirEnd ParseCentralDirEnd(const std::uint8_t* p) {
-  TArcZipCentralDirEnd h;
-  h.signature = getU32(p);
-  h.diskNumber = getU16(p + 4);
-  h.startDisk = getU16(p + 6);
-  h.entriesOnDisk = getU16(p + 8);
-  h.entriesTotal = getU16(p + 10);
-  h.dirSize = getU32(p + 12);
-  h.dirOffset = getU32(p + 16);
-  h.commentLength = getU16(p + 20);
-  return h;
-}
-
-void AppendCentralDirEnd(std::string& out, const TArcZipCentralDirEnd& h) {
-  appendU32(out, h.signature);
-  appendU16(out, h.diskNumber);
-  appendU16(out, h.startDisk);
-  appendU16(out, h.entriesOnDisk);
-  appendU16(out, h.entriesTotal);
-  appendU32(out, h.dirSize);
-  appendU32(out, h.dirOffset);
-  appendU16(out, h.commentLength);
-}
-
-TArcZip64CentralDirEnd ParseZip64End(const std::uint8_t* p) {
-  TArcZip64CentralDirEnd h;
-  h.signature = getU32(p);
-  h.recordSize = getU64(p + 4);
-  h.versionMadeBy = getU16(p + 12);
-  h.versionNeeded = getU16(p + 14);
-  h.diskNumber = getU32(p + 16);
-  h.startDisk = getU32(p + 20);
-  h.entriesOnDisk = getU64(p + 24);
-  h.entriesTotal = getU64(p + 32);
-  h.dirSize = getU64(p + 40);
-  h.dirOffset = getU64(p + 48);
-  return h;
-}
-
-void AppendZip64End(std::string& out, const TArcZip64CentralDirEnd& h) {
-  appendU32(out, h.signature);
-  appendU64(out, h.recordSize);
-  appendU16(out, h.versionMadeBy);
-  appendU16(out, h.versionNeeded);
-  appendU32(out, h.diskNumber);
-  appendU32(out, h.startDisk);
-  appendU64(out, h.entriesOnDisk);
-  appendU64(out, h.entriesTotal);
-  appendU64(out, h.dirSize);
-  appendU64(out, h.dirOffset);
-}
-
+TArcZipFileHeader ParseFileHeader(const std::uint8_t* p) { return parse<TArcZipFileHeader>(p); }
+void AppendFileHeader(std::string& out, const TArcZipFileHeader& h) { append(out, h); }
+TArcZipCentralDir ParseCentralDir(const std::uint8_t* p) { return parse<TArcZipCentralDir>(p); }
+void AppendCentralDir(std::string& out, const TArcZipCentralDir& h) { append(out, h); }
+TArcZipCentralDirEnd ParseCentralDirEnd(const std::uint8_t* p) { return parse<TArcZipCentralDirEnd>(p); }
+void AppendCentralDirEnd(std::string& out, const TArcZipCentralDirEnd& h) { append(out, h); }
+TArcZip64CentralDirEnd ParseZip64End(const std::uint8_t* p) { return parse<TArcZip64CentralDirEnd>(p); }
+void AppendZip64End(std::string& out, const TArcZip64CentralDirEnd& h) { append(out, h); }
 TArcZip64CentralDirEndLocator ParseZip64Locator(const std::uint8_t* p) {
-  TArcZip64CentralDirEndLocator h;
-  h.signature = getU32(p);
-  h.startDisk = getU32(p + 4);
-  h.endRecordOffset = getU64(p + 8);
-  h.totalDisks = getU32(p + 16);
-  return h;
+  return parse<TArcZip64CentralDirEndLocator>(p);
 }
-
-void AppendZip64Locator(std::string& out, const TArcZip64CentralDirEndLocator& h) {
-  appendU32(out, h.signature);
-  appendU32(out, h.startDisk);
-  appendU64(out, h.endRecordOffset);
-  appendU32(out, h.totalDisks);
-}
-
-TArcZipDataDescriptor ParseDataDescriptor(const std::uint8_t* p) {
-  TArcZipDataDescriptor d;
-  d.signature = getU32(p);
-  d.crc32 = getU32(p + 4);
-  d.compressedSize = getU32(p + 8);
-  d.uncompressedSize = getU32(p + 12);
-  return d;
-}
+void AppendZip64Locator(std::string& out, const TArcZip64CentralDirEndLocator& h) { append(out, h); }
+TArcZipDataDescriptor ParseDataDescriptor(const std::uint8_t* p) { return parse<TArcZipDataDescriptor>(p); }
 
 std::uint32_t DosDateTimeFromUnix(std::int64_t unixSeconds) {
   const std::time_t t = static_cast<std::time_t>(unixSeconds);

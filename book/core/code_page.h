@@ -11,7 +11,4 @@ namespace brenquil {
 std::optional<std::string> AnsiToUtf8(std::string_view ansi);
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
 
-// Conversion between two Windows code page numbers (65001 is UTF-8).
-std::optional<std::string> ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
-
 }  // namespace brenquil

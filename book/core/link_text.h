@@ -31,6 +31,13 @@ struct ParsedLink {
 
 ParsedLink ParseLinkText(std::string_view text);
 
+// The link text that ParseLinkText reads back as `link`: from its argument, or from its jump
+// triple for a jump (a location with "|" takes the long form and must have its four fields).
+// Nothing when no text reads back so: no action, a line break in a jump field, a "|" in a
+// jump's target or kind, "/r" in a comment or message (a carriage return there is written as
+// "/r").
+std::optional<std::string> FormatLinkText(const ParsedLink& link);
+
 // The jump fields "@02$" carries: long form when field 5 is set, short form otherwise.
 JumpTriple ParseJumpFields(std::string_view fields);
 

@@ -153,7 +153,9 @@ TEST(NameCodec, CodePagesAndTheNameKey) {
   EXPECT_EQ(ConvertCodePage(gb, 936, 936), gb);
   EXPECT_EQ(ConvertCodePage("caf\xE9", 1252, 437), "caf\x82");
   EXPECT_EQ(ConvertCodePage("caf\x82", 437, 1252), "caf\xE9");
-  EXPECT_EQ(ConvertCodePage("\x81", 936, 437), "\x81");  // not convertible: left as it is
+  EXPECT_EQ(ConvertCodePage("\x81", 936, 437), std::nullopt);  // a lead byte with nothing after it
+  EXPECT_EQ(ConvertCodePage("x", 936, 99999), std::nullopt);   // no such code page
+  EXPECT_EQ(AnsiToFileSystem("\x81"), "\x81");  // a name that cannot be converted still names its member
   EXPECT_EQ(NameKey().size(), 9u);
   std::string name = gb;
   EncipherName(name);

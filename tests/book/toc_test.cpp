@@ -173,8 +173,8 @@ TEST(TocEntry, NumberColumns) {
               {"3 ", std::nullopt}, {"  ", std::nullopt}, {"x1", std::nullopt}, {"1x", std::nullopt}};
   for (const auto& r : rows) {
     std::string line = Entry("N", 0, "t");
-    line.replace(18, 2, r.text);
-    line.replace(20, 2, r.text);
+    line.replace(kTocLevel.offset, kTocLevel.width, r.text);
+    line.replace(kTocNumber.offset, kTocNumber.width, r.text);
     if (r.value) {
       EXPECT_EQ(TocEntryLevel(line), *r.value) << r.text;
       EXPECT_EQ(TocEntryNumber(line), *r.value) << r.text;
@@ -196,7 +196,7 @@ TEST(TocIndex, ManyPiecesReadBack) {
   std::vector<std::string> lines;
   for (int i = 0; i < 40000; ++i) {
     std::string line = Entry("N" + std::to_string(i), i % 3, "title " + std::to_string(i));
-    if (i == 30000) line[20] = 'x';  // no number: the table ends here
+    if (i == 30000) line[kTocNumber.offset] = 'x';  // no number: the table ends here
     text += line + (i % 2 ? "\r\n" : "\r");
     lines.push_back(std::move(line));
   }

@@ -144,6 +144,12 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
        "sub/c.md:3: unresolved link 'peak': no entry of the outline uses that note; a picture's title is its link"},
       {"book.ini", "[Book]\nTitle=T\nWindowWidth=50\n", "book.ini:3: WindowWidth must be above 100 (pixels), not 50"},
       {"book.ini", "[Book]\nListWidth=wide\n", "book.ini:2: ListWidth must be a whole number, not 'wide'"},
+      // Link texts and the settings line are fields split at "|" and "%~,": a value holding one
+      // would read back as other fields.
+      {"sub/c.md", "[x](../a.md#item=3,0,3,7,9)\n",
+       "sub/c.md:1: '../a.md#item=3,0,3,7,9': item= takes at most four numbers"},
+      {"sub/c.md", "[x](../a.md#a|b)\n", "sub/c.md:1: '../a.md#a|b' cannot be written as a link"},
+      {"book.ini", "[Book]\nTitle=a%~,b\n", "book.ini: the title 'a%~,b' cannot hold \"%~,\""},
       {"toc.txt", "One = a.md\n  Two = sub/b.md\n  Bad \xf0\x9f\x98\x80 = sub/c.md\n",
        "toc.txt:3: the title 'Bad \xf0\x9f\x98\x80' cannot be written in the book's code page " +
            std::to_string(settings::kAnsiCodePage) +

@@ -22,6 +22,7 @@
 #include "book/core/book_header.h"
 #include "book/core/packed_members.h"
 #include "book/core/code_page.h"
+#include "book/core/link_text.h"
 #include "book/core/note_settings.h"
 #include "book/core/text_scrambler.h"
 #include "book/core/text_util.h"
@@ -170,17 +171,25 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
   };
   // Link texts written out in full are kept as they are.
   if (tag.size() >= 4 && tag[0] == '@' && tag[1] == '0' && tag[3] == '$') return tag;
-  if (tag.starts_with("#")) return "@01$" + tag.substr(1);
-  if (tag.starts_with("comment:")) return "@05$" + tag.substr(8);
-  if (tag.starts_with("message:")) return "@06$" + tag.substr(8);
-  if (tag.starts_with("file:")) return "@03$" + tag.substr(5);
+  const auto write = [&](const ParsedLink& link) {
+    auto text = FormatLinkText(link);
+    if (!text) fail("'" + tag + "' cannot be written as a link: a place cannot hold '|'");
+    return std::move(*text);
+  };
+  const auto action = [&](LinkAction a, std::string argument) { return write({a, std::move(argument), {}}); };
+  if (tag.starts_with("#")) return action(LinkAction::Checkpoint, tag.substr(1));
+  // "/r" is how the source writes a line break.
+  if (tag.starts_with("comment:")) return action(LinkAction::Comment, ExpandLineBreaks(tag.substr(8)));
+  if (tag.starts_with("message:")) return action(LinkAction::Message, ExpandLineBreaks(tag.substr(8)));
+  if (tag.starts_with("file:")) return action(LinkAction::External, tag.substr(5));
   if (tag.starts_with("attachment:")) {
     const std::string name = tag.substr(11);
     if (!attachments.count(name)) fail("unresolved link '" + tag + "': the note has no attachment '" + name + "'");
-    return "@04$" + fs::path(name).filename().string();
+    return action(LinkAction::Attachment, fs::path(name).filename().string());
   }
   const std::size_t colon = tag.find(':');
-  if (colon != std::string::npos && colon > 1 && tag.find('/') > colon) return "@03$" + tag;  // an address
+  if (colon != std::string::npos && colon > 1 && tag.find('/') > colon)
+    return action(LinkAction::External, tag);  // an address
   // A note of this book, optionally with a place in it.
   const std::size_t hash = tag.find('#');
   const std::string target = tag.substr(0, hash);
@@ -188,17 +197,21 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
   const auto path = bookPath(file, target);
   const auto id = path ? noteIds_.find(*path) : noteIds_.end();
   if (!path || id == noteIds_.end()) fail("unresolved link '" + tag + "': no entry of the outline uses that note");
-  if (place.empty()) return "@02$M|" + id->second;
+  const auto jump = [&](std::string location) {
+    return write({LinkAction::Jump, {}, {"", id->second, std::move(location)}});
+  };
   if (place.starts_with("item=")) {
-    // item=3 selects the line of item 3; item=3,0,3,7 selects from (3, 0) to (3, 7).
+    // item=3 selects the line of item 3; item=3,0,3,7 selects from (3, 0) to (3, 7). The
+    // location has four fields, the missing ones empty.
     std::string fields = place.substr(5);
     std::replace(fields.begin(), fields.end(), ',', '|');
     const auto first = ParseInt(fields.substr(0, fields.find('|')), false);
     if (!first || *first < 0) fail("'" + tag + "': item= needs an item number");
-    if (fields.find('|') == std::string::npos) return "@02$" + fields + "||||" + id->second + "|";
-    return "@02$" + fields + "|" + id->second + "|";
+    const auto bars = std::count(fields.begin(), fields.end(), '|');
+    if (bars > 3) fail("'" + tag + "': item= takes at most four numbers");
+    return jump(fields + std::string(static_cast<std::size_t>(3 - bars), '|'));
   }
-  return "@02$M" + place + "|" + id->second;
+  return jump("M" + place);
 }
 
 Document NoteBuilder::importNote(const std::string& file, const NoteSource& note,
@@ -309,8 +322,11 @@ BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& 
   lines[0] = ansiOf(s.password, "book.ini", 0, "the book password");
   lines[1] = "Brenquil book";
   const std::string title = ansiOf(s.title, "book.ini", 0, "the title");
-  lines[3] = title + kSettingsSeparator + (s.listWidth ? std::to_string(*s.listWidth) : "") + kSettingsSeparator +
-             (s.windowWidth ? std::to_string(*s.windowWidth) : "");
+  const auto settingsLine = FormatSettingsLine({title, s.listWidth, s.windowWidth});
+  if (!settingsLine)
+    throw SourceError("book.ini", 0,
+                      "the title '" + s.title + "' cannot hold \"" + kSettingsSeparator + "\" or a line break");
+  lines[3] = *settingsLine;
 
   const std::string archivePassword = RandomPassword();
   ArchiveWriter book(out, MakeBookHeaderComment(kBuiltBookVersion, archivePassword), archivePassword);
