@@ -18,6 +18,7 @@
 #include "reading/core/dark_colours.h"
 #include "reading/note_export.h"
 #include "reading/note_history.h"
+#include "reading/shortcuts.h"
 #include "richview/rich_view_edit.h"
 #include "ui/ansi_text.h"
 #include "ui/handler_guard.h"
@@ -40,9 +41,6 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
                                  const Services& services)
     : window_(window), pane_(notePane), services_(services), book_(book), notes_(notes),
       history_(new NoteHistory(book, notes)) {
-  const auto showShortcuts = [this](const QString& list) {
-    services_.dialogs->messageBox(tr("快捷键"), list);
-  };
   notice_ = new QLabel(notePane);
   notice_->setObjectName("NoticeLine");
   notice_->setStyleSheet("#NoticeLine { background: rgba(40, 40, 40, 215); color: white; border-radius: 4px;"
@@ -66,23 +64,6 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   setAccent(QColor(0x5b, 0x7d, 0xb1));
   notePane->installEventFilter(this);
   history_->setParent(this);
-  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, std::function<void()> handler) {
-    WindowShortcut(window, keys, name, this, std::move(handler));
-  };
-  shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "BackShortcut", [this] { history_->back(); });
-  shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "ForwardShortcut", [this] { history_->forward(); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), "NextEntryShortcut", [this] { stepEntry(true); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), "PreviousEntryShortcut", [this] { stepEntry(false); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), "ZoomInShortcut", [this] { zoomStep(1); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), "ZoomInShortcut2", [this] { zoomStep(1); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), "ZoomOutShortcut", [this] { zoomStep(-1); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), "ZoomResetShortcut", [this] { zoomStep(0); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "DarkShortcut", [this] { setDark(!dark_); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), "BookmarkShortcut", [this] { addBookmark(); });
-  shortcut(QKeySequence::Print, "PrintShortcut", [this] { printNote(); });
-  shortcut(QKeySequence(Qt::Key_F1), "ShortcutsShortcut", [showShortcuts] { showShortcuts(ShortcutList()); });
-  shortcut(QKeySequence(Qt::Key_Question), "ShortcutsShortcut2", [showShortcuts] { showShortcuts(ShortcutList()); });
-
   // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel where the
   // note is, Space in the note and in the outline.
   qApp->installEventFilter(this);
@@ -111,28 +92,6 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
 }
 
 ReadingComforts::~ReadingComforts() { qApp->removeEventFilter(this); }
-
-QString ReadingComforts::ShortcutList() {
-  static const char* const kRows[][2] = {
-      {"Ctrl+F", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "查找全书")},
-      {"F3, Shift+F3", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "下一处、上一处")},
-      {"Ctrl+Shift+F", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "筛选目录")},
-      {"↑ ↓", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "在目录中移动，停下片刻即打开笔记；Enter 立即打开")},
-      {"Alt+←, Alt+→", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "后退、前进")},
-      {"Ctrl+Page Down, Ctrl+Page Up", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "下一篇、上一篇")},
-      {QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "空格, Shift+空格"), QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "翻页，到头接着下一篇")},
-      {QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "Ctrl+加号, Ctrl+减号, Ctrl+0"), QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "放大、缩小、原大")},
-      {"Ctrl+Shift+D", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "夜间阅读")},
-      {"Ctrl+D", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "加入书签")},
-      {"Ctrl+P", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "打印本篇")},
-      {"Ctrl+O", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "打开笔记库")},
-      {"F1, ?", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "快捷键一览")},
-  };
-  QString html = "<table cellspacing=\"4\">";
-  for (const auto& [keys, what] : kRows)
-    html += QString("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(keys), tr(what));
-  return html + "</table>";
-}
 
 // ---- the book in order ----
 
@@ -350,7 +309,7 @@ void ReadingComforts::removeBookmark(const std::string& noteId) {
 
 void ReadingComforts::rebuildBookmarksMenu() {
   bookmarksMenu_->clear();
-  QAction* add = bookmarksMenu_->addAction(tr("加入书签\tCtrl+D"), this, Guarded([this] { addBookmark(); }));
+  QAction* add = bookmarksMenu_->addAction(WithShortcut(tr("加入书签"), KeyCommand::Bookmark), this, Guarded([this] { addBookmark(); }));
   add->setObjectName("AddBookmark");
   add->setEnabled(book_.focusedEntry() != nullptr);
   if (bookmarks_.empty()) return;

@@ -32,8 +32,8 @@ class ReadingComforts : public QObject {
  public:
   static constexpr int kMinZoom = 50, kMaxZoom = 300;
 
-  // The shortcuts act in `window`; the notice line and the empty window's hint sit in
-  // `notePane`. `showShortcuts` shows a text in a small dialog.
+  // The mouse's side buttons act in `window`; the notice line and the empty window's hint sit
+  // in `notePane`. The keys are the window's (reading/shortcuts.h).
   ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes, const Services& services);
   ~ReadingComforts() override;
 
@@ -96,9 +96,6 @@ class ReadingComforts : public QObject {
   // Sets the zoom of the note and the pop-up note, clamped to 50–300 %.
   void setZoom(int percent);
   void zoomStep(int direction);  // +1, -1, 0 back to 100 %
-
-  // The shortcuts as the dialog shows them: one "keys<TAB>what" line each.
-  static QString ShortcutList();
 
  signals:
   // The dark mode was switched: the window changes its frame.

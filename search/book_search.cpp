@@ -33,7 +33,7 @@ QString Percent(const BackgroundIndexer::Progress& p) {
 }
 }  // namespace
 
-BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes)
+BookSearch::BookSearch(QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes)
     : book_(book), notes_(notes) {
   bar_ = new SearchBar(notePane);
   filter_ = new TreeFilter(listPanel, book, notes);
@@ -53,14 +53,6 @@ BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, B
   connect(bar_->closeButton(), &QToolButton::clicked, this, Guarded([this] { closeBar(); }));
   connect(bar_->nextButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(true); }));
   connect(bar_->previousButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(false); }));
-
-  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, std::function<void()> handler) {
-    WindowShortcut(window, keys, name, this, std::move(handler));
-  };
-  shortcut(QKeySequence::Find, "FindShortcut", [this] { openBar(); });
-  shortcut(QKeySequence(Qt::Key_F3), "NextHitShortcut", [this] { stepHit(true); });
-  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), "PreviousHitShortcut", [this] { stepHit(false); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), "FilterShortcut", [this] { openTreeFilter(); });
 
   connect(&book_, &BookSession::bookOpened, this, Guarded([this] { bookOpened(); }));
   connect(&book_, &BookSession::bookClosed, this, Guarded([this] { bookClosed(); }));

@@ -1,12 +1,14 @@
 // Reading comforts through the real window: back and forward with the scroll position, the book
 // read in order past refused locked entries, paging on into the next note, zoom steps and
-// limits, and the list of shortcuts.
+// limits, and the table of shortcuts with the window's keys and the README's.
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
@@ -16,6 +18,7 @@
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
 #include "reading/reading_menu.h"
+#include "reading/shortcuts.h"
 #include "search/book_search.h"
 #include "search/search_bar.h"
 #include <QContextMenuEvent>
@@ -555,6 +558,59 @@ class ReadingTest : public QObject {
     QCOMPARE(r.dialogs.messages.size(), 1);
     for (const char* keys : {"Ctrl+F", "Alt+←", "Ctrl+Page Down", "Ctrl+0", "F1"})
       QVERIFY2(r.dialogs.messages.front().contains(QString::fromUtf8(keys)), keys);
+  }
+
+  // The window's shortcuts are the table's, each under its name with its keys, and no other.
+  void theWindowsShortcutsAreTheTables() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()));
+    QMap<QString, QKeySequence> registered;
+    for (const QShortcut* shortcut : w.findChildren<QShortcut*>()) registered[shortcut->objectName()] = shortcut->key();
+    QMap<QString, QKeySequence> table;
+    for (const Shortcut& s : Shortcuts())
+      if (s.name)
+        table[s.name] = s.standard != QKeySequence::UnknownKey ? QKeySequence(s.standard) : QKeySequence(s.key);
+    QCOMPARE(registered, table);
+  }
+
+  // README.md's table of keys (under "## Reading") is the user's copy of the F1 list: each F1
+  // line's English keys open one README row, in the F1 list's order ("Ctrl+Shift+F, or typing
+  // in the outline" may say more after them), and every other README row names no key (the
+  // right click). The descriptions are written for each place and are not compared.
+  void theReadmeListsTheKeysOfTheTable() {
+    QFile readme(BRENQUIL_README);
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype section = text.indexOf("\n## Reading\n");
+    QVERIFY(section >= 0);
+    const qsizetype end = text.indexOf("\n## ", section + 1);
+    QStringList cells;  // the keys column
+    for (const QString& row : text.mid(section, end - section).split('\n')) {
+      if (!row.startsWith("| ") || row.startsWith("| keys ")) continue;
+      cells << row.section('|', 1, 1).trimmed();
+    }
+    QVERIFY(cells.size() > 5);
+
+    struct English {
+      English() { QVERIFY(UseLanguage(QLocale(QLocale::English))); }
+      ~English() { UseLanguage(QLocale(QLocale::Chinese)); }
+    } english;
+    const auto opens = [](const QString& cell, const QString& keys) {
+      return cell.startsWith(keys) && (cell.size() == keys.size() || cell[keys.size()] == ',' || cell[keys.size()] == ' ');
+    };
+    const QRegularExpression namesAKey(R"((Ctrl|Alt|Shift)\+|\bF\d+\b|\bSpace\b)");
+    qsizetype next = 0;
+    for (const ShortcutLine& line : ShortcutLines()) {
+      while (next < cells.size() && !opens(cells[next], line.keys)) {
+        QVERIFY2(!cells[next].contains(namesAKey),
+                 qPrintable("README row \"" + cells[next] + "\" where the F1 list has \"" + line.keys + "\""));
+        ++next;
+      }
+      QVERIFY2(next < cells.size(), qPrintable("no README row, in the F1 list's order, for " + line.keys));
+      ++next;
+    }
+    for (; next < cells.size(); ++next)
+      QVERIFY2(!cells[next].contains(namesAKey), qPrintable("README row not in the F1 list: " + cells[next]));
   }
 };
 
