@@ -114,9 +114,9 @@ void TBrenquilExeBook::FormShow() {
       if (const auto h = ParseInt(argument.mid(2).toStdString())) setFormHeight(*h);
     }
   }
-  if (!note.isEmpty() && book_->CKuFN().Active() && !reading_->openAt(note))
+  if (!note.isEmpty() && book_->isOpen() && !reading_->openAt(note))
     ShowTextMessage(tr("找不到笔记：%1").arg(note));
-  reading_->showEmptyHint(!book_->CKuFN().Active());
+  reading_->showEmptyHint(!book_->isOpen());
 }
 
 void TBrenquilExeBook::sayWhy(const QString& text) { reading_->say(text); }

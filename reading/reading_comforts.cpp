@@ -98,7 +98,7 @@ ReadingComforts::~ReadingComforts() { qApp->removeEventFilter(this); }
 bool ReadingComforts::stepEntry(bool forward) {
   const TocModel* model = book_.tocModel();
   const int count = model->nodeCount();
-  if (!book_.CKuFN().Active() || count == 0) return false;
+  if (!book_.isOpen() || count == 0) return false;
   // Reading on passes through the notes this run has opened without asking again.
   const NoteView::KeepUnlocked keep(notes_);
   const int from = model->nodeOf(book_.ListTree()->currentIndex());
@@ -239,7 +239,7 @@ void ReadingComforts::bookOpened() {
 void ReadingComforts::restoreSoon() {
   // Out of the display that showed the opening's note, and never inside another one.
   QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
-    if (generation != bookGeneration_ || !pendingRestore_ || !book_.CKuFN().Active()) return;
+    if (generation != bookGeneration_ || !pendingRestore_ || !book_.isOpen()) return;
     if (notes_.NoteLoading()) {
       restoreSoon();
       return;
@@ -259,7 +259,7 @@ void ReadingComforts::restore(const BookState& state) {
 }
 
 std::optional<BookState> ReadingComforts::currentState() const {
-  if (!book_.CKuFN().Active() && bookKey_.empty()) return std::nullopt;
+  if (!book_.isOpen() && bookKey_.empty()) return std::nullopt;
   BookState state;
   state.noteId = notes_.CurrentNoteId();
   state.scroll = notes_.TxtEdit()->verticalScrollBar()->value();
@@ -370,7 +370,7 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
 // ---- paper ----
 
 void ReadingComforts::printNote() {
-  if (!book_.CKuFN().Active() || notes_.CurrentNoteId().empty()) return;
+  if (!book_.isOpen() || notes_.CurrentNoteId().empty()) return;
   QPrinter printer;
   QPrintDialog dialog(&printer, window_);
   if (dialog.exec() != QDialog::Accepted) return;
@@ -378,7 +378,7 @@ void ReadingComforts::printNote() {
 }
 
 void ReadingComforts::exportPdf(bool withBranch) {
-  if (!book_.CKuFN().Active()) return;
+  if (!book_.isOpen()) return;
   const QModelIndex entry = book_.ListTree()->currentIndex();
   const NoteNodeData* data = book_.tocModel()->nodeData(entry);
   if (!data) return;

@@ -86,7 +86,7 @@ void BookSearch::startIndexAfterPaint() {
   if (!indexAfterPaint_) return;
   indexAfterPaint_ = false;
   QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
-    if (generation == bookGeneration_ && book_.CKuFN().Active()) prepareSearcher();
+    if (generation == bookGeneration_ && book_.isOpen()) prepareSearcher();
   }));
 }
 
@@ -135,7 +135,7 @@ void BookSearch::pollIndex() {
 // ---- the bar ----
 
 void BookSearch::openBar() {
-  if (!book_.CKuFN().Active()) return;
+  if (!book_.isOpen()) return;
   const bool wasHidden = bar_->isHidden();
   bar_->show();
   bar_->place();
@@ -145,7 +145,7 @@ void BookSearch::openBar() {
 }
 
 void BookSearch::findText(const QString& text) {
-  if (!book_.CKuFN().Active() || text.trimmed().isEmpty()) return;
+  if (!book_.isOpen() || text.trimmed().isEmpty()) return;
   openBar();
   bar_->field()->setText(text.simplified());
   runQuery();
@@ -166,7 +166,7 @@ void BookSearch::runQuery() {
   snippetMatcher_ = std::make_unique<TextMatcher>(query_);
   std::vector<ResultRow> rows;
   lastAnswerComplete_ = true;
-  if (query_.empty() || !book_.CKuFN().Active()) {
+  if (query_.empty() || !book_.isOpen()) {
     bar_->status()->clear();
   } else {
     prepareSearcher();

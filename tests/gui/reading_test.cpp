@@ -368,7 +368,7 @@ class ReadingTest : public QObject {
     locked["book.ini"] = "[Book]\nTitle=Reading\nPassword=open sesame\n";
     r.dialogs.inputAnswers = {QString("wrong")};
     auto& w = r.start(BuildBookBytes(locked), {"--no-remember"});
-    QVERIFY(!w.book().CKuFN().Active());
+    QVERIFY(!w.book().isOpen());
     QVERIFY(w.reading().noticeLine()->text().contains(QString::fromUtf8("密码不对")));
   }
 
