@@ -227,12 +227,12 @@ void ReadingComforts::bookOpened() {
   if (bookKey_.empty()) return;
   const std::optional<BookState> state = store_->load(bookKey_);
   if (!state) return;
-  bookmarks_ = state->bookmarks;
+  bookmarks_.assign(state->bookmarks);
   // A title inside a locked branch is not kept, whoever wrote it.
-  for (Bookmark& b : bookmarks_)
-    if (const int node = book_.tocModel()->nodeOf(entryOf(b.noteId));
-        node >= 0 && !notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node)))
-      b.title.clear();
+  bookmarks_.dropTitles([this](const std::string& noteId) {
+    const int node = book_.tocModel()->nodeOf(entryOf(noteId));
+    return node >= 0 && !notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node));
+  });
   pendingRestore_ = *state;  // once the opening has shown its first note
 }
 
@@ -265,7 +265,7 @@ std::optional<BookState> ReadingComforts::currentState() const {
   state.scroll = notes_.TxtEdit()->verticalScrollBar()->value();
   state.zoomPercent = zoom_;
   state.dark = dark_;
-  state.bookmarks = bookmarks_;
+  state.bookmarks = bookmarks_.list();
   return state;
 }
 
@@ -284,26 +284,23 @@ void ReadingComforts::saveState() {
 void ReadingComforts::addBookmark() {
   const NoteNodeData* entry = book_.focusedEntry();
   if (!entry) return;
-  for (const Bookmark& b : bookmarks_)
-    if (b.noteId == entry->NoteId) {
-      say(tr("已在书签中：%1").arg(bookmarkTitle(b)));
-      return;
-    }
   // The file outlives this run: a title inside a locked branch is not kept in it.
   const int node = book_.tocModel()->nodeOf(book_.ListTree()->currentIndex());
   const bool keepTitle = node >= 0 && notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node));
-  bookmarks_.push_back({entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()});
-  if (const std::optional<BookState> state = currentState(); state && BookStateProblem(*state)) {
-    bookmarks_.pop_back();  // no room left in the book's state
-    say(tr("书签已满，没有加入。"));
-    return;
+  Bookmark bookmark{entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()};
+  switch (bookmarks_.add(std::move(bookmark), currentState().value_or(BookState{}))) {
+    case Bookmarks::Added::AlreadyThere:
+      say(tr("已在书签中：%1").arg(bookmarkTitle(*bookmarks_.find(entry->NoteId))));
+      return;
+    case Bookmarks::Added::Full: say(tr("书签已满，没有加入。")); return;
+    case Bookmarks::Added::Added: break;
   }
   saveState();
-  say(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.back())));
+  say(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.list().back())));
 }
 
 void ReadingComforts::removeBookmark(const std::string& noteId) {
-  std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.noteId == noteId; });
+  bookmarks_.remove(noteId);
   saveState();
 }
 
@@ -314,13 +311,13 @@ void ReadingComforts::rebuildBookmarksMenu() {
   add->setEnabled(book_.focusedEntry() != nullptr);
   if (bookmarks_.empty()) return;
   bookmarksMenu_->addSeparator();
-  for (const Bookmark& b : bookmarks_) {
+  for (const Bookmark& b : bookmarks_.list()) {
     QAction* go = bookmarksMenu_->addAction(bookmarkTitle(b), this, Guarded([this, id = b.noteId] { notes_.OpenEntry(entryOf(id)); }));
     go->setObjectName("Bookmark");
   }
   QMenu* remove = bookmarksMenu_->addMenu(tr("删除书签"));
   remove->setObjectName("RemoveBookmarkMenu");
-  for (const Bookmark& b : bookmarks_)
+  for (const Bookmark& b : bookmarks_.list())
     remove->addAction(bookmarkTitle(b), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "reading/core/bookmarks.h"
 #include "reading/core/reading_state.h"
 #include "ui/services.h"
 
@@ -128,7 +129,7 @@ class ReadingComforts : public QObject {
   bool dark_ = false;
   std::optional<ReadingStateStore> store_;
   std::string bookKey_;                  // of the open book; empty: not remembered
-  std::vector<Bookmark> bookmarks_;      // of the open book
+  Bookmarks bookmarks_;                  // of the open book
   std::optional<BookState> pendingRestore_;
   QTimer saveSoon_;
   int bookGeneration_ = 0;
