@@ -82,12 +82,12 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   connect(&book_, &BookSession::bookClosed, this, Guarded([this] {
     saveState();
     ++bookGeneration_;
-    bookKey_.clear();
+    place_.close();
     bookmarks_.clear();
   }));
   connect(&notes_, &NoteView::noteShown, this, [this] {
     if (pendingRestore_) restoreSoon();
-    else if (!bookKey_.empty()) saveSoon_.start();
+    else if (place_.bookRemembered()) saveSoon_.start();
   });
 }
 
@@ -200,15 +200,12 @@ bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
 // ---- where the reader left off ----
 
 void ReadingComforts::setStateFolder(const QString& folder) {
-  if (folder.isEmpty()) store_.reset();
-  else store_.emplace(folder.toStdString());
+  place_.rememberIn(folder.isEmpty() ? std::nullopt : std::optional<std::filesystem::path>(folder.toStdString()));
 }
 
 void ReadingComforts::forgetReadingPositions() {
   saveSoon_.stop();
-  if (store_) store_->forgetAll();
-  store_.reset();
-  bookKey_.clear();
+  place_.forgetAll();
 }
 
 QModelIndex ReadingComforts::entryOf(const std::string& noteId) const {
@@ -218,14 +215,14 @@ QModelIndex ReadingComforts::entryOf(const std::string& noteId) const {
 void ReadingComforts::bookOpened() {
   ++bookGeneration_;
   pendingRestore_.reset();
-  bookKey_.clear();
+  place_.close();
   bookmarks_.clear();
-  if (!store_) return;
+  if (!place_.remembering()) return;
   // The key is read from the book's first and last bytes: cheap even for a large book.
+  std::string key;
   if (auto reopen = book_.bookReopener())
-    if (std::unique_ptr<TStream> bytes = reopen()) bookKey_ = BookKey(*bytes);
-  if (bookKey_.empty()) return;
-  const std::optional<BookState> state = store_->load(bookKey_);
+    if (std::unique_ptr<TStream> bytes = reopen()) key = BookKey(*bytes);
+  const std::optional<BookState> state = place_.open(std::move(key));
   if (!state) return;
   bookmarks_.assign(state->bookmarks);
   // A title inside a locked branch is not kept, whoever wrote it.
@@ -259,7 +256,7 @@ void ReadingComforts::restore(const BookState& state) {
 }
 
 std::optional<BookState> ReadingComforts::currentState() const {
-  if (!book_.isOpen() && bookKey_.empty()) return std::nullopt;
+  if (!book_.isOpen() && !place_.bookRemembered()) return std::nullopt;
   BookState state;
   state.noteId = notes_.CurrentNoteId();
   state.scroll = notes_.TxtEdit()->verticalScrollBar()->value();
@@ -271,14 +268,8 @@ std::optional<BookState> ReadingComforts::currentState() const {
 
 void ReadingComforts::saveState() {
   saveSoon_.stop();
-  if (!store_ || bookKey_.empty()) return;
-  const std::optional<BookState> state = currentState();
-  if (!state || BookStateProblem(*state)) return;
-  try {
-    store_->save(bookKey_, *state);
-  } catch (const std::exception&) {
-    // A state that cannot be written costs the next opening its place, nothing more.
-  }
+  if (!place_.bookRemembered()) return;
+  if (const std::optional<BookState> state = currentState()) place_.save(*state);
 }
 
 void ReadingComforts::addBookmark() {
@@ -443,7 +434,7 @@ void ReadingComforts::setDark(bool on) {
     view->SetViewOptions(options);
   }
   emit darkChanged(on);
-  if (!bookKey_.empty()) saveSoon_.start();
+  if (place_.bookRemembered()) saveSoon_.start();
 }
 
 }  // namespace brenquil

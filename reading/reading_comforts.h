@@ -16,6 +16,7 @@
 
 #include "reading/core/bookmarks.h"
 #include "reading/core/reading_state.h"
+#include "reading/core/saved_place.h"
 #include "ui/services.h"
 
 class QLabel;
@@ -43,7 +44,7 @@ class ReadingComforts : public QObject {
   // ---- where the reader left off ----
   // Remembers books in `folder`; an empty folder remembers nothing (--no-remember).
   void setStateFolder(const QString& folder);
-  bool remembering() const { return store_.has_value(); }
+  bool remembering() const { return place_.remembering(); }
   // The state of the open book as it would be saved now; nothing without a book.
   std::optional<BookState> currentState() const;
   // Saves the open book's state at once (also done a moment after each note is shown and
@@ -127,8 +128,7 @@ class ReadingComforts : public QObject {
   QMenu* bookmarksMenu_;
   int zoom_ = 100;
   bool dark_ = false;
-  std::optional<ReadingStateStore> store_;
-  std::string bookKey_;                  // of the open book; empty: not remembered
+  SavedPlace place_;
   Bookmarks bookmarks_;                  // of the open book
   std::optional<BookState> pendingRestore_;
   QTimer saveSoon_;
