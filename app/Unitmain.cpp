@@ -14,6 +14,7 @@
 
 #include "app/exception_text.h"
 #include "app/image_list.h"
+#include "app/notice_line.h"
 #include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
 #include "book/core/text_util.h"
@@ -119,7 +120,9 @@ void TBrenquilExeBook::FormShow() {
   reading_->showEmptyHint(!book_->isOpen());
 }
 
-void TBrenquilExeBook::sayWhy(const QString& text) { reading_->say(text); }
+void TBrenquilExeBook::sayWhy(const QString& text) { notice_->say(text); }
+
+QLabel* TBrenquilExeBook::noticeLine() const { return notice_; }
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {
   // A library dropped while a note is shown would replace the book under it: the drop waits.

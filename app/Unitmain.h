@@ -19,12 +19,14 @@
 #include "skin/skin_frame.h"
 #include "ui/services.h"
 
+class QLabel;
 class QSplitter;
 
 namespace brenquil {
 
 class ArchiveDialogs;
 class BookSearch;
+class NoticeLine;
 class ReadingComforts;
 class ReadingMenu;
 class TPanel;
@@ -43,6 +45,8 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   BookSearch& search() const { return *search_; }
   ReadingComforts& reading() const { return *reading_; }
   ReadingMenu& readingMenu() const { return *readingMenu_; }
+  // The line at the foot of the note pane that says why nothing happened, and goes by itself.
+  QLabel* noticeLine() const;
   const std::array<QPixmap, 15> ImageList1;  // the buttons' glyphs and the tree's pictures
 
   // ---- start-up, the command line, dropped files, shutdown ----
@@ -141,6 +145,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   std::unique_ptr<BookSearch> search_;
   std::unique_ptr<ReadingComforts> reading_;
   ReadingMenu* readingMenu_ = nullptr;  // owned by the window as its child
+  NoticeLine* notice_ = nullptr;        // a child of the note pane
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;

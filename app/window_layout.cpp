@@ -5,6 +5,7 @@
 
 #include "app/Unitmain.h"
 #include "app/image_list.h"
+#include "app/notice_line.h"
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
 #include "reading/reading_menu.h"
@@ -63,7 +64,9 @@ void TBrenquilExeBook::buildControls() {
   filter->Tag = 9;
   connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
 
-  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_);
+  notice_ = new NoticeLine(panelTxt);
+  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_,
+                                               [this](const QString& text) { notice_->say(text); });
   reading_->setAccent(skin_->accentColour());
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
   // Every key of the window, from the table of shortcuts.

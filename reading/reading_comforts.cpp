@@ -29,7 +29,6 @@ namespace {
 // The zoom steps, as readers know them from browsers.
 constexpr int kZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
 constexpr int kSaveDelayMs = 1000;
-constexpr int kNoticeMs = 6000;
 
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
@@ -38,20 +37,9 @@ Rgb FromQ(const QColor& c) {
 }  // namespace
 
 ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
-                                 const Services& services)
-    : window_(window), pane_(notePane), services_(services), book_(book), notes_(notes),
+                                 const Services& services, Say say)
+    : window_(window), pane_(notePane), services_(services), say_(std::move(say)), book_(book), notes_(notes),
       history_(new NoteHistory(book, notes)) {
-  notice_ = new QLabel(notePane);
-  notice_->setObjectName("NoticeLine");
-  notice_->setStyleSheet("#NoticeLine { background: rgba(40, 40, 40, 215); color: white; border-radius: 4px;"
-                         " padding: 4px 10px; }");
-  notice_->hide();
-  // What it says can be copied (an address no program opens), and it stays while pointed at.
-  notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  notice_->installEventFilter(this);
-  noticeTimer_.setSingleShot(true);
-  noticeTimer_.setInterval(kNoticeMs);
-  connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
   emptyHint_ = new QLabel(notePane);
   emptyHint_->setObjectName("EmptyHint");
   emptyHint_->setAlignment(Qt::AlignCenter);
@@ -158,12 +146,7 @@ void ReadingComforts::zoomStep(int direction) {
 
 bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pane_) {
-    if (event->type() == QEvent::Resize) placeLabels();
-    return false;
-  }
-  if (watched == notice_) {
-    if (event->type() == QEvent::Enter) noticeTimer_.stop();
-    if (event->type() == QEvent::Leave && notice_->isVisible()) noticeTimer_.start();
+    if (event->type() == QEvent::Resize) placeHint();
     return false;
   }
   switch (event->type()) {
@@ -281,13 +264,13 @@ void ReadingComforts::addBookmark() {
   Bookmark bookmark{entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()};
   switch (bookmarks_.add(std::move(bookmark), currentState().value_or(BookState{}))) {
     case Bookmarks::Added::AlreadyThere:
-      say(tr("已在书签中：%1").arg(bookmarkTitle(*bookmarks_.find(entry->NoteId))));
+      say_(tr("已在书签中：%1").arg(bookmarkTitle(*bookmarks_.find(entry->NoteId))));
       return;
-    case Bookmarks::Added::Full: say(tr("书签已满，没有加入。")); return;
+    case Bookmarks::Added::Full: say_(tr("书签已满，没有加入。")); return;
     case Bookmarks::Added::Added: break;
   }
   saveState();
-  say(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.list().back())));
+  say_(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.list().back())));
 }
 
 void ReadingComforts::removeBookmark(const std::string& noteId) {
@@ -362,7 +345,7 @@ void ReadingComforts::printNote() {
   QPrinter printer;
   QPrintDialog dialog(&printer, window_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say(tr("无法打印。"));
+  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say_(tr("无法打印。"));
 }
 
 void ReadingComforts::exportPdf(bool withBranch) {
@@ -374,25 +357,16 @@ void ReadingComforts::exportPdf(bool withBranch) {
       services_.dialogs->saveFile(tr("导出为 PDF"), "PDF|*.pdf", FromAnsi(data->Title) + ".pdf");
   if (!path) return;
   const int written = ExportToPdf(book_, notes_, entry, withBranch, *path);
-  if (written < 0) say(tr("无法写入：%1").arg(*path));
-  else say(tr("已导出 %n 篇笔记：%1", nullptr, written).arg(*path));
+  if (written < 0) say_(tr("无法写入：%1").arg(*path));
+  else say_(tr("已导出 %n 篇笔记：%1", nullptr, written).arg(*path));
 }
 
-// ---- saying why ----
-
-void ReadingComforts::say(const QString& text) {
-  notice_->setText(text);
-  notice_->adjustSize();
-  placeLabels();
-  notice_->show();
-  notice_->raise();
-  noticeTimer_.start();
-}
+// ---- the empty window ----
 
 void ReadingComforts::showEmptyHint(bool show) {
   emptyHint_->setVisible(show);
   if (show) {
-    placeLabels();
+    placeHint();
     emptyHint_->raise();
   }
 }
@@ -407,13 +381,10 @@ void ReadingComforts::setAccent(const QColor& accent) {
                                 .arg(ink.name(), ground.name()));
 }
 
-void ReadingComforts::placeLabels() {
+void ReadingComforts::placeHint() {
   const QSize hint(std::min(420, pane_->width() - 40), std::min(220, pane_->height() - 40));
   emptyHint_->setGeometry((pane_->width() - hint.width()) / 2, (pane_->height() - hint.height()) / 2, hint.width(),
                           hint.height());
-  const int width = std::min(notice_->sizeHint().width(), pane_->width() - 24);
-  notice_->setGeometry((pane_->width() - width) / 2, pane_->height() - notice_->sizeHint().height() - 14, width,
-                       notice_->sizeHint().height());
 }
 
 // ---- dark reading mode ----

@@ -4,8 +4,8 @@
 // back and forward (Alt+Left, Alt+Right, the mouse's side buttons), the book read in order
 // (Ctrl+Page Down, Ctrl+Page Up; Space and Shift+Space page on into the next note), zoom
 // (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel), the dark reading mode (Ctrl+Shift+D), where the
-// reader left off in each book with its bookmarks (Ctrl+D), opening a book at a note, and the
-// list of shortcuts (F1).
+// reader left off in each book with its bookmarks (Ctrl+D), opening a book at a note, printing
+// and export. Its keys are registered by the window from reading/shortcuts.h.
 #include <QModelIndex>
 #include <QObject>
 #include <QTimer>
@@ -34,9 +34,12 @@ class ReadingComforts : public QObject {
  public:
   static constexpr int kMinZoom = 50, kMaxZoom = 300;
 
-  // The mouse's side buttons act in `window`; the notice line and the empty window's hint sit
-  // in `notePane`. The keys are the window's (reading/shortcuts.h).
-  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes, const Services& services);
+  // Says why nothing happened, on the window's notice line.
+  using Say = std::function<void(const QString&)>;
+  // The mouse's side buttons act in `window`; the empty window's hint sits in `notePane`. The
+  // keys are the window's (reading/shortcuts.h).
+  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes, const Services& services,
+                  Say say);
   ~ReadingComforts() override;
 
   NoteHistory& history() const { return *history_; }
@@ -70,11 +73,7 @@ class ReadingComforts : public QObject {
   // file chosen in the save dialog.
   void exportPdf(bool withBranch);
 
-  // ---- saying why ----
-  // A short line at the foot of the note pane that goes by itself: why nothing happened
-  // where a modal message would be too much.
-  void say(const QString& text);
-  QLabel* noticeLine() const { return notice_; }
+  // ---- the empty window ----
   // The window without a book shows how to open one.
   void showEmptyHint(bool show);
   QLabel* emptyHint() const { return emptyHint_; }
@@ -114,14 +113,13 @@ class ReadingComforts : public QObject {
   QModelIndex entryOf(const std::string& noteId) const;
   QString bookmarkTitle(const Bookmark& bookmark) const;
 
-  void placeLabels();
+  void placeHint();
 
   QWidget* window_;
   QWidget* pane_;
   Services services_;
-  QLabel* notice_;
+  Say say_;
   QLabel* emptyHint_;
-  QTimer noticeTimer_;
   BookSession& book_;
   NoteView& notes_;
   NoteHistory* history_;

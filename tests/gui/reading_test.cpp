@@ -309,8 +309,8 @@ class ReadingTest : public QObject {
     const QString missing = QString::fromStdString(r.folder / "missing.bbg");
     auto& plain = r.start({}, {"--no-remember", missing});
     QVERIFY(plain.reading().emptyHint()->isVisible());
-    QVERIFY(plain.reading().noticeLine()->isVisible());
-    QVERIFY(plain.reading().noticeLine()->text().contains(missing));
+    QVERIFY(plain.noticeLine()->isVisible());
+    QVERIFY(plain.noticeLine()->text().contains(missing));
     r.dialogs.fileAnswers = {r.writeFile("book.bbg", BuildBookBytes(Source()))};
     Key(plain, Qt::Key_O, Qt::ControlModifier);  // the open dialog
     QCOMPARE(r.dialogs.fileTitles.size(), 1);
@@ -331,7 +331,7 @@ class ReadingTest : public QObject {
       auto& w = r.start(BuildBookBytes(row.source), {"--no-remember"});
       r.dialogs.inputAnswers = {row.answer};
       ClickNode(w, row.node);
-      QVERIFY2(w.reading().noticeLine()->isVisible() == row.said, row.name);
+      QVERIFY2(w.noticeLine()->isVisible() == row.said, row.name);
       QVERIFY(r.dialogs.messages.isEmpty());  // nothing modal
       r.window.reset();
     }
@@ -355,10 +355,10 @@ class ReadingTest : public QObject {
       auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
       w.FollowLink(link.link);
       QVERIFY2(r.shell.openedWith.size() == link.pickerShown, link.link);
-      QVERIFY2(w.reading().noticeLine()->isVisible() == (link.said != nullptr), link.link);
-      if (link.said) QVERIFY2(w.reading().noticeLine()->text().contains(link.said), link.link);
+      QVERIFY2(w.noticeLine()->isVisible() == (link.said != nullptr), link.link);
+      if (link.said) QVERIFY2(w.noticeLine()->text().contains(link.said), link.link);
       if (link.pickerShown == 0)
-        QVERIFY(w.reading().noticeLine()->textInteractionFlags() & Qt::TextSelectableByMouse);  // to be copied
+        QVERIFY(w.noticeLine()->textInteractionFlags() & Qt::TextSelectableByMouse);  // to be copied
       QVERIFY(r.dialogs.errors.isEmpty());
       r.window.reset();
     }
@@ -369,7 +369,7 @@ class ReadingTest : public QObject {
     r.dialogs.inputAnswers = {QString("wrong")};
     auto& w = r.start(BuildBookBytes(locked), {"--no-remember"});
     QVERIFY(!w.book().isOpen());
-    QVERIFY(w.reading().noticeLine()->text().contains(QString::fromUtf8("密码不对")));
+    QVERIFY(w.noticeLine()->text().contains(QString::fromUtf8("密码不对")));
   }
 
   // The PDF has a heading per entry and the notes' text, extractable; a locked note goes in
@@ -393,7 +393,7 @@ class ReadingTest : public QObject {
     for (const char* part : {" Long\n", "Long paragraph 0", "The end of the long note", " Part\n", "Part paragraph 59"})
       QVERIFY2(branch.contains(QString::fromUtf8(part)), part);
     QVERIFY(branch.count('\f') >= 2);  // pages
-    QVERIFY(w.reading().noticeLine()->text().contains("2"));
+    QVERIFY(w.noticeLine()->text().contains("2"));
 
     ClickNode(w, 3 - 3);  // the first entry
     r.dialogs.inputAnswers = {std::nullopt, std::nullopt};
@@ -432,9 +432,9 @@ class ReadingTest : public QObject {
     } presses[] = {{"a new bookmark", "已加入书签"}, {"the same again", "已在书签中"}};
     for (const auto& press : presses) {
       Key(w, Qt::Key_D, Qt::ControlModifier);
-      QVERIFY2(w.reading().noticeLine()->isVisible(), press.name);
-      QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8(press.said)), press.name);
-      QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8("长文 Long")), press.name);
+      QVERIFY2(w.noticeLine()->isVisible(), press.name);
+      QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8(press.said)), press.name);
+      QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8("长文 Long")), press.name);
     }
     QCOMPARE(BookmarkTitles(w).size(), 1);
 
@@ -544,7 +544,7 @@ class ReadingTest : public QObject {
     action("ReadDark")->trigger();
     QVERIFY(w.reading().dark());
     action("ReadBookmark")->trigger();
-    QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8("结尾 Last")), qPrintable(w.reading().noticeLine()->text()));
+    QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8("结尾 Last")), qPrintable(w.noticeLine()->text()));
     action("ReadBack")->trigger();
     QCOMPARE(CurrentNode(w), 0);
     // The title's menu stays the frame's own.
