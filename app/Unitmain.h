@@ -6,10 +6,11 @@
 //   book_   BookSession (book/)  the book archive, its table of contents and the tree
 //   notes_  NoteView (book/)     the note views, the pop-up note, links and attachments
 //   search_ BookSearch (search/) the search bar, the tree filter, the hits marked in the note
-//   reading_ ReadingComforts (reading/) history, the book in order, zoom, the shortcut list
+//   reading_ ReadingComforts (reading/) history, the book in order, zoom, dark mode, bookmarks
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
-// boxes, and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
+// boxes and the notice line, registers the keys of the table of shortcuts (reading/shortcuts.h)
+// and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
 #include <QWidget>
 #include <array>
 #include <memory>

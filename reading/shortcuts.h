@@ -2,7 +2,7 @@
 
 // Every key of the reading commands and the search in one table: the window's shortcuts are
 // registered from it, the F1 list and the menus' key texts are printed from it, and the README's
-// table of keys is checked against it. No other place names these keys.
+// table of keys is checked against it (tests/gui/reading_test.cpp).
 #include <QKeySequence>
 #include <QString>
 #include <functional>
