@@ -14,6 +14,7 @@
 
 #include "app/exception_text.h"
 #include "app/image_list.h"
+#include "app/notice_line.h"
 #include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
 #include "book/core/text_util.h"
@@ -114,12 +115,14 @@ void TBrenquilExeBook::FormShow() {
       if (const auto h = ParseInt(argument.mid(2).toStdString())) setFormHeight(*h);
     }
   }
-  if (!note.isEmpty() && book_->CKuFN().Active() && !reading_->openAt(note))
+  if (!note.isEmpty() && book_->isOpen() && !reading_->openAt(note))
     ShowTextMessage(tr("找不到笔记：%1").arg(note));
-  reading_->showEmptyHint(!book_->CKuFN().Active());
+  reading_->showEmptyHint(!book_->isOpen());
 }
 
-void TBrenquilExeBook::sayWhy(const QString& text) { reading_->say(text); }
+void TBrenquilExeBook::sayWhy(const QString& text) { notice_->say(text); }
+
+QLabel* TBrenquilExeBook::noticeLine() const { return notice_; }
 
 void TBrenquilExeBook::DropFiles(const QStringList& paths) {
   // A library dropped while a note is shown would replace the book under it: the drop waits.

@@ -6,10 +6,11 @@
 //   book_   BookSession (book/)  the book archive, its table of contents and the tree
 //   notes_  NoteView (book/)     the note views, the pop-up note, links and attachments
 //   search_ BookSearch (search/) the search bar, the tree filter, the hits marked in the note
-//   reading_ ReadingComforts (reading/) history, the book in order, zoom, the shortcut list
+//   reading_ ReadingComforts (reading/) history, the book in order, zoom, dark mode, bookmarks
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
-// boxes, and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
+// boxes and the notice line, registers the keys of the table of shortcuts (reading/shortcuts.h)
+// and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -19,12 +20,14 @@
 #include "skin/skin_frame.h"
 #include "ui/services.h"
 
+class QLabel;
 class QSplitter;
 
 namespace brenquil {
 
 class ArchiveDialogs;
 class BookSearch;
+class NoticeLine;
 class ReadingComforts;
 class ReadingMenu;
 class TPanel;
@@ -43,6 +46,8 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   BookSearch& search() const { return *search_; }
   ReadingComforts& reading() const { return *reading_; }
   ReadingMenu& readingMenu() const { return *readingMenu_; }
+  // The line at the foot of the note pane that says why nothing happened, and goes by itself.
+  QLabel* noticeLine() const;
   const std::array<QPixmap, 15> ImageList1;  // the buttons' glyphs and the tree's pictures
 
   // ---- start-up, the command line, dropped files, shutdown ----
@@ -141,6 +146,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   std::unique_ptr<BookSearch> search_;
   std::unique_ptr<ReadingComforts> reading_;
   ReadingMenu* readingMenu_ = nullptr;  // owned by the window as its child
+  NoticeLine* notice_ = nullptr;        // a child of the note pane
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;

@@ -5,9 +5,11 @@
 
 #include "app/Unitmain.h"
 #include "app/image_list.h"
+#include "app/notice_line.h"
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
 #include "reading/reading_menu.h"
+#include "reading/shortcuts.h"
 #include "search/book_search.h"
 #include "ui/handler_guard.h"
 
@@ -49,23 +51,48 @@ void TBrenquilExeBook::buildControls() {
   book_ = std::make_unique<BookSession>(panelList, bookHost, ImageList1);
   NoteWindow& noteHost = *this;
   notes_ = std::make_unique<NoteView>(panelTxt, *book_, noteHost, services_);
-  search_ = std::make_unique<BookSearch>(this, panelTxt, panelList, *book_, *notes_);
+  search_ = std::make_unique<BookSearch>(panelTxt, panelList, *book_, *notes_);
   search_->setAccent(skin_->accentColour());
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { search_->setAccent(skin_->accentColour()); });
 
   // The search's items follow the window's own, in both modes.
   skin_->addMenuItem("N-search", "-");
-  TMenuItem* find = skin_->addMenuItem("ExeFind", tr("查找…\tCtrl+F"));
+  TMenuItem* find = skin_->addMenuItem("ExeFind", WithShortcut(tr("查找…"), KeyCommand::Find));
   find->Tag = 9;
   connect(find, &QAction::triggered, this, Guarded([this] { search_->openBar(); }));
-  TMenuItem* filter = skin_->addMenuItem("ExeFilterTree", tr("筛选目录…\tCtrl+Shift+F"));
+  TMenuItem* filter = skin_->addMenuItem("ExeFilterTree", WithShortcut(tr("筛选目录…"), KeyCommand::FilterTree));
   filter->Tag = 9;
   connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
 
-  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_);
+  notice_ = new NoticeLine(panelTxt);
+  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_,
+                                               [this](const QString& text) { notice_->say(text); });
   reading_->setAccent(skin_->accentColour());
   connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
-  WindowShortcut(this, QKeySequence::Open, "OpenShortcut", this, [this] { OPBBGClick(); });
+  // Every key of the window, from the table of shortcuts.
+  RegisterShortcuts(this, this, [this](KeyCommand command) {
+    switch (command) {
+      case KeyCommand::Find: search_->openBar(); break;
+      case KeyCommand::NextHit: search_->stepHit(true); break;
+      case KeyCommand::PreviousHit: search_->stepHit(false); break;
+      case KeyCommand::FilterTree: search_->openTreeFilter(); break;
+      case KeyCommand::Back: reading_->history().back(); break;
+      case KeyCommand::Forward: reading_->history().forward(); break;
+      case KeyCommand::NextEntry: reading_->stepEntry(true); break;
+      case KeyCommand::PreviousEntry: reading_->stepEntry(false); break;
+      case KeyCommand::ZoomIn: reading_->zoomStep(1); break;
+      case KeyCommand::ZoomOut: reading_->zoomStep(-1); break;
+      case KeyCommand::ZoomReset: reading_->zoomStep(0); break;
+      case KeyCommand::Dark: reading_->setDark(!reading_->dark()); break;
+      case KeyCommand::Bookmark: reading_->addBookmark(); break;
+      case KeyCommand::Print: reading_->printNote(); break;
+      case KeyCommand::Open: OPBBGClick(); break;
+      case KeyCommand::Shortcuts: services_.dialogs->messageBox(tr("快捷键"), ShortcutList()); break;
+      // The outline and the note read these keys themselves.
+      case KeyCommand::OutlineArrows:
+      case KeyCommand::PageOn: break;
+    }
+  });
   // The reading items in a submenu of their own: the menu stays as short as it can.
   QMenu* readingMenu = skin_->PopupMenuExeBookB()->addMenu(tr("阅读"));
   readingMenu->setObjectName("ReadingMenu");
@@ -74,7 +101,7 @@ void TBrenquilExeBook::buildControls() {
     action->setObjectName(name);
     return action;
   };
-  QAction* dark = item("ExeDark", tr("夜间阅读\tCtrl+Shift+D"), [this] { reading_->setDark(!reading_->dark()); });
+  QAction* dark = item("ExeDark", WithShortcut(tr("夜间阅读"), KeyCommand::Dark), [this] { reading_->setDark(!reading_->dark()); });
   dark->setCheckable(true);
   connect(reading_.get(), &ReadingComforts::darkChanged, this, [this, dark](bool on) {
     dark->setChecked(on);
@@ -103,8 +130,8 @@ void TBrenquilExeBook::buildControls() {
   item("ExeExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { reading_->exportPdf(true); });
   readingMenu->addSeparator();
   item("ExeForget", tr("忘记阅读位置"), [this] { reading_->forgetReadingPositions(); });
-  item("ExeShortcuts", tr("快捷键一览\tF1"), [this] {
-    services_.dialogs->messageBox(tr("快捷键"), ReadingComforts::ShortcutList());
+  item("ExeShortcuts", WithShortcut(tr("快捷键一览"), KeyCommand::Shortcuts), [this] {
+    services_.dialogs->messageBox(tr("快捷键"), ShortcutList());
   });
 
   // A right click in the note or in the outline: the reading commands.

@@ -63,6 +63,8 @@ class BookSession : public QObject {
   TocModel* tocModel() const { return model_; }
   // The book archive: active from a successful LoadBook until the book is closed or replaced.
   const TArchiver& CKuFN() const { return CKuFN_; }
+  // A book is open: from a successful LoadBook until the book is closed or replaced.
+  bool isOpen() const { return CKuFN_.Active(); }
 
   // ---- opening ----
   // Closes the archive, then frees the book's bytes.

@@ -18,6 +18,7 @@
 #include "reading/core/dark_colours.h"
 #include "reading/note_export.h"
 #include "reading/note_history.h"
+#include "reading/shortcuts.h"
 #include "richview/rich_view_edit.h"
 #include "ui/ansi_text.h"
 #include "ui/handler_guard.h"
@@ -28,7 +29,6 @@ namespace {
 // The zoom steps, as readers know them from browsers.
 constexpr int kZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
 constexpr int kSaveDelayMs = 1000;
-constexpr int kNoticeMs = 6000;
 
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
@@ -37,23 +37,9 @@ Rgb FromQ(const QColor& c) {
 }  // namespace
 
 ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes,
-                                 const Services& services)
-    : window_(window), pane_(notePane), services_(services), book_(book), notes_(notes),
+                                 const Services& services, Say say)
+    : window_(window), pane_(notePane), services_(services), say_(std::move(say)), book_(book), notes_(notes),
       history_(new NoteHistory(book, notes)) {
-  const auto showShortcuts = [this](const QString& list) {
-    services_.dialogs->messageBox(tr("快捷键"), list);
-  };
-  notice_ = new QLabel(notePane);
-  notice_->setObjectName("NoticeLine");
-  notice_->setStyleSheet("#NoticeLine { background: rgba(40, 40, 40, 215); color: white; border-radius: 4px;"
-                         " padding: 4px 10px; }");
-  notice_->hide();
-  // What it says can be copied (an address no program opens), and it stays while pointed at.
-  notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  notice_->installEventFilter(this);
-  noticeTimer_.setSingleShot(true);
-  noticeTimer_.setInterval(kNoticeMs);
-  connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
   emptyHint_ = new QLabel(notePane);
   emptyHint_->setObjectName("EmptyHint");
   emptyHint_->setAlignment(Qt::AlignCenter);
@@ -66,23 +52,6 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   setAccent(QColor(0x5b, 0x7d, 0xb1));
   notePane->installEventFilter(this);
   history_->setParent(this);
-  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, std::function<void()> handler) {
-    WindowShortcut(window, keys, name, this, std::move(handler));
-  };
-  shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "BackShortcut", [this] { history_->back(); });
-  shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "ForwardShortcut", [this] { history_->forward(); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), "NextEntryShortcut", [this] { stepEntry(true); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), "PreviousEntryShortcut", [this] { stepEntry(false); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), "ZoomInShortcut", [this] { zoomStep(1); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), "ZoomInShortcut2", [this] { zoomStep(1); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), "ZoomOutShortcut", [this] { zoomStep(-1); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), "ZoomResetShortcut", [this] { zoomStep(0); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "DarkShortcut", [this] { setDark(!dark_); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), "BookmarkShortcut", [this] { addBookmark(); });
-  shortcut(QKeySequence::Print, "PrintShortcut", [this] { printNote(); });
-  shortcut(QKeySequence(Qt::Key_F1), "ShortcutsShortcut", [showShortcuts] { showShortcuts(ShortcutList()); });
-  shortcut(QKeySequence(Qt::Key_Question), "ShortcutsShortcut2", [showShortcuts] { showShortcuts(ShortcutList()); });
-
   // The mouse's side buttons act wherever the pointer is in the window; Ctrl+wheel where the
   // note is, Space in the note and in the outline.
   qApp->installEventFilter(this);
@@ -101,45 +70,23 @@ ReadingComforts::ReadingComforts(QWidget* window, QWidget* notePane, BookSession
   connect(&book_, &BookSession::bookClosed, this, Guarded([this] {
     saveState();
     ++bookGeneration_;
-    bookKey_.clear();
+    place_.close();
     bookmarks_.clear();
   }));
   connect(&notes_, &NoteView::noteShown, this, [this] {
     if (pendingRestore_) restoreSoon();
-    else if (!bookKey_.empty()) saveSoon_.start();
+    else if (place_.bookRemembered()) saveSoon_.start();
   });
 }
 
 ReadingComforts::~ReadingComforts() { qApp->removeEventFilter(this); }
-
-QString ReadingComforts::ShortcutList() {
-  static const char* const kRows[][2] = {
-      {"Ctrl+F", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "查找全书")},
-      {"F3, Shift+F3", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "下一处、上一处")},
-      {"Ctrl+Shift+F", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "筛选目录")},
-      {"↑ ↓", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "在目录中移动，停下片刻即打开笔记；Enter 立即打开")},
-      {"Alt+←, Alt+→", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "后退、前进")},
-      {"Ctrl+Page Down, Ctrl+Page Up", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "下一篇、上一篇")},
-      {QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "空格, Shift+空格"), QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "翻页，到头接着下一篇")},
-      {QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "Ctrl+加号, Ctrl+减号, Ctrl+0"), QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "放大、缩小、原大")},
-      {"Ctrl+Shift+D", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "夜间阅读")},
-      {"Ctrl+D", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "加入书签")},
-      {"Ctrl+P", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "打印本篇")},
-      {"Ctrl+O", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "打开笔记库")},
-      {"F1, ?", QT_TRANSLATE_NOOP("brenquil::ReadingComforts", "快捷键一览")},
-  };
-  QString html = "<table cellspacing=\"4\">";
-  for (const auto& [keys, what] : kRows)
-    html += QString("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(keys), tr(what));
-  return html + "</table>";
-}
 
 // ---- the book in order ----
 
 bool ReadingComforts::stepEntry(bool forward) {
   const TocModel* model = book_.tocModel();
   const int count = model->nodeCount();
-  if (!book_.CKuFN().Active() || count == 0) return false;
+  if (!book_.isOpen() || count == 0) return false;
   // Reading on passes through the notes this run has opened without asking again.
   const NoteView::KeepUnlocked keep(notes_);
   const int from = model->nodeOf(book_.ListTree()->currentIndex());
@@ -199,12 +146,7 @@ void ReadingComforts::zoomStep(int direction) {
 
 bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pane_) {
-    if (event->type() == QEvent::Resize) placeLabels();
-    return false;
-  }
-  if (watched == notice_) {
-    if (event->type() == QEvent::Enter) noticeTimer_.stop();
-    if (event->type() == QEvent::Leave && notice_->isVisible()) noticeTimer_.start();
+    if (event->type() == QEvent::Resize) placeHint();
     return false;
   }
   switch (event->type()) {
@@ -241,15 +183,12 @@ bool ReadingComforts::eventFilter(QObject* watched, QEvent* event) {
 // ---- where the reader left off ----
 
 void ReadingComforts::setStateFolder(const QString& folder) {
-  if (folder.isEmpty()) store_.reset();
-  else store_.emplace(folder.toStdString());
+  place_.rememberIn(folder.isEmpty() ? std::nullopt : std::optional<std::filesystem::path>(folder.toStdString()));
 }
 
 void ReadingComforts::forgetReadingPositions() {
   saveSoon_.stop();
-  if (store_) store_->forgetAll();
-  store_.reset();
-  bookKey_.clear();
+  place_.forgetAll();
 }
 
 QModelIndex ReadingComforts::entryOf(const std::string& noteId) const {
@@ -259,28 +198,28 @@ QModelIndex ReadingComforts::entryOf(const std::string& noteId) const {
 void ReadingComforts::bookOpened() {
   ++bookGeneration_;
   pendingRestore_.reset();
-  bookKey_.clear();
+  place_.close();
   bookmarks_.clear();
-  if (!store_) return;
+  if (!place_.remembering()) return;
   // The key is read from the book's first and last bytes: cheap even for a large book.
+  std::string key;
   if (auto reopen = book_.bookReopener())
-    if (std::unique_ptr<TStream> bytes = reopen()) bookKey_ = BookKey(*bytes);
-  if (bookKey_.empty()) return;
-  const std::optional<BookState> state = store_->load(bookKey_);
+    if (std::unique_ptr<TStream> bytes = reopen()) key = BookKey(*bytes);
+  const std::optional<BookState> state = place_.open(std::move(key));
   if (!state) return;
-  bookmarks_ = state->bookmarks;
+  bookmarks_.assign(state->bookmarks);
   // A title inside a locked branch is not kept, whoever wrote it.
-  for (Bookmark& b : bookmarks_)
-    if (const int node = book_.tocModel()->nodeOf(entryOf(b.noteId));
-        node >= 0 && !notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node)))
-      b.title.clear();
+  bookmarks_.dropTitles([this](const std::string& noteId) {
+    const int node = book_.tocModel()->nodeOf(entryOf(noteId));
+    return node >= 0 && !notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node));
+  });
   pendingRestore_ = *state;  // once the opening has shown its first note
 }
 
 void ReadingComforts::restoreSoon() {
   // Out of the display that showed the opening's note, and never inside another one.
   QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
-    if (generation != bookGeneration_ || !pendingRestore_ || !book_.CKuFN().Active()) return;
+    if (generation != bookGeneration_ || !pendingRestore_ || !book_.isOpen()) return;
     if (notes_.NoteLoading()) {
       restoreSoon();
       return;
@@ -300,68 +239,59 @@ void ReadingComforts::restore(const BookState& state) {
 }
 
 std::optional<BookState> ReadingComforts::currentState() const {
-  if (!book_.CKuFN().Active() && bookKey_.empty()) return std::nullopt;
+  if (!book_.isOpen() && !place_.bookRemembered()) return std::nullopt;
   BookState state;
   state.noteId = notes_.CurrentNoteId();
   state.scroll = notes_.TxtEdit()->verticalScrollBar()->value();
   state.zoomPercent = zoom_;
   state.dark = dark_;
-  state.bookmarks = bookmarks_;
+  state.bookmarks = bookmarks_.list();
   return state;
 }
 
 void ReadingComforts::saveState() {
   saveSoon_.stop();
-  if (!store_ || bookKey_.empty()) return;
-  const std::optional<BookState> state = currentState();
-  if (!state || BookStateProblem(*state)) return;
-  try {
-    store_->save(bookKey_, *state);
-  } catch (const std::exception&) {
-    // A state that cannot be written costs the next opening its place, nothing more.
-  }
+  if (!place_.bookRemembered()) return;
+  if (const std::optional<BookState> state = currentState()) place_.save(*state);
 }
 
 void ReadingComforts::addBookmark() {
   const NoteNodeData* entry = book_.focusedEntry();
   if (!entry) return;
-  for (const Bookmark& b : bookmarks_)
-    if (b.noteId == entry->NoteId) {
-      say(tr("已在书签中：%1").arg(bookmarkTitle(b)));
-      return;
-    }
   // The file outlives this run: a title inside a locked branch is not kept in it.
   const int node = book_.tocModel()->nodeOf(book_.ListTree()->currentIndex());
   const bool keepTitle = node >= 0 && notes_.visibility()->titleShownToAnyone(static_cast<std::size_t>(node));
-  bookmarks_.push_back({entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()});
-  if (const std::optional<BookState> state = currentState(); state && BookStateProblem(*state)) {
-    bookmarks_.pop_back();  // no room left in the book's state
-    say(tr("书签已满，没有加入。"));
-    return;
+  Bookmark bookmark{entry->NoteId, keepTitle ? AnsiToUtf8(entry->Title).value_or(entry->Title) : std::string()};
+  switch (bookmarks_.add(std::move(bookmark), currentState().value_or(BookState{}))) {
+    case Bookmarks::Added::AlreadyThere:
+      say_(tr("已在书签中：%1").arg(bookmarkTitle(*bookmarks_.find(entry->NoteId))));
+      return;
+    case Bookmarks::Added::Full: say_(tr("书签已满，没有加入。")); return;
+    case Bookmarks::Added::Added: break;
   }
   saveState();
-  say(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.back())));
+  say_(tr("已加入书签：%1").arg(bookmarkTitle(bookmarks_.list().back())));
 }
 
 void ReadingComforts::removeBookmark(const std::string& noteId) {
-  std::erase_if(bookmarks_, [&](const Bookmark& b) { return b.noteId == noteId; });
+  bookmarks_.remove(noteId);
   saveState();
 }
 
 void ReadingComforts::rebuildBookmarksMenu() {
   bookmarksMenu_->clear();
-  QAction* add = bookmarksMenu_->addAction(tr("加入书签\tCtrl+D"), this, Guarded([this] { addBookmark(); }));
+  QAction* add = bookmarksMenu_->addAction(WithShortcut(tr("加入书签"), KeyCommand::Bookmark), this, Guarded([this] { addBookmark(); }));
   add->setObjectName("AddBookmark");
   add->setEnabled(book_.focusedEntry() != nullptr);
   if (bookmarks_.empty()) return;
   bookmarksMenu_->addSeparator();
-  for (const Bookmark& b : bookmarks_) {
+  for (const Bookmark& b : bookmarks_.list()) {
     QAction* go = bookmarksMenu_->addAction(bookmarkTitle(b), this, Guarded([this, id = b.noteId] { notes_.OpenEntry(entryOf(id)); }));
     go->setObjectName("Bookmark");
   }
   QMenu* remove = bookmarksMenu_->addMenu(tr("删除书签"));
   remove->setObjectName("RemoveBookmarkMenu");
-  for (const Bookmark& b : bookmarks_)
+  for (const Bookmark& b : bookmarks_.list())
     remove->addAction(bookmarkTitle(b), this, Guarded([this, id = b.noteId] { removeBookmark(id); }));
 }
 
@@ -411,15 +341,15 @@ bool ReadingComforts::openAt(const QString& noteOrPath) {
 // ---- paper ----
 
 void ReadingComforts::printNote() {
-  if (!book_.CKuFN().Active() || notes_.CurrentNoteId().empty()) return;
+  if (!book_.isOpen() || notes_.CurrentNoteId().empty()) return;
   QPrinter printer;
   QPrintDialog dialog(&printer, window_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say(tr("无法打印。"));
+  if (!PrintDocuments({notes_.TxtEdit()->document()}, printer)) say_(tr("无法打印。"));
 }
 
 void ReadingComforts::exportPdf(bool withBranch) {
-  if (!book_.CKuFN().Active()) return;
+  if (!book_.isOpen()) return;
   const QModelIndex entry = book_.ListTree()->currentIndex();
   const NoteNodeData* data = book_.tocModel()->nodeData(entry);
   if (!data) return;
@@ -427,25 +357,16 @@ void ReadingComforts::exportPdf(bool withBranch) {
       services_.dialogs->saveFile(tr("导出为 PDF"), "PDF|*.pdf", FromAnsi(data->Title) + ".pdf");
   if (!path) return;
   const int written = ExportToPdf(book_, notes_, entry, withBranch, *path);
-  if (written < 0) say(tr("无法写入：%1").arg(*path));
-  else say(tr("已导出 %n 篇笔记：%1", nullptr, written).arg(*path));
+  if (written < 0) say_(tr("无法写入：%1").arg(*path));
+  else say_(tr("已导出 %n 篇笔记：%1", nullptr, written).arg(*path));
 }
 
-// ---- saying why ----
-
-void ReadingComforts::say(const QString& text) {
-  notice_->setText(text);
-  notice_->adjustSize();
-  placeLabels();
-  notice_->show();
-  notice_->raise();
-  noticeTimer_.start();
-}
+// ---- the empty window ----
 
 void ReadingComforts::showEmptyHint(bool show) {
   emptyHint_->setVisible(show);
   if (show) {
-    placeLabels();
+    placeHint();
     emptyHint_->raise();
   }
 }
@@ -460,13 +381,10 @@ void ReadingComforts::setAccent(const QColor& accent) {
                                 .arg(ink.name(), ground.name()));
 }
 
-void ReadingComforts::placeLabels() {
+void ReadingComforts::placeHint() {
   const QSize hint(std::min(420, pane_->width() - 40), std::min(220, pane_->height() - 40));
   emptyHint_->setGeometry((pane_->width() - hint.width()) / 2, (pane_->height() - hint.height()) / 2, hint.width(),
                           hint.height());
-  const int width = std::min(notice_->sizeHint().width(), pane_->width() - 24);
-  notice_->setGeometry((pane_->width() - width) / 2, pane_->height() - notice_->sizeHint().height() - 14, width,
-                       notice_->sizeHint().height());
 }
 
 // ---- dark reading mode ----
@@ -487,7 +405,7 @@ void ReadingComforts::setDark(bool on) {
     view->SetViewOptions(options);
   }
   emit darkChanged(on);
-  if (!bookKey_.empty()) saveSoon_.start();
+  if (place_.bookRemembered()) saveSoon_.start();
 }
 
 }  // namespace brenquil

@@ -4,8 +4,8 @@
 // back and forward (Alt+Left, Alt+Right, the mouse's side buttons), the book read in order
 // (Ctrl+Page Down, Ctrl+Page Up; Space and Shift+Space page on into the next note), zoom
 // (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel), the dark reading mode (Ctrl+Shift+D), where the
-// reader left off in each book with its bookmarks (Ctrl+D), opening a book at a note, and the
-// list of shortcuts (F1).
+// reader left off in each book with its bookmarks (Ctrl+D), opening a book at a note, printing
+// and export. Its keys are registered by the window from reading/shortcuts.h.
 #include <QModelIndex>
 #include <QObject>
 #include <QTimer>
@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "reading/core/bookmarks.h"
 #include "reading/core/reading_state.h"
+#include "reading/core/saved_place.h"
 #include "ui/services.h"
 
 class QLabel;
@@ -32,9 +34,12 @@ class ReadingComforts : public QObject {
  public:
   static constexpr int kMinZoom = 50, kMaxZoom = 300;
 
-  // The shortcuts act in `window`; the notice line and the empty window's hint sit in
-  // `notePane`. `showShortcuts` shows a text in a small dialog.
-  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes, const Services& services);
+  // Says why nothing happened, on the window's notice line.
+  using Say = std::function<void(const QString&)>;
+  // The mouse's side buttons act in `window`; the empty window's hint sits in `notePane`. The
+  // keys are the window's (reading/shortcuts.h).
+  ReadingComforts(QWidget* window, QWidget* notePane, BookSession& book, NoteView& notes, const Services& services,
+                  Say say);
   ~ReadingComforts() override;
 
   NoteHistory& history() const { return *history_; }
@@ -42,7 +47,7 @@ class ReadingComforts : public QObject {
   // ---- where the reader left off ----
   // Remembers books in `folder`; an empty folder remembers nothing (--no-remember).
   void setStateFolder(const QString& folder);
-  bool remembering() const { return store_.has_value(); }
+  bool remembering() const { return place_.remembering(); }
   // The state of the open book as it would be saved now; nothing without a book.
   std::optional<BookState> currentState() const;
   // Saves the open book's state at once (also done a moment after each note is shown and
@@ -68,11 +73,7 @@ class ReadingComforts : public QObject {
   // file chosen in the save dialog.
   void exportPdf(bool withBranch);
 
-  // ---- saying why ----
-  // A short line at the foot of the note pane that goes by itself: why nothing happened
-  // where a modal message would be too much.
-  void say(const QString& text);
-  QLabel* noticeLine() const { return notice_; }
+  // ---- the empty window ----
   // The window without a book shows how to open one.
   void showEmptyHint(bool show);
   QLabel* emptyHint() const { return emptyHint_; }
@@ -97,9 +98,6 @@ class ReadingComforts : public QObject {
   void setZoom(int percent);
   void zoomStep(int direction);  // +1, -1, 0 back to 100 %
 
-  // The shortcuts as the dialog shows them: one "keys<TAB>what" line each.
-  static QString ShortcutList();
-
  signals:
   // The dark mode was switched: the window changes its frame.
   void darkChanged(bool on);
@@ -115,23 +113,21 @@ class ReadingComforts : public QObject {
   QModelIndex entryOf(const std::string& noteId) const;
   QString bookmarkTitle(const Bookmark& bookmark) const;
 
-  void placeLabels();
+  void placeHint();
 
   QWidget* window_;
   QWidget* pane_;
   Services services_;
-  QLabel* notice_;
+  Say say_;
   QLabel* emptyHint_;
-  QTimer noticeTimer_;
   BookSession& book_;
   NoteView& notes_;
   NoteHistory* history_;
   QMenu* bookmarksMenu_;
   int zoom_ = 100;
   bool dark_ = false;
-  std::optional<ReadingStateStore> store_;
-  std::string bookKey_;                  // of the open book; empty: not remembered
-  std::vector<Bookmark> bookmarks_;      // of the open book
+  SavedPlace place_;
+  Bookmarks bookmarks_;                  // of the open book
   std::optional<BookState> pendingRestore_;
   QTimer saveSoon_;
   int bookGeneration_ = 0;

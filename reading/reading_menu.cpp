@@ -11,6 +11,7 @@
 #include "reading/note_history.h"
 #include "richview/rich_view_edit.h"
 #include "reading/reading_comforts.h"
+#include "reading/shortcuts.h"
 #include "ui/handler_guard.h"
 
 namespace brenquil {
@@ -30,18 +31,18 @@ ReadingMenu::ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, Fi
   find_ = item("ReadFindSelection", tr("在全书中查找选中的文字"),
                [this] { findText_(note_->textCursor().selectedText()); });
   menu_->addSeparator();
-  bookmark_ = item("ReadBookmark", tr("加入书签\tCtrl+D"), [this] { reading_.addBookmark(); });
+  bookmark_ = item("ReadBookmark", WithShortcut(tr("加入书签"), KeyCommand::Bookmark), [this] { reading_.addBookmark(); });
   exportNote_ = item("ReadExportPdf", tr("导出为 PDF…"), [this] { reading_.exportPdf(false); });
   exportBranch_ = item("ReadExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { reading_.exportPdf(true); });
   menu_->addSeparator();
-  zoomIn_ = item("ReadZoomIn", tr("放大\tCtrl+加号"), [this] { reading_.zoomStep(1); });
-  zoomOut_ = item("ReadZoomOut", tr("缩小\tCtrl+减号"), [this] { reading_.zoomStep(-1); });
-  zoomReset_ = item("ReadZoomReset", tr("原大\tCtrl+0"), [this] { reading_.zoomStep(0); });
-  dark_ = item("ReadDark", tr("夜间阅读\tCtrl+Shift+D"), [this] { reading_.setDark(!reading_.dark()); });
+  zoomIn_ = item("ReadZoomIn", WithShortcut(tr("放大"), KeyCommand::ZoomIn), [this] { reading_.zoomStep(1); });
+  zoomOut_ = item("ReadZoomOut", WithShortcut(tr("缩小"), KeyCommand::ZoomOut), [this] { reading_.zoomStep(-1); });
+  zoomReset_ = item("ReadZoomReset", WithShortcut(tr("原大"), KeyCommand::ZoomReset), [this] { reading_.zoomStep(0); });
+  dark_ = item("ReadDark", WithShortcut(tr("夜间阅读"), KeyCommand::Dark), [this] { reading_.setDark(!reading_.dark()); });
   dark_->setCheckable(true);
   menu_->addSeparator();
-  back_ = item("ReadBack", tr("后退\tAlt+←"), [this] { reading_.history().back(); });
-  forward_ = item("ReadForward", tr("前进\tAlt+→"), [this] { reading_.history().forward(); });
+  back_ = item("ReadBack", WithShortcut(tr("后退"), KeyCommand::Back), [this] { reading_.history().back(); });
+  forward_ = item("ReadForward", WithShortcut(tr("前进"), KeyCommand::Forward), [this] { reading_.history().forward(); });
 
   // The note's menu comes from its own context-menu request; a right press on the selection
   // keeps it, so Copy and Find act on it (elsewhere the press clears it, as always).

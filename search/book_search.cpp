@@ -33,7 +33,7 @@ QString Percent(const BackgroundIndexer::Progress& p) {
 }
 }  // namespace
 
-BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes)
+BookSearch::BookSearch(QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes)
     : book_(book), notes_(notes) {
   bar_ = new SearchBar(notePane);
   filter_ = new TreeFilter(listPanel, book, notes);
@@ -53,14 +53,6 @@ BookSearch::BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, B
   connect(bar_->closeButton(), &QToolButton::clicked, this, Guarded([this] { closeBar(); }));
   connect(bar_->nextButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(true); }));
   connect(bar_->previousButton(), &QToolButton::clicked, this, Guarded([this] { stepHit(false); }));
-
-  const auto shortcut = [window, this](const QKeySequence& keys, const char* name, std::function<void()> handler) {
-    WindowShortcut(window, keys, name, this, std::move(handler));
-  };
-  shortcut(QKeySequence::Find, "FindShortcut", [this] { openBar(); });
-  shortcut(QKeySequence(Qt::Key_F3), "NextHitShortcut", [this] { stepHit(true); });
-  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), "PreviousHitShortcut", [this] { stepHit(false); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), "FilterShortcut", [this] { openTreeFilter(); });
 
   connect(&book_, &BookSession::bookOpened, this, Guarded([this] { bookOpened(); }));
   connect(&book_, &BookSession::bookClosed, this, Guarded([this] { bookClosed(); }));
@@ -94,7 +86,7 @@ void BookSearch::startIndexAfterPaint() {
   if (!indexAfterPaint_) return;
   indexAfterPaint_ = false;
   QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
-    if (generation == bookGeneration_ && book_.CKuFN().Active()) prepareSearcher();
+    if (generation == bookGeneration_ && book_.isOpen()) prepareSearcher();
   }));
 }
 
@@ -143,7 +135,7 @@ void BookSearch::pollIndex() {
 // ---- the bar ----
 
 void BookSearch::openBar() {
-  if (!book_.CKuFN().Active()) return;
+  if (!book_.isOpen()) return;
   const bool wasHidden = bar_->isHidden();
   bar_->show();
   bar_->place();
@@ -153,7 +145,7 @@ void BookSearch::openBar() {
 }
 
 void BookSearch::findText(const QString& text) {
-  if (!book_.CKuFN().Active() || text.trimmed().isEmpty()) return;
+  if (!book_.isOpen() || text.trimmed().isEmpty()) return;
   openBar();
   bar_->field()->setText(text.simplified());
   runQuery();
@@ -174,7 +166,7 @@ void BookSearch::runQuery() {
   snippetMatcher_ = std::make_unique<TextMatcher>(query_);
   std::vector<ResultRow> rows;
   lastAnswerComplete_ = true;
-  if (query_.empty() || !book_.CKuFN().Active()) {
+  if (query_.empty() || !book_.isOpen()) {
     bar_->status()->clear();
   } else {
     prepareSearcher();

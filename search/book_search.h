@@ -32,9 +32,9 @@ struct ResultRow;
 class BookSearch : public QObject {
   Q_OBJECT
  public:
-  // The shortcuts act in `window`; the bar floats over `notePane`; the filter sits above the
-  // tree in `listPanel`.
-  BookSearch(QWidget* window, QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes);
+  // The bar floats over `notePane`; the filter sits above the tree in `listPanel`. Its keys
+  // are the window's (reading/shortcuts.h).
+  BookSearch(QWidget* notePane, QWidget* listPanel, BookSession& book, NoteView& notes);
   ~BookSearch() override;
 
   SearchBar* bar() const { return bar_; }

@@ -45,7 +45,7 @@ TreeFilter::TreeFilter(QWidget* listPanel, BookSession& book, const NoteView& no
 }
 
 void TreeFilter::open(const QString& text) {
-  if (!book_.CKuFN().Active()) return;
+  if (!book_.isOpen()) return;
   if (field_->isHidden()) {
     field_->show();
     AlignControls(listPanel_);

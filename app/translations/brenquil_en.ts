@@ -83,10 +83,6 @@
 <context>
     <name>brenquil::ReadingComforts</name>
     <message>
-        <source>快捷键</source>
-        <translation>Keyboard shortcuts</translation>
-    </message>
-    <message>
         <source>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
         <translation>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
     </message>
@@ -119,16 +115,8 @@
         <translation>Next, previous note</translation>
     </message>
     <message>
-        <source>空格, Shift+空格</source>
-        <translation>Space, Shift+Space</translation>
-    </message>
-    <message>
         <source>翻页，到头接着下一篇</source>
         <translation>Page down, up; on into the next note at the end</translation>
-    </message>
-    <message>
-        <source>Ctrl+加号, Ctrl+减号, Ctrl+0</source>
-        <translation>Ctrl+Plus, Ctrl+Minus, Ctrl+0</translation>
     </message>
     <message>
         <source>放大、缩小、原大</source>
@@ -153,10 +141,6 @@
     <message>
         <source>快捷键一览</source>
         <translation>Keyboard shortcuts</translation>
-    </message>
-    <message>
-        <source>加入书签	Ctrl+D</source>
-        <translation>Add a bookmark	Ctrl+D</translation>
     </message>
     <message>
         <source>删除书签</source>
@@ -197,6 +181,22 @@
         <source>（加锁的笔记）</source>
         <translation>(locked note)</translation>
     </message>
+    <message>
+        <source>空格</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Shift+空格</source>
+        <translation>Shift+Space</translation>
+    </message>
+    <message>
+        <source>Ctrl+加号</source>
+        <translation>Ctrl+Plus</translation>
+    </message>
+    <message>
+        <source>Ctrl+减号</source>
+        <translation>Ctrl+Minus</translation>
+    </message>
 </context>
 <context>
     <name>brenquil::ReadingMenu</name>
@@ -209,10 +209,6 @@
         <translation>Find the selection in the book</translation>
     </message>
     <message>
-        <source>加入书签	Ctrl+D</source>
-        <translation>Add a bookmark	Ctrl+D</translation>
-    </message>
-    <message>
         <source>导出为 PDF…</source>
         <translation>Export to PDF…</translation>
     </message>
@@ -221,28 +217,32 @@
         <translation>Export to PDF with the branch below…</translation>
     </message>
     <message>
-        <source>放大	Ctrl+加号</source>
-        <translation>Zoom in	Ctrl+Plus</translation>
+        <source>加入书签</source>
+        <translation>Add a bookmark</translation>
     </message>
     <message>
-        <source>缩小	Ctrl+减号</source>
-        <translation>Zoom out	Ctrl+Minus</translation>
+        <source>放大</source>
+        <translation>Zoom in</translation>
     </message>
     <message>
-        <source>原大	Ctrl+0</source>
-        <translation>Actual size	Ctrl+0</translation>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
     </message>
     <message>
-        <source>夜间阅读	Ctrl+Shift+D</source>
-        <translation>Dark reading mode	Ctrl+Shift+D</translation>
+        <source>原大</source>
+        <translation>Actual size</translation>
     </message>
     <message>
-        <source>后退	Alt+←</source>
-        <translation>Back	Alt+←</translation>
+        <source>夜间阅读</source>
+        <translation>Dark reading mode</translation>
     </message>
     <message>
-        <source>前进	Alt+→</source>
-        <translation>Forward	Alt+→</translation>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
     </message>
 </context>
 <context>
@@ -421,20 +421,8 @@
         <translation>Open book (BBG)</translation>
     </message>
     <message>
-        <source>查找…	Ctrl+F</source>
-        <translation>Find…	Ctrl+F</translation>
-    </message>
-    <message>
-        <source>筛选目录…	Ctrl+Shift+F</source>
-        <translation>Filter the contents…	Ctrl+Shift+F</translation>
-    </message>
-    <message>
         <source>阅读</source>
         <translation>Reading</translation>
-    </message>
-    <message>
-        <source>夜间阅读	Ctrl+Shift+D</source>
-        <translation>Dark reading mode	Ctrl+Shift+D</translation>
     </message>
     <message>
         <source>导出为 PDF…</source>
@@ -449,11 +437,23 @@
         <translation>Forget reading positions</translation>
     </message>
     <message>
-        <source>快捷键一览	F1</source>
-        <translation>Keyboard shortcuts	F1</translation>
+        <source>快捷键</source>
+        <translation>Keyboard shortcuts</translation>
     </message>
     <message>
-        <source>快捷键</source>
+        <source>查找…</source>
+        <translation>Find…</translation>
+    </message>
+    <message>
+        <source>筛选目录…</source>
+        <translation>Filter the contents…</translation>
+    </message>
+    <message>
+        <source>夜间阅读</source>
+        <translation>Dark reading mode</translation>
+    </message>
+    <message>
+        <source>快捷键一览</source>
         <translation>Keyboard shortcuts</translation>
     </message>
 </context>

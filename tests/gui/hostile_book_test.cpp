@@ -130,7 +130,7 @@ class HostileBookTest : public QObject {
     Reader r;
     r.dialogs.inputAnswers = {QString("bookpw-7731"), QString("wrong-4410")};
     auto& w = r.start(BuildBookBytes(source));
-    QVERIFY(w.book().CKuFN().Active());
+    QVERIFY(w.book().isOpen());
     r.guarded([&] {
       w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(2));  // the locked note, wrong answer
       w.ListTreeClick();

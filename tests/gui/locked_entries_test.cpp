@@ -339,7 +339,7 @@ class LockedEntriesTest : public QObject {
            const QString second = r.writeFile("second.bbg", BuildBookBytes(Source(kSecond)));
            r.dialogs.inputs.clear();
            w.OpenLibraryFile(second);
-           QVERIFY(w.book().CKuFN().Active());
+           QVERIFY(w.book().isOpen());
            QVERIFY(!w.reading().history().canGoBack());
            for (const QString& q : {QString("treasure"), QString("cinnabar"), QString("indigo"), QString("jade"),
                                     QString("turquoise"), QString("Pantry")}) {

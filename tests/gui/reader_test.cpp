@@ -198,9 +198,9 @@ class ReaderTest : public QObject {
     const QString text = r.writeFile("notes.txt", "x");
     w.DropFiles({text, first, second});
     QCOMPARE(w.applicationTitle(), QString("Sample"));
-    QVERIFY(w.book().CKuFN().Active());
+    QVERIFY(w.book().isOpen());
     w.DropFiles({second, first});  // only the first .bbg is opened: not a book, silently
-    QVERIFY(!w.book().CKuFN().Active());
+    QVERIFY(!w.book().isOpen());
     QVERIFY(r.dialogs.errors.isEmpty());
   }
 
@@ -273,7 +273,7 @@ class ReaderTest : public QObject {
     Reader r;
     r.dialogs.inputAnswers.push_back(answer.isNull() ? std::nullopt : std::optional<QString>(answer.toString()));
     auto& w = r.start(BuildBookBytes(source));
-    QCOMPARE(w.book().CKuFN().Active(), opened);
+    QCOMPARE(w.book().isOpen(), opened);
     QVERIFY(r.dialogs.inputs.front().masked);
     QVERIFY(r.dialogs.messages.isEmpty());
     QVERIFY(r.dialogs.errors.isEmpty());
@@ -400,7 +400,7 @@ class ReaderTest : public QObject {
     w.show();
     QApplication::processEvents();
     QVERIFY(w.bookMode());
-    QVERIFY(w.book().CKuFN().Active());
+    QVERIFY(w.book().isOpen());
     QCOMPARE(w.book().tocModel()->nodeCount(), 4);
     QCOMPARE(NoteText(w).left(10), QString("First note"));
   }

@@ -1,12 +1,14 @@
 // Reading comforts through the real window: back and forward with the scroll position, the book
 // read in order past refused locked entries, paging on into the next note, zoom steps and
-// limits, and the list of shortcuts.
+// limits, and the table of shortcuts with the window's keys and the README's.
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
@@ -16,6 +18,7 @@
 #include "reading/note_history.h"
 #include "reading/reading_comforts.h"
 #include "reading/reading_menu.h"
+#include "reading/shortcuts.h"
 #include "search/book_search.h"
 #include "search/search_bar.h"
 #include <QContextMenuEvent>
@@ -306,8 +309,8 @@ class ReadingTest : public QObject {
     const QString missing = QString::fromStdString(r.folder / "missing.bbg");
     auto& plain = r.start({}, {"--no-remember", missing});
     QVERIFY(plain.reading().emptyHint()->isVisible());
-    QVERIFY(plain.reading().noticeLine()->isVisible());
-    QVERIFY(plain.reading().noticeLine()->text().contains(missing));
+    QVERIFY(plain.noticeLine()->isVisible());
+    QVERIFY(plain.noticeLine()->text().contains(missing));
     r.dialogs.fileAnswers = {r.writeFile("book.bbg", BuildBookBytes(Source()))};
     Key(plain, Qt::Key_O, Qt::ControlModifier);  // the open dialog
     QCOMPARE(r.dialogs.fileTitles.size(), 1);
@@ -328,7 +331,7 @@ class ReadingTest : public QObject {
       auto& w = r.start(BuildBookBytes(row.source), {"--no-remember"});
       r.dialogs.inputAnswers = {row.answer};
       ClickNode(w, row.node);
-      QVERIFY2(w.reading().noticeLine()->isVisible() == row.said, row.name);
+      QVERIFY2(w.noticeLine()->isVisible() == row.said, row.name);
       QVERIFY(r.dialogs.messages.isEmpty());  // nothing modal
       r.window.reset();
     }
@@ -352,10 +355,10 @@ class ReadingTest : public QObject {
       auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
       w.FollowLink(link.link);
       QVERIFY2(r.shell.openedWith.size() == link.pickerShown, link.link);
-      QVERIFY2(w.reading().noticeLine()->isVisible() == (link.said != nullptr), link.link);
-      if (link.said) QVERIFY2(w.reading().noticeLine()->text().contains(link.said), link.link);
+      QVERIFY2(w.noticeLine()->isVisible() == (link.said != nullptr), link.link);
+      if (link.said) QVERIFY2(w.noticeLine()->text().contains(link.said), link.link);
       if (link.pickerShown == 0)
-        QVERIFY(w.reading().noticeLine()->textInteractionFlags() & Qt::TextSelectableByMouse);  // to be copied
+        QVERIFY(w.noticeLine()->textInteractionFlags() & Qt::TextSelectableByMouse);  // to be copied
       QVERIFY(r.dialogs.errors.isEmpty());
       r.window.reset();
     }
@@ -365,8 +368,8 @@ class ReadingTest : public QObject {
     locked["book.ini"] = "[Book]\nTitle=Reading\nPassword=open sesame\n";
     r.dialogs.inputAnswers = {QString("wrong")};
     auto& w = r.start(BuildBookBytes(locked), {"--no-remember"});
-    QVERIFY(!w.book().CKuFN().Active());
-    QVERIFY(w.reading().noticeLine()->text().contains(QString::fromUtf8("密码不对")));
+    QVERIFY(!w.book().isOpen());
+    QVERIFY(w.noticeLine()->text().contains(QString::fromUtf8("密码不对")));
   }
 
   // The PDF has a heading per entry and the notes' text, extractable; a locked note goes in
@@ -390,7 +393,7 @@ class ReadingTest : public QObject {
     for (const char* part : {" Long\n", "Long paragraph 0", "The end of the long note", " Part\n", "Part paragraph 59"})
       QVERIFY2(branch.contains(QString::fromUtf8(part)), part);
     QVERIFY(branch.count('\f') >= 2);  // pages
-    QVERIFY(w.reading().noticeLine()->text().contains("2"));
+    QVERIFY(w.noticeLine()->text().contains("2"));
 
     ClickNode(w, 3 - 3);  // the first entry
     r.dialogs.inputAnswers = {std::nullopt, std::nullopt};
@@ -429,9 +432,9 @@ class ReadingTest : public QObject {
     } presses[] = {{"a new bookmark", "已加入书签"}, {"the same again", "已在书签中"}};
     for (const auto& press : presses) {
       Key(w, Qt::Key_D, Qt::ControlModifier);
-      QVERIFY2(w.reading().noticeLine()->isVisible(), press.name);
-      QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8(press.said)), press.name);
-      QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8("长文 Long")), press.name);
+      QVERIFY2(w.noticeLine()->isVisible(), press.name);
+      QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8(press.said)), press.name);
+      QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8("长文 Long")), press.name);
     }
     QCOMPARE(BookmarkTitles(w).size(), 1);
 
@@ -541,7 +544,7 @@ class ReadingTest : public QObject {
     action("ReadDark")->trigger();
     QVERIFY(w.reading().dark());
     action("ReadBookmark")->trigger();
-    QVERIFY2(w.reading().noticeLine()->text().contains(QString::fromUtf8("结尾 Last")), qPrintable(w.reading().noticeLine()->text()));
+    QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8("结尾 Last")), qPrintable(w.noticeLine()->text()));
     action("ReadBack")->trigger();
     QCOMPARE(CurrentNode(w), 0);
     // The title's menu stays the frame's own.
@@ -555,6 +558,59 @@ class ReadingTest : public QObject {
     QCOMPARE(r.dialogs.messages.size(), 1);
     for (const char* keys : {"Ctrl+F", "Alt+←", "Ctrl+Page Down", "Ctrl+0", "F1"})
       QVERIFY2(r.dialogs.messages.front().contains(QString::fromUtf8(keys)), keys);
+  }
+
+  // The window's shortcuts are the table's, each under its name with its keys, and no other.
+  void theWindowsShortcutsAreTheTables() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()));
+    QMap<QString, QKeySequence> registered;
+    for (const QShortcut* shortcut : w.findChildren<QShortcut*>()) registered[shortcut->objectName()] = shortcut->key();
+    QMap<QString, QKeySequence> table;
+    for (const Shortcut& s : Shortcuts())
+      if (s.name)
+        table[s.name] = s.standard != QKeySequence::UnknownKey ? QKeySequence(s.standard) : QKeySequence(s.key);
+    QCOMPARE(registered, table);
+  }
+
+  // README.md's table of keys (under "## Reading") is the user's copy of the F1 list: each F1
+  // line's English keys open one README row, in the F1 list's order ("Ctrl+Shift+F, or typing
+  // in the outline" may say more after them), and every other README row names no key (the
+  // right click). The descriptions are written for each place and are not compared.
+  void theReadmeListsTheKeysOfTheTable() {
+    QFile readme(BRENQUIL_README);
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype section = text.indexOf("\n## Reading\n");
+    QVERIFY(section >= 0);
+    const qsizetype end = text.indexOf("\n## ", section + 1);
+    QStringList cells;  // the keys column
+    for (const QString& row : text.mid(section, end - section).split('\n')) {
+      if (!row.startsWith("| ") || row.startsWith("| keys ")) continue;
+      cells << row.section('|', 1, 1).trimmed();
+    }
+    QVERIFY(cells.size() > 5);
+
+    struct English {
+      English() { QVERIFY(UseLanguage(QLocale(QLocale::English))); }
+      ~English() { UseLanguage(QLocale(QLocale::Chinese)); }
+    } english;
+    const auto opens = [](const QString& cell, const QString& keys) {
+      return cell.startsWith(keys) && (cell.size() == keys.size() || cell[keys.size()] == ',' || cell[keys.size()] == ' ');
+    };
+    const QRegularExpression namesAKey(R"((Ctrl|Alt|Shift)\+|\bF\d+\b|\bSpace\b)");
+    qsizetype next = 0;
+    for (const ShortcutLine& line : ShortcutLines()) {
+      while (next < cells.size() && !opens(cells[next], line.keys)) {
+        QVERIFY2(!cells[next].contains(namesAKey),
+                 qPrintable("README row \"" + cells[next] + "\" where the F1 list has \"" + line.keys + "\""));
+        ++next;
+      }
+      QVERIFY2(next < cells.size(), qPrintable("no README row, in the F1 list's order, for " + line.keys));
+      ++next;
+    }
+    for (; next < cells.size(); ++next)
+      QVERIFY2(!cells[next].contains(namesAKey), qPrintable("README row not in the F1 list: " + cells[next]));
   }
 };
 
