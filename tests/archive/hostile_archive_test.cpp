@@ -9,6 +9,7 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
+#include "archive/le.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/scripted_dialogs.h"
@@ -16,13 +17,23 @@
 namespace brenquil::test {
 namespace {
 
-void Set16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Set32(std::string& s, std::size_t at, std::uint32_t v) {
-  Set16(s, at, v & 0xFFFF);
-  Set16(s, at + 2, v >> 16);
+// One field of the archive's bytes written over, as the writer writes it.
+void Set16(std::string& s, std::size_t at, std::uint16_t v) { le::putU16(reinterpret_cast<std::uint8_t*>(s.data() + at), v); }
+void Set32(std::string& s, std::size_t at, std::uint32_t v) { le::putU32(reinterpret_cast<std::uint8_t*>(s.data() + at), v); }
+
+// An archive error by the name of its native code, so that a row says which error it expects.
+std::string NativeName(int native) {
+  static const struct {
+    int code;
+    const char* name;
+  } kNames[] = {
+      {native::kMemberFailed, "kMemberFailed"},   {native::kInvalidArchive, "kInvalidArchive"},
+      {native::kShortSource, "kShortSource"},     {native::kOldRecordMissing, "kOldRecordMissing"},
+      {native::kBadCompressionMode, "kBadCompressionMode"},
+  };
+  for (const auto& n : kNames)
+    if (n.code == native) return n.name;
+  return "native " + std::to_string(native);
 }
 
 // Offsets in an archive of BuildArchive without an archive comment.
@@ -45,7 +56,7 @@ std::string ReadAll(const std::string& bytes, const char* what) {
   try {
     a.OpenArchive(s, false);
   } catch (const EArcException& e) {
-    return "refused: native " + std::to_string(e.NativeError());
+    return "refused: " + NativeName(e.NativeError());
   } catch (const EStreamError& e) {
     return std::string("refused: ") + e.what();
   }
@@ -66,7 +77,7 @@ std::string ReadAll(const std::string& bytes, const char* what) {
           << what << ": " << name << " gave " << out.Size() << " bytes";
       outcome += " read";
     } catch (const EArcException& e) {
-      outcome += " failed: native " + std::to_string(e.NativeError());
+      outcome += " failed: " + NativeName(e.NativeError());
     } catch (const EStreamError& e) {
       outcome += std::string(" failed: ") + e.what();
     }
@@ -100,21 +111,21 @@ TEST(HostileArchive, LyingCountsSizesAndOffsetsFailCleanly) {
        [](std::string& a) { Set16(a, FirstCentral(a) + 32, 0xFFFF); }},
       {"compressed size of 4 GiB", "a read, b read",
        [](std::string& a) { Set32(a, FirstCentral(a) + 20, 0xFFFFFFF0); }},
-      {"uncompressed size of 4 GiB", "a failed: native 8, b read",
+      {"uncompressed size of 4 GiB", "a failed: kMemberFailed, b read",
        [](std::string& a) { Set32(a, FirstCentral(a) + 24, 0xFFFFFFF0); }},
-      {"local header offset past the file", "a failed: native 8, b read",
+      {"local header offset past the file", "a failed: kMemberFailed, b read",
        [](std::string& a) { Set32(a, FirstCentral(a) + 42, 0x7FFFFFF0); }},
       {"local header offset inside the directory", "a cancelled, b read",
        [](std::string& a) { Set32(a, FirstCentral(a) + 42, static_cast<std::uint32_t>(FirstCentral(a))); }},
-      {"block size of 4 GiB", "a failed: native 8, b read",
+      {"block size of 4 GiB", "a failed: kMemberFailed, b read",
        [](std::string& a) { Set32(a, kFirstMemberHeader, 0xFFFFFFFF); }},
-      {"block size zero", "a failed: native 8, b read",
+      {"block size zero", "a failed: kMemberFailed, b read",
        [](std::string& a) { Set32(a, kFirstMemberHeader, 0); }},
       {"member data size of 4 GiB", "a read, b read",
        [](std::string& a) { Set32(a, kFirstMemberHeader + 4, 0xFFFFFFFF); }},
-      {"block count of 4 G", "a failed: native 8, b read",
+      {"block count of 4 G", "a failed: kMemberFailed, b read",
        [](std::string& a) { Set32(a, kFirstMemberHeader + 16, 0xFFFFFFFF); }},
-      {"first block length of 4 GiB", "a failed: native 8, b read",
+      {"first block length of 4 GiB", "a failed: kMemberFailed, b read",
        [](std::string& a) { Set32(a, kFirstMemberHeader + 50, 0xFFFFFFFF); }},
   };
   for (const auto& row : rows) {
