@@ -96,6 +96,22 @@ QImage BuiltinDark(const char* member) {
                        PictureKind::Jpeg, member);
 }
 
+// Saves the look as a scheme named `name`, as the menu's save command does, and returns the
+// settings text of the one scheme file it wrote.
+std::string SaveSchemeText(Reader& r, TBrenquilExeBook& w, const QString& name) {
+  r.dialogs.inputAnswers = {name};
+  w.ExeSaveFNClick();
+  const QStringList saved = QDir(QString::fromStdString(r.folder.path())).entryList({"Face-*.Fce"});
+  if (saved.size() != 1) return "saved " + std::to_string(saved.size()) + " schemes";
+  TArchiver file;
+  file.FileName = r.folder / saved.first().toStdString();
+  file.OpenArchive(static_cast<std::uint16_t>(0));
+  file.Password = settings::kSchemePassword;
+  std::string st;
+  file.ExtractToString("[st].txt", st);
+  return st;
+}
+
 // The frame shows the built-in dark look: its pictures and sizes, a light title on a dark band.
 void VerifyDarkFrame(TBrenquilExeBook& w) {
   const SchemeSettings sizes = ParseSchemeSettings(BuiltinSkinSizes(BuiltinLook::Dark));
@@ -310,16 +326,7 @@ class FrameTest : public QObject {
     for (std::size_t i = 0; i < std::size(pictures); ++i)
       QVERIFY2(Picture(w, pictures[i].second)->picture().size() == QSize(int(i) + 1, 2), pictures[i].first);
 
-    r.dialogs.inputAnswers = {QString("All")};
-    w.ExeSaveFNClick();
-    const QStringList saved = QDir(QString::fromStdString(r.folder.path())).entryList({"Face-*.Fce"});
-    QCOMPARE(saved.size(), 1);
-    TArchiver scheme;
-    scheme.FileName = r.folder / saved.first().toStdString();
-    scheme.OpenArchive(static_cast<std::uint16_t>(0));
-    scheme.Password = settings::kSchemePassword;
-    std::string written;
-    scheme.ExtractToString("[st].txt", written);
+    const std::string written = SaveSchemeText(r, w, "All");
     for (std::size_t i = 0; i < std::size(sizes); ++i)
       QVERIFY2(written.find(std::string(sizes[i].key) + "=" + std::to_string(30 + i) + "\r\n") != std::string::npos,
                sizes[i].key);
@@ -693,16 +700,7 @@ class FrameTest : public QObject {
     QCOMPARE(Part(w, "PanelLeft")->width(), 30);
     QCOMPARE(Part(w, "PanelTop")->height(), 49);  // still the dark frame's
 
-    r.dialogs.inputAnswers = {QString("Mine")};
-    w.ExeSaveFNClick();
-    const QStringList saved = QDir(QString::fromStdString(r.folder.path())).entryList({"Face-*.Fce"});
-    QCOMPARE(saved.size(), 1);
-    TArchiver file;
-    file.FileName = r.folder / saved.first().toStdString();
-    file.OpenArchive(static_cast<std::uint16_t>(0));
-    file.Password = settings::kSchemePassword;
-    std::string st;
-    file.ExtractToString("[st].txt", st);
+    const std::string st = SaveSchemeText(r, w, "Mine");
     QVERIFY(QString::fromStdString(st).contains("ExeTW=60\r\n"));
     QVERIFY(QString::fromStdString(st).contains("ExeLW=30\r\n"));
     QVERIFY(QString::fromStdString(st).contains("[WindowTu]\r\nExeTL=1\r\n"));
