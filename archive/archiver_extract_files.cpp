@@ -20,6 +20,7 @@
 #include "archive/name_codec.h"
 #include "archive/records.h"
 #include "archive/stream.h"
+#include "archive/unique_fd.h"
 #include "brenquil/settings.h"
 
 namespace brenquil {
@@ -44,23 +45,6 @@ std::vector<std::string> splitPath(const std::string& path) {
   return parts;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Creates a file of a new name beside `leaf` in the folder `dirFd` (never through a link) and
 // leaves its name in `temporary`; -1 when none can be made.
@@ -129,14 +113,14 @@ void TBaseArchiver::extractTaggedFile(int index, const TDirItem& entry, const st
   if (parts.empty()) return;
   if (!Options.CreateDirs) parts.erase(parts.begin(), parts.end() - 1);
 
-  Fd dirFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dirFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() < 0) raise(native::kCannotCreateDir, {base});
   const std::size_t folders = folderEntry ? parts.size() : parts.size() - 1;
   std::string path = base;
   for (std::size_t k = 0; k < folders; ++k) {
     path += "/" + parts[k];
     if (::mkdirat(dirFd.get(), parts[k].c_str(), 0777) != 0 && errno != EEXIST) raise(native::kCannotCreateDir, {path});
-    Fd next(::openat(dirFd.get(), parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(::openat(dirFd.get(), parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) raise(native::kCannotCreateDir, {path});
     dirFd = std::move(next);
   }

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "archive/unique_fd.h"
+
 namespace brenquil {
 namespace {
 
@@ -155,10 +157,8 @@ void WriteAll(int fd, std::string_view bytes, const fs::path& path) {
 // Makes the rename itself survive a crash; a file system that cannot sync a folder still has
 // the new file in place, so a refusal here is not worth failing the save for.
 void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
 }
 
 void RequireValidKey(const std::string& key) {
@@ -273,8 +273,9 @@ std::optional<BookState> ReadingStateStore::load(const std::string& bookKey) con
   RequireValidKey(bookKey);
   const fs::path path = folder_ / StateFileName(bookKey);
   // O_NONBLOCK: a FIFO put in the file's place must not hang the reader's start.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return std::nullopt;
+  const int fd = file.get();
   std::string text;
   struct stat st {};
   bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -288,7 +289,6 @@ std::optional<BookState> ReadingStateStore::load(const std::string& bookKey) con
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   if (!readable) return std::nullopt;
   return DecodeBookState(text);
 }
@@ -300,19 +300,18 @@ void ReadingStateStore::save(const std::string& bookKey, const BookState& state)
 
   const fs::path target = folder_ / StateFileName(bookKey);
   std::string temp = target.string() + std::string(kTempMark) + "XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) ThrowSystem("Cannot create a file in", folder_);
+  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd.valid()) ThrowSystem("Cannot create a file in", folder_);
   try {
-    if (::fchmod(fd, 0600) != 0) ThrowSystem("Cannot make private", temp);
-    WriteAll(fd, EncodeBookState(state), temp);
-    if (::fsync(fd) != 0) ThrowSystem("Cannot write", temp);
+    if (::fchmod(fd.get(), 0600) != 0) ThrowSystem("Cannot make private", temp);
+    WriteAll(fd.get(), EncodeBookState(state), temp);
+    if (::fsync(fd.get()) != 0) ThrowSystem("Cannot write", temp);
   } catch (...) {
-    ::close(fd);
+    fd.reset();
     ::unlink(temp.c_str());
     throw;
   }
-  if (::close(fd) != 0) {
-    const int error = errno;
+  if (const int error = fd.close()) {
     ::unlink(temp.c_str());
     ThrowSystem("Cannot write", temp, error);
   }

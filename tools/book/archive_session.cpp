@@ -12,6 +12,7 @@
 #include "archive/dir_manager.h"
 #include "archive/records.h"
 #include "archive/stream.h"
+#include "archive/unique_fd.h"
 #include "book/core/code_page.h"
 #include "book/core/toc.h"
 #include "tools/book/terminal_text.h"
@@ -63,13 +64,10 @@ bool ParseArgs(const Command& self, Args args, const std::vector<std::string>& v
 
 std::optional<std::string> PromptOnTerminal(const std::string& prompt) {
   if (!::isatty(STDIN_FILENO)) return std::nullopt;
-  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (tty < 0) return std::nullopt;
+  const UniqueFd terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC));
+  const int tty = terminal.get();
   termios saved{};
-  if (::tcgetattr(tty, &saved) != 0) {
-    ::close(tty);
-    return std::nullopt;
-  }
+  if (!terminal.valid() || ::tcgetattr(tty, &saved) != 0) return std::nullopt;
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
   quiet.c_lflag |= ICANON;
@@ -87,7 +85,6 @@ std::optional<std::string> PromptOnTerminal(const std::string& prompt) {
   }
   ::tcsetattr(tty, TCSAFLUSH, &saved);
   [[maybe_unused]] const auto nl = ::write(tty, "\n", 1);
-  ::close(tty);
   if (!ok) return std::nullopt;
   return text;
 }

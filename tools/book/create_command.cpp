@@ -60,7 +60,7 @@ int RunCreate(Args args) {
   // whole: an archive replaced with --force keeps its mode, and a link stays a link.
   return RunOnArchive(path, [&]() -> int {
     FileReplacement replacement(path);
-    ::close(replacement.takeDescriptor());
+    replacement.closeDescriptor();
     TArchiver a;
     a.FileName = replacement.temporary();
     a.OpenArchive(static_cast<std::uint16_t>(fmCreate));

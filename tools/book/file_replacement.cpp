@@ -31,20 +31,13 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path), target_
   const std::filesystem::path target(target_);
   const std::filesystem::path folder = target.parent_path();
   temporary_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(temporary_.data());
-  if (fd_ < 0) throw EFCreateError(path_, std::strerror(errno));
-  ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  fd_.reset(::mkostemp(temporary_.data(), O_CLOEXEC));
+  if (!fd_.valid()) throw EFCreateError(path_, std::strerror(errno));
 }
 
 FileReplacement::~FileReplacement() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   if (!committed_) ::unlink(temporary_.c_str());
-}
-
-int FileReplacement::takeDescriptor() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
 }
 
 void FileReplacement::commit() {

@@ -4,6 +4,8 @@
 // failure leaves the old file as it was and no half-written one under its name.
 #include <string>
 
+#include "archive/unique_fd.h"
+
 namespace brenquil::tool {
 
 class FileReplacement {
@@ -18,7 +20,9 @@ class FileReplacement {
 
   const std::string& temporary() const { return temporary_; }
   // The temporary file's descriptor, now the caller's; -1 after the first call.
-  int takeDescriptor();
+  int takeDescriptor() { return fd_.release(); }
+  // Closes the temporary file's descriptor, for a caller that writes the file by its name.
+  void closeDescriptor() { fd_.reset(); }
   // Gives the temporary file the mode (and, where allowed, the owner) of the file it replaces,
   // or the mode a new file gets, and renames it over that file. Throws EFCreateError.
   void commit();
@@ -29,7 +33,7 @@ class FileReplacement {
   std::string path_;    // as given, for messages
   std::string target_;  // the file replaced, links followed
   std::string temporary_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool committed_ = false;
   void rename();
 };

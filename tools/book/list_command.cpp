@@ -18,6 +18,7 @@
 #include "archive/archiver.h"
 #include "archive/block_pipeline.h"
 #include "archive/member_data_header.h"
+#include "archive/unique_fd.h"
 #include "archive/records.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
@@ -34,17 +35,16 @@ namespace {
 class MemberHeaders {
  public:
   explicit MemberHeaders(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
       if (p != MAP_FAILED) {
         data_ = static_cast<const std::uint8_t*>(p);
         size_ = static_cast<std::uint64_t>(st.st_size);
       }
     }
-    ::close(fd);
   }
   ~MemberHeaders() {
     if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "archive/unique_fd.h"
 #include "brenquil/settings.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/command.h"
@@ -39,14 +40,14 @@ class SourceFileStream : public TStream {
 
   std::size_t Read(void* buffer, std::size_t count) override {
     if (position_ >= size_ || count == 0) return 0;
-    if (fd_ < 0) {
-      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) throw EFOpenError(path_, std::strerror(errno));
+    if (!fd_.valid()) {
+      fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!fd_.valid()) throw EFOpenError(path_, std::strerror(errno));
     }
     count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - position_));
     std::size_t done = 0;
     while (done < count) {
-      const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done, position_ + static_cast<off_t>(done));
+      const ssize_t n = ::pread(fd_.get(), static_cast<char*>(buffer) + done, count - done, position_ + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw EFReadError(path_, std::strerror(errno));
       if (n == 0) break;
@@ -69,13 +70,12 @@ class SourceFileStream : public TStream {
 
  private:
   void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
   }
   std::string path_;
   std::int64_t size_;
   std::int64_t position_ = 0;
-  int fd_ = -1;
+  UniqueFd fd_;
   ProgressLine& progress_;
 };
 
