@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QIcon>
+#include <QMenu>
 #include <QPainter>
 
 #include "resources/skin/builtin_skin.h"
@@ -88,20 +89,36 @@ QPalette DarkDialogPalette() {
   return p;
 }
 
-// Watches the application for dialogs being shown and dresses them dark before they paint.
+// Watches the application for dialogs and menus being shown and dresses them dark before they
+// paint. Menus outlive the dark mode (the frame's and the reading menu are made once), so those
+// dressed dark get the application's palette back when it ends.
 class DarkDialogs : public QObject {
  public:
   DarkDialogs() { qApp->installEventFilter(this); }
-  ~DarkDialogs() override { qApp->removeEventFilter(this); }
+  ~DarkDialogs() override {
+    qApp->removeEventFilter(this);
+    for (QWidget* widget : QApplication::allWidgets())
+      if (widget->property(kDressedDark).toBool()) {
+        widget->setProperty(kDressedDark, QVariant());
+        widget->setPalette(QPalette());
+      }
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
-      if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+      if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
         dialog->setPalette(DarkDialogPalette());
+      } else if (auto* menu = qobject_cast<QMenu*>(watched)) {
+        menu->setPalette(DarkDialogPalette());
+        menu->setProperty(kDressedDark, true);
+      }
     }
     return false;
   }
+
+ private:
+  static constexpr const char* kDressedDark = "brenquilDressedDark";
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "book/toc_model.h"
 #include "reading/core/dark_colours.h"
 #include "reading/reading_comforts.h"
+#include "reading/reading_menu.h"
 #include "richview/rich_view_edit.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
@@ -175,6 +177,26 @@ class DarkModeTest : public QObject {
     w.reading().setDark(false);
     WhileShown([&] { dialogs.messageBox(QString::fromUtf8("提示"), QString::fromUtf8("完成")); },
                [](QDialog* dialog) { QVERIFY(dialog->palette().color(QPalette::Window).lightness() > 150); });
+  }
+
+  // The frame's menu and the reading menu, made once, are dark while the mode is and light
+  // again after it; their items read on them.
+  void menusFollowTheDarkMode() {
+    Reader r;
+    auto& w = r.start(BuildBookBytes(Source()), {"--no-remember"});
+    w.activateWindow();
+    QMenu* menus[] = {w.skin().PopupMenuExeBookB(), w.readingMenu().menu()};
+    for (const bool dark : {true, false, true}) {
+      w.reading().setDark(dark);
+      for (QMenu* menu : menus) {
+        menu->popup(w.mapToGlobal(QPoint(40, 40)));
+        QTRY_VERIFY(menu->isVisible());
+        const QPalette p = menu->palette();
+        QVERIFY2((p.color(QPalette::Window).lightness() < 80) == dark, qPrintable(menu->objectName()));
+        QVERIFY(ContrastRatio(ToRgb(p.color(QPalette::WindowText).rgb()), ToRgb(p.color(QPalette::Window).rgb())) >= 4.5);
+        menu->hide();
+      }
+    }
   }
 
   // The pop-up note's band goes dark with the note and comes back light blue with it.
