@@ -60,7 +60,8 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   bool bookMode() const { return bookMode_; }
   QString applicationTitle() const override { return applicationTitle_; }
   void setApplicationTitle(const QString& title) override;
-  // Window size through FormCanResize, as the framework's Width and Height do.
+  // Window size through FormCanResize, so that a size set from the command line or a book
+  // passes the same limits as one the user drags.
   void setFormWidth(int width);
   void setFormHeight(int height);
   // The width of the list, the tree's side of the splitter.

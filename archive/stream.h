@@ -1,10 +1,10 @@
 #pragma once
 
-// Byte streams with the framework's semantics: Read/Write move the position and return the
-// bytes actually transferred; ReadBuffer/WriteBuffer insist on the full count and throw
-// EReadError/EWriteError otherwise; SetSize cuts or extends. A file stream whose device fails
-// a read throws EFReadError instead of returning short, so EReadError always means that the
-// data ended early.
+// Byte streams that books and archives are read from and written to: Read/Write move the
+// position and return the bytes actually transferred; ReadBuffer/WriteBuffer insist on the full
+// count and throw EReadError/EWriteError otherwise; SetSize cuts or extends. A file stream whose
+// device fails a read throws EFReadError instead of returning short, so EReadError always means
+// that the data ended early.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,8 +14,8 @@
 
 namespace brenquil {
 
-// The framework's stream errors; distinct from the archive layer's EArcException, of the same
-// family.
+// A stream's errors: what a read, write, seek or resize could not do. Distinct from the archive
+// layer's EArcException, of the same family, so a caller may catch either or both.
 class EStreamError : public EArchiveError {
  public:
   using EArchiveError::EArchiveError;

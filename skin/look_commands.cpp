@@ -15,7 +15,7 @@ void SkinFrame::changeFramePicture(const FramePart& part) {
   const auto path = services_.dialogs->openFile(item->text(), "JPG|*.JPG", lastPictureFolder_);
   if (!path) return;
   lastPictureFolder_ = QFileInfo(*path).absolutePath();
-  // As the framework's picture loader does, the extension names what the bytes do not say.
+  // A picture whose bytes do not say what they are is read as the kind its extension names.
   const QImage image = LoadPictureFile(*path, PictureKindOfName(*path));
   auto* picture = static_cast<TImage*>(control(part));
   picture->setPicture(QPixmap::fromImage(image));

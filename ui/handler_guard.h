@@ -4,7 +4,7 @@
 // exception that unwinds through them skips their clean-up, which leaks and can leave their
 // state half-changed. Handlers connected to Qt's signals therefore run through Guarded: an
 // exception that escapes them goes to the reporter the application installed, which shows it
-// as it shows any other handler's error. Without a reporter it propagates as before.
+// as it shows any other handler's error. Without a reporter (in tests) it propagates.
 #include <exception>
 #include <functional>
 #include <utility>

@@ -14,7 +14,8 @@ bool MouseHooks::reportMouse(QWidget* self, QEvent* event) {
   const bool dbl = event->type() == QEvent::MouseButtonDblClick;
   if (!press && !dbl) return false;
   auto* me = static_cast<QMouseEvent*>(event);
-  // The framework reports a double-click first and then the second press marked as double.
+  // A double-click is reported first and then its second press, marked as double, so a
+  // handler of presses sees every press and a handler of double-clicks runs before it.
   if (dbl && me->button() == Qt::LeftButton && OnDblClick) OnDblClick();
   if (OnMouseDown) OnMouseDown({me->button(), me->buttons(), dbl, me->globalPosition().toPoint(), self});
   return true;

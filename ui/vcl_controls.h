@@ -1,8 +1,8 @@
 #pragma once
 
-// Small widgets standing in for the framework's panels, pictures, labels, speed buttons and menu
-// items: explicit geometry, an alignment inside the parent, a Tag and a Hint, and mouse-down and
-// double-click callbacks that report the press like the framework does.
+// Small widgets for the window's panels, pictures, labels, speed buttons and menu items: explicit
+// geometry, an alignment inside the parent, a Tag and a Hint, and mouse-down and double-click
+// callbacks (a double-click first, then its second press marked as double).
 #include <QAction>
 #include <QLabel>
 #include <QPixmap>
@@ -39,8 +39,8 @@ class MouseHooks {
 // Sets the control's place in its parent and remembers its alignment for AlignControls.
 void SetAlign(QWidget* control, TAlign align);
 TAlign AlignOf(const QWidget* control);
-// Lays out the aligned children of a parent in the framework's order: top, bottom, left,
-// right, then client in what is left; each class in creation order.
+// Lays out the aligned children of a parent: top, bottom, left, right, then client in what is
+// left; each class in creation order, so that the frame's edges take their room first.
 void AlignControls(QWidget* parent);
 
 class TPanel : public QWidget {
@@ -91,8 +91,8 @@ class TSpeedButton : public QToolButton, public MouseHooks {
   bool event(QEvent* event) override;
 };
 
-// A context-menu item: an action with the framework's Tag and Hint. The caption "-" makes a
-// separator.
+// A context-menu item: an action with a Tag (the number its handler tells items apart by) and a
+// Hint. The caption "-" makes a separator.
 class TMenuItem : public QAction {
   Q_OBJECT
  public:

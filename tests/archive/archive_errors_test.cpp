@@ -24,7 +24,7 @@ static_assert(kAllInTheFamily<EArcException, EStreamError, EReadError, EWriteErr
                               EFCreateError, EFReadError, ENameTooLong, EUnsupportedAlgorithm, EZlibError,
                               EBZip2Error>);
 
-// What escapes the operations is caught as one family, with the texts as they always were.
+// What escapes the operations is caught as one family, each error with its own text.
 TEST(ArchiveErrors, OneFamilyWithTheirTexts) {
   TempFolder dir;
   const std::string missing = dir.path("missing.bbg");
