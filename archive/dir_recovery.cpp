@@ -74,17 +74,8 @@ void TArcDirManager::recoverEntry(std::int64_t position, std::int64_t streamSize
   if (nameAt + static_cast<std::int64_t>(nameLength) <= streamSize) {
     std::string stored(nameLength, '\0');
     stream_->ReadBuffer(stored.data(), nameLength);
-    const bool enciphered = NameIsEnciphered(h, !IsZipFamily());
-    std::string plain = stored;
-    if (enciphered) DecipherName(plain);
-    item.Name = ReadableName(plain, false, oemFileNames_, local.flags & kFlagUtf8Name);
-    // The next directory must name the member as its local header does.
-    if (item.Name != plain && (oemFileNames_ ? AnsiToOem(item.Name) : item.Name) != plain) {
-      TDirItemExtras& x = item.extras();
-      x.StoredName = stored;
-      x.StoredNameOf = item.Name;
-      x.StoredNameEnciphered = enciphered;
-    }
+    NameFromStored(item, stored, NameIsEnciphered(h, !IsZipFamily()), oemFileNames_,
+                   (local.flags & kFlagUtf8Name) != 0);
   }
   // Only a name says what a member is: an empty file is no folder.
   const bool folder = !item.Name.empty() && item.Name.back() == '/';

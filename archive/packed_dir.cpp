@@ -9,21 +9,23 @@
 
 namespace brenquil {
 
-TDirItem DirItemFromRecord(const TArcZipCentralDir& header, const std::uint8_t* tail, bool enciphered, bool oem) {
-  TDirItem item;
-  item.header = header;
-  const std::string stored(reinterpret_cast<const char*>(tail), header.nameLength);
+void NameFromStored(TDirItem& item, const std::string& stored, bool enciphered, bool oem, bool utf8) {
   std::string plain = stored;
   if (enciphered) DecipherName(plain);
-  item.Name = ReadableName(plain, false, oem, header.flags & kFlagUtf8Name);
-  // A name that would not be stored again as it is (backslashes, characters without a place in
-  // the other code page) keeps its stored bytes: the member's local header holds them too.
+  item.Name = ReadableName(plain, false, oem, utf8);
   if (item.Name != plain && (oem ? AnsiToOem(item.Name) : item.Name) != plain) {
     TDirItemExtras& x = item.extras();
     x.StoredName = stored;
     x.StoredNameOf = item.Name;
     x.StoredNameEnciphered = enciphered;
   }
+}
+
+TDirItem DirItemFromRecord(const TArcZipCentralDir& header, const std::uint8_t* tail, bool enciphered, bool oem) {
+  TDirItem item;
+  item.header = header;
+  NameFromStored(item, std::string(reinterpret_cast<const char*>(tail), header.nameLength), enciphered, oem,
+                 (header.flags & kFlagUtf8Name) != 0);
   const std::uint8_t* extra = tail + header.nameLength;
   std::size_t extraLeft = header.extraLength;
   while (extraLeft >= 4) {

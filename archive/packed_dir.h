@@ -20,6 +20,11 @@ namespace brenquil {
 
 struct TDirItem;
 
+// Names `item` from its stored name bytes. A name that would not be stored again as it is
+// (backslashes, characters without a place in the other code page) keeps its stored bytes: the
+// member's local header holds them too, and the next directory must say the same.
+void NameFromStored(TDirItem& item, const std::string& stored, bool enciphered, bool oem, bool utf8);
+
 // The entry of a central-directory record: `header` as parsed, `tail` its name, extra field
 // and comment bytes in that order. `enciphered`: the stored name is enciphered; `oem`: names
 // are stored as OEM text.
