@@ -129,6 +129,18 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
 }
 
 // Every add of this component comes from memory (a string, stream or buffer).
+namespace {
+// Commits the update; a commit that fails leaves the archive as it was, and the update ends.
+void EndUpdateOrCancel(TBaseArchiver& archiver) {
+  try {
+    archiver.EndUpdate();
+  } catch (...) {
+    archiver.CancelUpdate();
+    throw;
+  }
+}
+}  // namespace
+
 int TBaseArchiver::addFileInit(const std::string& name) {
   std::string stored = storedName(name, false);
   DoOnStoreFile(stored);
@@ -195,12 +207,7 @@ void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes,
     CancelUpdate();  // the half-made entry goes with the update
     throw;
   }
-  try {
-    EndUpdate();
-  } catch (...) {
-    CancelUpdate();
-    throw;
-  }
+  EndUpdateOrCancel(*this);
 }
 
 void TBaseArchiver::editItem(int index, const std::function<void(TArcDirArray& dir)>& change) {
@@ -216,12 +223,7 @@ void TBaseArchiver::editItem(int index, const std::function<void(TArcDirArray& d
     else CancelUpdate();
     throw;
   }
-  try {
-    EndUpdate();
-  } catch (...) {
-    CancelUpdate();
-    throw;
-  }
+  EndUpdateOrCancel(*this);
 }
 
 void TBaseArchiver::DeleteItem(int index) {
