@@ -17,7 +17,7 @@
 #include "app/notice_line.h"
 #include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 #include "reading/reading_comforts.h"
 #include "search/book_search.h"
 #include "brenquil/settings.h"

@@ -11,7 +11,7 @@
 #include "archive/name_codec.h"
 #include "archive/records.h"
 #include "archive/stream.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 
 namespace brenquil::bench {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "ratio_reporter.h"
 #include "richview/rich_view_edit.h"
-#include "richview/rvf.h"
-#include "richview/txt_style.h"
+#include "richview/core/rvf.h"
+#include "richview/core/txt_style.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "book/book_session.h"
 #include "book/core/book_header.h"
 #include "book/core/private_folder.h"
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 #include "book/note_view.h"
 #include "ui/ansi_text.h"
 #include "ui/wait_cursor.h"

@@ -6,7 +6,7 @@
 #include "book/book_session.h"
 #include "book/core/book_errors.h"
 #include "book/core/book_header.h"
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 #include "book/toc_model.h"
 #include "ui/ansi_text.h"
 #include "ui/event_pump.h"

@@ -1,6 +1,6 @@
 #include "book/toc_model.h"
 
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 
 namespace brenquil {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "book/core/jpeg_decode.h"
+#include "base/jpeg_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "book/core/link_text.h"
-#include "book/core/split_field.h"
+#include "base/split_field.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

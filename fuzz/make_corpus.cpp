@@ -14,8 +14,8 @@
 #include "book/core/note_settings.h"
 #include "book/core/text_scrambler.h"
 #include "book/core/toc.h"
-#include "richview/markdown_import.h"
-#include "richview/rvf.h"
+#include "richview/core/markdown_import.h"
+#include "richview/core/rvf.h"
 #include "search/core/index_writer.h"
 #include "skin/core/scheme_settings.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "richview/document.h"
-#include "richview/markdown_import.h"
+#include "richview/core/document.h"
+#include "richview/core/markdown_import.h"
 
 namespace {
 

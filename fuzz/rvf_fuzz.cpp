@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "richview/document.h"
-#include "richview/rvf.h"
+#include "richview/core/document.h"
+#include "richview/core/rvf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   brenquil::Document doc;

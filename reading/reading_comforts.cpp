@@ -12,7 +12,7 @@
 
 #include "book/book_session.h"
 #include "book/note_view.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "book/toc_model.h"
 #include "reading/core/book_key.h"
 #include "reading/core/dark_colours.h"

@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "richview/picture_format.h"
+#include "richview/core/picture_format.h"
 #include "richview/rich_controls.h"
-#include "richview/rvf.h"
-#include "richview/txt_style.h"
+#include "richview/core/rvf.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 

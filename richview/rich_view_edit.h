@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "richview/document.h"
+#include "richview/core/document.h"
 #include "richview/view_builder.h"
 
 class QMovie;

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "richview/rich_controls.h"
-#include "richview/txt_style.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 

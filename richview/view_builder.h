@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "richview/document.h"
+#include "richview/core/document.h"
 
 namespace brenquil {
 

@@ -6,7 +6,7 @@
 
 #include "book/book_session.h"
 #include "book/note_view.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "book/toc_model.h"
 #include "search/core/title_search.h"
 #include "ui/fonts.h"

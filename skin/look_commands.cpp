@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 #include "skin/frame_parts.h"
 #include "skin/skin_frame.h"
 #include "ui/picture_decoder.h"

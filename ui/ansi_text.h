@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 
 namespace brenquil {
 

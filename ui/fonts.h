@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QStringList>
 
-#include "richview/txt_style.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 

@@ -4,9 +4,9 @@
 #include <QImageReader>
 
 #include "archive/read_file.h"
-#include "book/core/jpeg_decode.h"
-#include "book/core/text_util.h"
-#include "richview/picture_format.h"
+#include "base/jpeg_decode.h"
+#include "base/text_util.h"
+#include "richview/core/picture_format.h"
 
 namespace brenquil {
 namespace {

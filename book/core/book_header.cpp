@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "book/core/book_errors.h"
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 
 namespace brenquil {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "book/core/book_errors.h"
-#include "book/core/split_field.h"
-#include "book/core/text_util.h"
+#include "base/split_field.h"
+#include "base/text_util.h"
 
 namespace brenquil {
 

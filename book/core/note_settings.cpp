@@ -1,6 +1,6 @@
 #include "book/core/note_settings.h"
 
-#include "book/core/ini_text.h"
+#include "base/ini_text.h"
 
 namespace brenquil {
 

@@ -1,7 +1,7 @@
 #include "book/core/st_txt.h"
 
-#include "book/core/split_field.h"
-#include "book/core/text_util.h"
+#include "base/split_field.h"
+#include "base/text_util.h"
 
 namespace brenquil {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "archive/crypto/random_bytes.h"
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 #include "brenquil/settings.h"
 
 namespace brenquil {

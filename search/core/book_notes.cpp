@@ -3,10 +3,10 @@
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "book/core/book_header.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "book/core/note_settings.h"
 #include "book/core/text_scrambler.h"
-#include "richview/rvf.h"
+#include "richview/core/rvf.h"
 #include "search/core/plain_text.h"
 
 namespace brenquil {

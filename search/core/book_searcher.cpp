@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
 #include "search/core/search_error.h"

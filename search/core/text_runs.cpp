@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "richview/markdown_html.h"
+#include "richview/core/markdown_html.h"
 #include "search/core/unicode_tables.h"
 
 namespace brenquil {

@@ -1,7 +1,7 @@
 #include "skin/core/scheme_settings.h"
 
-#include "book/core/ini_text.h"
-#include "book/core/text_util.h"
+#include "base/ini_text.h"
+#include "base/text_util.h"
 
 namespace brenquil {
 

@@ -4,7 +4,7 @@
 
 #include "book/core/book_errors.h"
 #include "book/core/link_text.h"
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 #include "book/core/toc.h"
 
 namespace brenquil {

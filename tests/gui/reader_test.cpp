@@ -11,7 +11,7 @@
 
 #include "book/core/book_binding.h"
 #include "book/core/book_header.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "book/toc_model.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"

@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "richview/markdown_html.h"
-#include "richview/markdown_import.h"
-#include "richview/txt_style.h"
+#include "richview/core/markdown_html.h"
+#include "richview/core/markdown_import.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "richview/rich_controls.h"
 #include "richview/rich_view_edit.h"
-#include "richview/rvf.h"
-#include "richview/txt_style.h"
+#include "richview/core/rvf.h"
+#include "richview/core/txt_style.h"
 
 using namespace brenquil;
 

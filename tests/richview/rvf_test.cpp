@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "richview/rvf.h"
-#include "richview/rvf_bytes.h"
-#include "richview/txt_style.h"
+#include "richview/core/rvf.h"
+#include "richview/core/rvf_bytes.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 namespace {

@@ -1,7 +1,7 @@
 // The kind of face a font name asks for, which picks the faces it falls back to.
 #include <gtest/gtest.h>
 
-#include "richview/txt_style.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 namespace {

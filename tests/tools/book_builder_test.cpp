@@ -14,7 +14,7 @@
 #include "book/core/link_text.h"
 #include "book/core/note_settings.h"
 #include "book/core/toc.h"
-#include "richview/rvf.h"
+#include "richview/core/rvf.h"
 #include "tests/support_source_tree.h"
 #include "tools/book/book_builder.h"
 #include "tools/book/buffered_file.h"

@@ -13,7 +13,7 @@
 #include "archive/records.h"
 #include "archive/stream.h"
 #include "archive/unique_fd.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "book/core/toc.h"
 #include "tools/book/terminal_text.h"
 

@@ -7,8 +7,8 @@
 
 #include "archive/read_file.h"
 #include "archive/stream.h"
-#include "book/core/ini_text.h"
-#include "book/core/text_util.h"
+#include "base/ini_text.h"
+#include "base/text_util.h"
 
 namespace brenquil::tool {
 

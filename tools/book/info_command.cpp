@@ -2,7 +2,7 @@
 // outline; inside a locked entry's branch, only once its password is given.
 #include <iostream>
 
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 #include "book/core/toc.h"
 #include "search/core/index_format.h"
 #include "tools/book/archive_session.h"

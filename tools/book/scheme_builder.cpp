@@ -4,9 +4,9 @@
 
 #include "archive/read_file.h"
 #include "archive/stream.h"
-#include "book/core/code_page.h"
-#include "book/core/ini_text.h"
-#include "book/core/text_util.h"
+#include "base/code_page.h"
+#include "base/ini_text.h"
+#include "base/text_util.h"
 #include "brenquil/settings.h"
 #include "skin/core/scheme_settings.h"
 #include "tools/book/archive_writer.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "book/core/code_page.h"
-#include "book/core/text_util.h"
+#include "base/code_page.h"
+#include "base/text_util.h"
 #include "search/core/book_notes.h"
 #include "search/core/book_searcher.h"
 #include "search/core/snippet.h"

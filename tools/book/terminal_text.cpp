@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "archive/records.h"
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 
 namespace brenquil::tool {
 

@@ -1,6 +1,6 @@
-#include "book/core/ini_text.h"
+#include "base/ini_text.h"
 
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 
 namespace brenquil {
 

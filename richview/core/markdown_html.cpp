@@ -1,4 +1,4 @@
-#include "richview/markdown_html.h"
+#include "richview/core/markdown_html.h"
 
 #include <cctype>
 #include <cstdlib>

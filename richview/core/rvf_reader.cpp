@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "richview/rvf.h"
-#include "richview/rvf_bytes.h"
-#include "richview/rvf_format.h"
+#include "richview/core/rvf.h"
+#include "richview/core/rvf_bytes.h"
+#include "richview/core/rvf_format.h"
 
 namespace brenquil {
 

@@ -1,6 +1,6 @@
-#include "richview/document.h"
+#include "richview/core/document.h"
 
-#include "richview/picture_format.h"
+#include "richview/core/picture_format.h"
 
 namespace brenquil {
 

@@ -1,4 +1,4 @@
-#include "richview/txt_style.h"
+#include "richview/core/txt_style.h"
 
 #include <algorithm>
 #include <array>

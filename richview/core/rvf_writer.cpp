@@ -1,6 +1,6 @@
-#include "richview/rvf.h"
-#include "richview/rvf_bytes.h"
-#include "richview/rvf_format.h"
+#include "richview/core/rvf.h"
+#include "richview/core/rvf_bytes.h"
+#include "richview/core/rvf_format.h"
 
 namespace brenquil {
 

@@ -1,4 +1,4 @@
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "book/core/split_field.h"
+#include "base/split_field.h"
 
-#include "book/core/text_util.h"
+#include "base/text_util.h"
 
 namespace brenquil {
 

@@ -1,4 +1,4 @@
-#include "book/core/jpeg_decode.h"
+#include "base/jpeg_decode.h"
 
 #include <csetjmp>
 #include <cstdio>

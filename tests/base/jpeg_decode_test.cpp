@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/read_file.h"
-#include "book/core/jpeg_decode.h"
+#include "base/jpeg_decode.h"
 
 namespace brenquil {
 namespace {

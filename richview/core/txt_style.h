@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "richview/document.h"
+#include "richview/core/document.h"
 
 namespace brenquil {
 

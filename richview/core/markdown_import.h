@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "richview/document.h"
+#include "richview/core/document.h"
 
 namespace brenquil {
 

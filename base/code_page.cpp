@@ -1,4 +1,4 @@
-#include "book/core/code_page.h"
+#include "base/code_page.h"
 
 #include "archive/ansi_case.h"
 #include "archive/name_codec.h"

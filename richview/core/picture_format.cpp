@@ -1,4 +1,4 @@
-#include "richview/picture_format.h"
+#include "richview/core/picture_format.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "richview/markdown_import.h"
+#include "richview/core/markdown_import.h"
 
 #include <md4c.h>
 
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "richview/markdown_html.h"
-#include "richview/picture_format.h"
-#include "richview/txt_style.h"
+#include "richview/core/markdown_html.h"
+#include "richview/core/picture_format.h"
+#include "richview/core/txt_style.h"
 
 namespace brenquil {
 
