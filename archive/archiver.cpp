@@ -1,7 +1,9 @@
 #include "archive/archiver.h"
 
 #include "archive/arc_exception.h"
-#include "archive/dir_manager.h"
+#include "archive/internal/dir_manager.h"
+#include "archive/internal/le.h"
+#include "archive/internal/records.h"
 #include "archive/stream.h"
 #include "brenquil/settings.h"
 
@@ -33,6 +35,18 @@ void TArchiver::SetCompMethod() {
 }
 
 TArchiver::TArchiver() { TArchiver::SetCompMethod(); }
+
+bool BeginsAsArchive(const std::uint8_t* fourBytes) {
+  switch (le::getU32(fourBytes)) {
+    case sig::kNativeLocal:
+    case sig::kZipLocal:
+    case sig::kNativeEnd:
+    case sig::kZipEnd: return true;
+    default: return false;
+  }
+}
+
+bool TBaseArchiver::IsZipFamily() const { return Active() && DirManager() && DirManager()->IsZipFamily(); }
 
 bool TArchiver::DirectoryRebuilt() const { return Active() && DirManager() && DirManager()->Rebuilt(); }
 

@@ -103,6 +103,10 @@ struct TArcArchiveItem {
   bool FromBatch = false;  // always false: there are no batch lookups
 };
 
+// Whether four bytes begin a record that an archive file starts with: a member's local header
+// or an empty archive's end record, native or ZIP.
+bool BeginsAsArchive(const std::uint8_t* fourBytes);
+
 class TBaseArchiver;
 using TArcOnPasswordEvent =
     std::function<void(TBaseArchiver& sender, const std::string& fileName, std::string& newPassword, bool& skipFile)>;
@@ -169,6 +173,9 @@ class TBaseArchiver {
   bool GetEncrypted() const;
   int UpdateCount() const { return updateCount_; }
   const TArcDirManager* DirManager() const { return dir_.get(); }
+  // The open archive has a ZIP end record (a file of another program, or one of ours written as
+  // ZIP), rather than the native one.
+  bool IsZipFamily() const;
   int Count() const;  // members of the open archive (0 when closed)
   // A copy of entry `index`: a directory read from a file keeps no entry objects.
   TDirItem Item(int index) const;

@@ -8,8 +8,8 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
-#include "archive/dir_manager.h"
-#include "archive/records.h"
+#include "archive/internal/dir_manager.h"
+#include "archive/internal/records.h"
 #include "archive/stream.h"
 
 namespace brenquil {

@@ -3,7 +3,7 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
-#include "archive/dir_manager.h"
+#include "archive/internal/dir_manager.h"
 #include "archive/stream.h"
 
 namespace brenquil {

@@ -4,9 +4,9 @@
 
 #include "archive/ansi_case.h"
 #include "archive/archiver.h"
-#include "archive/dir_manager.h"
+#include "archive/internal/dir_manager.h"
 #include "archive/mask_match.h"
-#include "archive/member_name_index.h"
+#include "archive/internal/member_name_index.h"
 #include "archive/name_codec.h"
 
 namespace brenquil {

@@ -4,10 +4,10 @@
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/crypto/password_check.h"
-#include "archive/dir_manager.h"
-#include "archive/member_data_header.h"
+#include "archive/internal/dir_manager.h"
+#include "archive/internal/member_data_header.h"
 #include "archive/stream.h"
-#include "archive/zip_crypto.h"
+#include "archive/internal/zip_crypto.h"
 
 namespace brenquil {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "archive/large_pages.h"
-#include "archive/packed_dir.h"
-#include "archive/records.h"
+#include "archive/internal/packed_dir.h"
+#include "archive/internal/records.h"
 
 namespace brenquil {
 
@@ -82,6 +82,19 @@ struct TDirItem {
   void setLocalOffset(std::uint64_t offset);
   bool isEncrypted() const { return (header.flags & kFlagEncrypted) != 0; }
   bool isFolder() const { return (header.externalAttributes & kAttrFolder) != 0; }
+  std::uint16_t method() const { return header.method; }
+  std::uint32_t crc32() const { return header.crc32; }
+  std::uint32_t externalAttributes() const { return header.externalAttributes; }
+  // The MS-DOS date and time of the entry's change, in local time.
+  std::uint16_t dosDate() const { return header.date; }
+  std::uint16_t dosTime() const { return header.time; }
+  // The name's bytes are UTF-8 by the entry's flag; otherwise they are in the code page.
+  bool hasUtf8Name() const { return (header.flags & kFlagUtf8Name) != 0; }
+  // Encrypted with the ZIP family's traditional cipher: a stored or deflated member with the
+  // encryption flag, whose wrong password shows only as a bad checksum.
+  bool usesZipCrypto() const {
+    return isEncrypted() && (header.method == method::kStoredZip || header.method == method::kDeflatedZip);
+  }
   void releaseSource();
 
  private:

@@ -1,4 +1,4 @@
-#include "archive/dir_manager.h"
+#include "archive/internal/dir_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
-#include "archive/le.h"
+#include "archive/internal/le.h"
 #include "archive/name_codec.h"
 #include "archive/stream.h"
 

@@ -4,8 +4,8 @@
 
 #include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
-#include "archive/dir_manager.h"
-#include "archive/le.h"
+#include "archive/internal/dir_manager.h"
+#include "archive/internal/le.h"
 #include "archive/name_codec.h"
 #include "archive/stream.h"
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "archive/arc_exception.h"
-#include "archive/dir_manager.h"
-#include "archive/le.h"
+#include "archive/internal/dir_manager.h"
+#include "archive/internal/le.h"
 #include "archive/name_codec.h"
 #include "archive/stream.h"
 

@@ -1,4 +1,4 @@
-#include "archive/member_block.h"
+#include "archive/internal/member_block.h"
 
 #include <cstdint>
 

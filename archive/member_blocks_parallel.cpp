@@ -1,4 +1,4 @@
-#include "archive/member_blocks_parallel.h"
+#include "archive/internal/member_blocks_parallel.h"
 
 #include <zlib.h>
 
@@ -8,8 +8,8 @@
 
 #include "archive/block_pipeline.h"
 #include "archive/crc32.h"
-#include "archive/le.h"
-#include "archive/member_data_header.h"
+#include "archive/internal/le.h"
+#include "archive/internal/member_data_header.h"
 #include "archive/stream.h"
 
 namespace brenquil {

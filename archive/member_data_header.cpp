@@ -1,8 +1,8 @@
-#include "archive/member_data_header.h"
+#include "archive/internal/member_data_header.h"
 
 #include <algorithm>
 
-#include "archive/le.h"
+#include "archive/internal/le.h"
 
 namespace brenquil {
 

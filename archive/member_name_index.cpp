@@ -1,4 +1,4 @@
-#include "archive/member_name_index.h"
+#include "archive/internal/member_name_index.h"
 
 #include <algorithm>
 

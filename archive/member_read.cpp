@@ -9,12 +9,12 @@
 #include "archive/block_codec.h"
 #include "archive/block_pipeline.h"
 #include "archive/crc32.h"
-#include "archive/member_block.h"
-#include "archive/member_blocks_parallel.h"
-#include "archive/member_data_header.h"
-#include "archive/records.h"
+#include "archive/internal/member_block.h"
+#include "archive/internal/member_blocks_parallel.h"
+#include "archive/internal/member_data_header.h"
+#include "archive/internal/records.h"
 #include "archive/stream.h"
-#include "archive/zip_crypto.h"
+#include "archive/internal/zip_crypto.h"
 
 namespace brenquil {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/ansi_case.h"
-#include "archive/records.h"
+#include "archive/internal/records.h"
 #include "archive/crypto/algorithms.h"
 #include "archive/crypto/block_cipher.h"
 #include "archive/crypto/buffer_cipher.h"

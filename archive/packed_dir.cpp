@@ -1,10 +1,10 @@
-#include "archive/packed_dir.h"
+#include "archive/internal/packed_dir.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "archive/dir_item.h"
-#include "archive/le.h"
+#include "archive/internal/le.h"
 #include "archive/name_codec.h"
 
 namespace brenquil {

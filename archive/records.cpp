@@ -1,9 +1,9 @@
-#include "archive/records.h"
+#include "archive/internal/records.h"
 
 #include <ctime>
 #include <type_traits>
 
-#include "archive/le.h"
+#include "archive/internal/le.h"
 
 namespace brenquil {
 

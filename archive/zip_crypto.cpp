@@ -1,4 +1,4 @@
-#include "archive/zip_crypto.h"
+#include "archive/internal/zip_crypto.h"
 
 #include <zlib.h>
 

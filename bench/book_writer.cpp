@@ -6,10 +6,10 @@
 
 #include "archive/crc32.h"
 #include "archive/crypto/password_check.h"
-#include "archive/member_block.h"
-#include "archive/member_data_header.h"
+#include "archive/internal/member_block.h"
+#include "archive/internal/member_data_header.h"
 #include "archive/name_codec.h"
-#include "archive/records.h"
+#include "archive/internal/records.h"
 #include "archive/stream.h"
 #include "base/code_page.h"
 

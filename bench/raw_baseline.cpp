@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "archive/le.h"
-#include "archive/member_data_header.h"
+#include "archive/internal/le.h"
+#include "archive/internal/member_data_header.h"
 
 namespace brenquil::bench {
 

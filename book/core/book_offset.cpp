@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "archive/le.h"
-#include "archive/records.h"
+#include "archive/archiver.h"
 #include "archive/stream.h"
 
 namespace brenquil {
@@ -37,13 +36,7 @@ AppendedBook LocateAppendedBook(const std::string& programPath) {
   // as: there they are enciphered member data, which now and then reads as "15" and a NUL.
   std::uint8_t head[4] = {};
   if (in.Read(head, sizeof head) != sizeof head) return book;
-  switch (le::getU32(head)) {
-    case sig::kNativeLocal:
-    case sig::kZipLocal:
-    case sig::kNativeEnd:
-    case sig::kZipEnd: return book;
-    default: break;
-  }
+  if (BeginsAsArchive(head)) return book;
   std::array<std::uint8_t, kBookOffsetFieldSize> field{};
   in.SetPosition(kBookOffsetFieldPos);
   const std::size_t got = in.Read(field.data(), field.size());

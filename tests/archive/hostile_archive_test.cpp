@@ -9,7 +9,7 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
-#include "archive/le.h"
+#include "archive/internal/le.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/scripted_dialogs.h"

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "archive/archiver.h"
-#include "archive/dir_manager.h"
+#include "archive/internal/dir_manager.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/failing_stream.h"

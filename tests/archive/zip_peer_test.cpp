@@ -5,7 +5,7 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
-#include "archive/dir_manager.h"
+#include "archive/internal/dir_manager.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/scripted_dialogs.h"

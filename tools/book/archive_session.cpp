@@ -9,8 +9,6 @@
 #include <iostream>
 
 #include "archive/arc_exception.h"
-#include "archive/dir_manager.h"
-#include "archive/records.h"
 #include "archive/stream.h"
 #include "archive/unique_fd.h"
 #include "base/code_page.h"
@@ -90,8 +88,7 @@ std::optional<std::string> PromptOnTerminal(const std::string& prompt) {
 }
 
 std::string ArchivePassword(const TBaseArchiver& archiver, const std::string& typed) {
-  const TArcDirManager* dir = archiver.DirManager();
-  if (dir && dir->IsZipFamily()) return typed;
+  if (archiver.IsZipFamily()) return typed;
   return NameFromTerminal(typed).value_or(typed);
 }
 
@@ -130,7 +127,7 @@ std::vector<int> findMembers(TBaseArchiver& archiver, const std::string& typed, 
       if (!every) return;
     }
   };
-  const auto utf8 = [](const TDirItem& item) { return (item.header.flags & kFlagUtf8Name) != 0; };
+  const auto utf8 = [](const TDirItem& item) { return item.hasUtf8Name(); };
   if (ansi && *ansi == typed) {
     scan(typed, [](const TDirItem&) { return true; });  // the same bytes in both encodings
     return found;
@@ -149,10 +146,6 @@ int FindMember(TBaseArchiver& archiver, const std::string& typed) {
 
 int CountMembers(TBaseArchiver& archiver, const std::string& typed) {
   return static_cast<int>(findMembers(archiver, typed, true).size());
-}
-
-bool IsZipCryptoMember(const TDirItem& item) {
-  return item.isEncrypted() && (item.header.method == method::kStoredZip || item.header.method == method::kDeflatedZip);
 }
 
 std::string RebuiltDirectoryNotice(const TArchiver& archiver, const std::string& path) {

@@ -13,7 +13,6 @@
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
-#include "archive/records.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/file_replacement.h"
@@ -130,7 +129,7 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
       progress.clear();
     } catch (const EArcException& e) {
       progress.clear();
-      if (!IsZipCryptoMember(item) || e.NativeError() != native::kMemberFailed) throw;
+      if (!item.usesZipCrypto() || e.NativeError() != native::kMemberFailed) throw;
       std::cerr << "brenquil-book: " << MessageForTerminal(member) << ": " << kZipCryptoFailure << '\n';
       return opened.finish(kExitPassword);
     }
@@ -186,7 +185,7 @@ int extractMany(const ParsedArgs& p) {
       for (const auto& [pattern, utf8] : passes) {
         TArcArchiveItem found;
         for (bool hit = a.FindFirst(pattern, found); hit; hit = a.FindNext(found))
-          if (((a.Item(found.Index).header.flags & kFlagUtf8Name) != 0) == utf8 && selected.insert(found.Index).second)
+          if (a.Item(found.Index).hasUtf8Name() == utf8 && selected.insert(found.Index).second)
             total += a.Item(found.Index).uncompressedSize();
       }
     }
@@ -206,7 +205,7 @@ int extractMany(const ParsedArgs& p) {
       if (next >= sender.Count()) return;
       current = next;
       const TDirItem& item = sender.Item(current);
-      const bool utf8 = (item.header.flags & kFlagUtf8Name) != 0;
+      const bool utf8 = item.hasUtf8Name();
       confirm = utf8 == utf8Pass && done.insert(current).second;
       if (confirm) before += item.uncompressedSize();  // counted as done once it starts; see below
     };
@@ -232,7 +231,7 @@ int extractMany(const ParsedArgs& p) {
     };
     a.OnProcessFileFailure = [&](TBaseArchiver& sender, const std::string& name, TArcProcessOperation, int native,
                                  int, const std::string& message, FailureAnswer& action) {
-      const bool zipCrypto = current >= 0 && current < sender.Count() && IsZipCryptoMember(sender.Item(current)) &&
+      const bool zipCrypto = current >= 0 && current < sender.Count() && sender.Item(current).usesZipCrypto() &&
                              native == native::kMemberFailed;
       failures.push_back(shownCurrent(name) + ": " + (zipCrypto ? std::string(kZipCryptoFailure) : MessageForTerminal(message)));
       if (zipCrypto) ++passwordFailures;

@@ -1,8 +1,4 @@
 // list ARCHIVE [--password PW] [--tsv]
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,9 +13,7 @@
 
 #include "archive/archiver.h"
 #include "archive/block_pipeline.h"
-#include "archive/member_data_header.h"
-#include "archive/unique_fd.h"
-#include "archive/records.h"
+#include "archive/member_coding.h"
 #include "archive/stream.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/on_threads.h"
@@ -28,76 +22,6 @@
 namespace brenquil::tool {
 
 namespace {
-
-// The archive file mapped a second time to read what the directory does not say: a member's
-// compression mode and cipher sit in the header in front of its data. Mapped rather than read,
-// since a book of 100,000 notes would otherwise cost two reads per member.
-class MemberHeaders {
- public:
-  explicit MemberHeaders(const std::string& path) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return;
-    struct stat st {};
-    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) {
-      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
-      if (p != MAP_FAILED) {
-        data_ = static_cast<const std::uint8_t*>(p);
-        size_ = static_cast<std::uint64_t>(st.st_size);
-      }
-    }
-  }
-  ~MemberHeaders() {
-    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-  }
-  MemberHeaders(const MemberHeaders&) = delete;
-  MemberHeaders& operator=(const MemberHeaders&) = delete;
-
-  std::optional<MemberDataHeader> read(const TDirItem& item) const {
-    if (!data_ || item.isFolder() || item.compressedSize() < MemberDataHeader::kSize) return std::nullopt;
-    const std::uint64_t at = item.localOffset();
-    if (at > size_ || size_ - at < TArcZipFileHeader::kSize) return std::nullopt;
-    const std::uint8_t* local = data_ + at;
-    const auto u16 = [&](int i) { return static_cast<std::uint32_t>(local[i] | (local[i + 1] << 8)); };
-    const std::uint32_t signature = u16(0) | (u16(2) << 16);
-    if (signature != sig::kNativeLocal && signature != sig::kZipLocal) return std::nullopt;
-    const std::uint64_t dataAt = at + TArcZipFileHeader::kSize + u16(26) + u16(28);
-    if (dataAt > size_ || size_ - dataAt < MemberDataHeader::kSize) return std::nullopt;
-    return ParseMemberDataHeader(data_ + dataAt);
-  }
-
- private:
-  const std::uint8_t* data_ = nullptr;
-  std::uint64_t size_ = 0;
-};
-
-bool ownMethod(std::uint16_t method) { return method >= method::kPpmBlocks && method <= method::kStoredBlocks; }
-
-std::string methodWord(const TDirItem& item, const std::optional<MemberDataHeader>& header) {
-  const std::uint16_t method = item.header.method;
-  if (item.isFolder()) return "-";
-  if (ownMethod(method)) {
-    if (method == method::kStoredBlocks || (header && header->CompressionMode == 0)) return "stored";
-    const int algorithm = header ? header->CompressionAlgorithm : 254 - method;
-    const std::string level = header ? "-" + std::to_string(header->CompressionMode) : "";
-    if (algorithm == caZLIB) return "zlib" + level;
-    if (algorithm == caBZIP) return "bzip2" + level;
-    return "ppm";
-  }
-  if (method == method::kStoredZip) return "stored";
-  if (method == method::kDeflatedZip) return "deflate";
-  if (method == method::kDeflate64) return "deflate64";
-  return "method-" + std::to_string(method);
-}
-
-std::string cipherWord(const TDirItem& item, const std::optional<MemberDataHeader>& header) {
-  if (!item.isEncrypted() || item.isFolder()) return "-";
-  if (!ownMethod(item.header.method)) return "zip";
-  if (!header || !header->encrypted()) return "encrypted";
-  static const char* const kNames[] = {"AES-128",  "AES-256",     "DES",         "3DES",
-                                       "Blowfish", "Twofish-128", "Twofish-256", "Square"};
-  const unsigned algorithm = header->CryptoAlgorithm & 0xFF;
-  return algorithm < std::size(kNames) ? kNames[algorithm] : "cipher-" + std::to_string(algorithm);
-}
 
 // The listing's text, set here rather than by printf, whose parsing of its formats cost more
 // than the rest of a listing. Written to `file` a mebibyte at a time; without one, kept.
@@ -165,7 +89,7 @@ std::string_view savedWord(unsigned long long size, unsigned long long stored, s
 
 // The member's MS-DOS date and time (local time) as "2024-05-01", "13:45:10"; empty when unset.
 std::pair<std::string, std::string> dateAndTime(const TDirItem& item) {
-  const unsigned date = item.header.date, time = item.header.time;
+  const unsigned date = item.dosDate(), time = item.dosTime();
   const unsigned month = (date >> 5) & 15, day = date & 31;
   if (month == 0 || month > 12 || day == 0) return {};
   // Every part fits its width: years up to 2107, hours up to 31, minutes and seconds up to 63.
@@ -183,18 +107,19 @@ std::pair<std::string, std::string> dateAndTime(const TDirItem& item) {
 }
 
 // The member's line of the listing: a table row, or with `tsv` tab-separated fields.
-void listMember(Listing& out, const TDirItem& item, const std::optional<MemberDataHeader>& header, bool tsv) {
+void listMember(Listing& out, const TDirItem& item, const MemberCoding& coding, bool tsv) {
   const auto size = static_cast<unsigned long long>(item.uncompressedSize());
   const auto stored = static_cast<unsigned long long>(item.compressedSize());
-  const std::string method = methodWord(item, header), cipher = cipherWord(item, header);
+  const std::string& method = coding.method;
+  const std::string& cipher = coding.cipher;
   const auto [date, time] = dateAndTime(item);
   std::string room;
   const std::string_view name = MemberNameForTerminal(item, room);
   if (tsv) {
     out.text(name).text("\t").number(size).text("\t").number(stored).text("\t");
     if (!date.empty()) out.text(date).text("T").text(time);
-    out.text("\t").number(item.header.crc32, 8, 16, true).text("\t").text(method).text("\t").text(cipher);
-    out.text("\t").number(item.header.externalAttributes, 0, 16).text("\n");
+    out.text("\t").number(item.crc32(), 8, 16, true).text("\t").text(method).text("\t").text(cipher);
+    out.text("\t").number(item.externalAttributes(), 0, 16).text("\n");
     return;
   }
   std::array<char, 16> saved;
@@ -220,7 +145,7 @@ int RunList(Args args) {
     if (const int code = OpenForCommand(a, path, static_cast<std::uint16_t>(fmOpenRead), p.value("--password"),
                                         BookAccess::kDirectory, std::cerr, true, opened))
       return code;
-    const MemberHeaders headers(path);
+    const MemberCodingReader codings(path);
     const bool tsv = p.has("--tsv");
     Listing out(stdout);
     if (!tsv) {
@@ -250,7 +175,7 @@ int RunList(Args args) {
           const TDirItem item = a.Item(i);
           run.sizes += item.uncompressedSize();
           run.packed += item.compressedSize();
-          listMember(lines, item, headers.read(item), tsv);
+          listMember(lines, item, codings.Describe(item), tsv);
         }
         run.text = lines.take();
       });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "archive/records.h"
 #include "base/code_page.h"
 
 namespace brenquil::tool {
@@ -81,7 +80,7 @@ std::string EscapeForLine(std::string_view utf8) { return escape(utf8, true); }
 
 std::string MemberNameForTerminal(const TDirItem& item) {
   const bool ascii = std::all_of(item.Name.begin(), item.Name.end(), [](char c) { return (c & 0x80) == 0; });
-  if (ascii || (item.header.flags & kFlagUtf8Name)) return EscapeForLine(item.Name);
+  if (ascii || item.hasUtf8Name()) return EscapeForLine(item.Name);
   // Bytes the code page cannot read are shown as they are, escaped, rather than dropped.
   return EscapeForLine(AnsiToUtf8(item.Name).value_or(item.Name));
 }

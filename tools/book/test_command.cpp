@@ -54,7 +54,7 @@ int RunTest(Args args) {
           ++refused;
         }
       } catch (const EArcException& e) {
-        if (IsZipCryptoMember(item) && e.NativeError() == native::kMemberFailed) {
+        if (item.usesZipCrypto() && e.NativeError() == native::kMemberFailed) {
           progress.clear();
           std::cout << name << ": " << kZipCryptoFailure << '\n';
           ++refused;

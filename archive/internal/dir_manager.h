@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/dir_item.h"
-#include "archive/records.h"
+#include "archive/internal/records.h"
 
 namespace brenquil {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "archive/member_block.h"
+#include "archive/internal/member_block.h"
 
 namespace brenquil {
 

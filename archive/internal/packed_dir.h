@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "archive/large_pages.h"
-#include "archive/records.h"
+#include "archive/internal/records.h"
 
 namespace brenquil {
 
