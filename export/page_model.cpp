@@ -113,6 +113,8 @@ BookPages MakeBookPages(const std::vector<TocNode>& toc, const EntryVisibility& 
         out.leftOut.push_back({i, data.NoteId, out.titles[i], 0, lock == locks.locked.end()});
       }
     }
+    // What is left out keeps its title too: the pages show only that something is there.
+    if (line.page == kNoPage) line.title = out.titles[i] = kLeftOutLabel;
     out.entryPage[i] = line.page;
     out.outline.push_back(std::move(line));
   }

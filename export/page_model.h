@@ -16,6 +16,8 @@
 namespace brenquil::exporting {
 
 inline constexpr std::size_t kNoPage = static_cast<std::size_t>(-1);
+// The label of an entry that is left out, in place of its title (a padlock).
+inline constexpr char kLeftOutLabel[] = "\xF0\x9F\x94\x92";
 
 struct PageEntry {
   std::size_t entry = 0;      // the note's first entry in the outline (display order)

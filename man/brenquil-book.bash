@@ -21,12 +21,13 @@ _brenquil_book() {
 
   local command=${COMP_WORDS[1]}
   case $prev in
-    -d) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+    -d | --html) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+    --epub | --password-file) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
     -o) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
     --mode) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"); return ;;
     --crypto) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7" -- "$cur"); return ;;
     --algorithm) mapfile -t COMPREPLY < <(compgen -W "zlib bzip2" -- "$cur"); return ;;
-    --password | --comment | --limit | --name) return ;;
+    --password | --comment | --limit | --name | --note) return ;;
   esac
 
   if [[ $cur == -* ]]; then
@@ -41,7 +42,8 @@ _brenquil_book() {
   for ((i = 2; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      -d | -o | --mode | --crypto | --algorithm | --password | --comment | --limit | --name) ((i++)) ;;
+      -d | -o | --mode | --crypto | --algorithm | --password | --comment | --limit | --name | --html | --epub | \
+        --password-file | --note) ((i++)) ;;
       -*) ;;
       *)
         ((positional == 0)) && archive=$word

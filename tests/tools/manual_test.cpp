@@ -109,7 +109,7 @@ TEST(Manual, BashCompletesCommandsOptionsAndMemberNames) {
   for (const std::string& name : HelpCommands()) commands.insert(name);
   commands.insert({"--help", "--version"});
   EXPECT_EQ(Complete({""}), commands);
-  EXPECT_EQ(Complete({"ex"}), (std::set<std::string>{"extract"}));
+  EXPECT_EQ(Complete({"ex"}), (std::set<std::string>{"export", "extract"}));
   EXPECT_EQ(Complete({"extract", "--o"}), (std::set<std::string>{"--overwrite"}));
   EXPECT_EQ(Complete({"create", "--algorithm", ""}), (std::set<std::string>{"zlib", "bzip2"}));
 

@@ -24,6 +24,7 @@ int RunInfo(Args args);
 int RunBind(Args args);
 int RunScheme(Args args);
 int RunSearch(Args args);
+int RunExport(Args args);
 
 namespace {
 
@@ -68,6 +69,14 @@ constexpr OptionHelp kSearchOptions[] = {
     {"--password PW", "the book password or a note's password; may be repeated"},
     {"--limit N", "show at most N hits (20 without it)"},
     {"--tsv", "one hit per line, tab-separated (below)"},
+};
+constexpr OptionHelp kExportOptions[] = {
+    {"--epub OUT.epub", "write an EPUB 3 book"},
+    {"--html DIR", "write a static site into DIR (created when missing)"},
+    {"--note ID|PATH", "only this entry and its branch: a NoteId or a title path A/B"},
+    {"--password-file FILE", "passwords of locked notes and entries: NoteId or title path, a tab, the password"},
+    {"--password PW", "the book password"},
+    {"--force", "write into a DIR that is not empty (files the export does not write stay)"},
 };
 constexpr OptionHelp kSchemeOptions[] = {{"--name NAME", "the scheme's name (the file name without its extension)"}};
 
@@ -117,6 +126,17 @@ constexpr char kSearchDetails[] =
     "values is that password. Without a usable search index every note is read (slower). Exit 1\n"
     "when nothing matched.\n";
 
+constexpr char kExportDetails[] =
+    "Writes the book, or with --note one entry's branch, as an EPUB 3 book (one page per note, the\n"
+    "outline as its navigation, its pictures and attachments, a cover from the title and the icon)\n"
+    "or as a static site (index.html with the outline, one page per note with the path of titles,\n"
+    "previous and next, the pictures and attachments in a folder beside each page). Links between\n"
+    "pages are relative: the folder works from a disk and from any web server. A locked note, and\n"
+    "the branch of a locked entry, are written only when the password file gives their password;\n"
+    "what is left out is named on stderr (exit 1). A DIR that exists must be empty unless --force\n"
+    "is given; the export never removes a file. The EPUB is written beside OUT.epub and renamed\n"
+    "into place once whole.\n";
+
 const Command kCommands[] = {
     {"list", "ARCHIVE [options]", "list the members of an archive", RunList, kListOptions, kListDetails},
     {"extract", "ARCHIVE [NAME|MASK ...] [options]", "extract members into a folder, or one member to a file",
@@ -133,6 +153,8 @@ const Command kCommands[] = {
      kInfoOptions},
     {"search", "BOOK QUERY [options]", "find the notes of a book that hold QUERY", RunSearch, kSearchOptions,
      kSearchDetails},
+    {"export", "BOOK --epub OUT.epub | --html DIR [options]", "write a book as EPUB 3 or as a static site", RunExport,
+     kExportOptions, kExportDetails},
     {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
     {"scheme", "DIR OUT.fce [options]", "build a scheme file from pictures and sizes", RunScheme, kSchemeOptions},
     {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},
