@@ -1,7 +1,7 @@
 #pragma once
 
-// TBrenquilExeBook: the one window of the reader. It is made of three parts, each with its own
-// state, and keeps the names of the handlers they carry, each a short forward:
+// TBrenquilExeBook: the one window of the reader. It is made of parts, each with its own state,
+// and keeps the names of the handlers they carry, each a short forward:
 //   skin_   SkinFrame (skin/)    the frameless frame, its look and context menu, scheme files
 //   book_   BookSession (book/)  the book archive, its table of contents and the tree
 //   notes_  NoteView (book/)     the note views, the pop-up note, links and attachments
@@ -14,8 +14,9 @@
 //   paper_   NoteExport (reading/)      printing and export to PDF
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
-// boxes and the notice line, registers the keys of the table of shortcuts (reading/shortcuts.h)
-// and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
+// boxes, the notice line and the empty window's hint (reading/empty_hint.h), registers the keys
+// of the table of shortcuts (reading/shortcuts.h) and answers the parts' questions through
+// SkinWindow, BookWindow and NoteWindow.
 #include <QWidget>
 #include <array>
 #include <memory>
