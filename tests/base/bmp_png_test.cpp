@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,14 @@ std::vector<std::string> Words(const RgbaImage& img) {
   return out;
 }
 
+template <typename Row>
+std::string NameOf(const ::testing::TestParamInfo<Row>& info) {
+  std::string s = info.param.name;
+  for (char& c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return s + "_" + std::to_string(info.index);
+}
+
 struct DecodeRow {
   const char* name;
   BmpSpec spec;
@@ -115,7 +125,7 @@ TEST_P(BmpDecode, GivesThePixelsStored) {
   EXPECT_EQ(img.width, row.spec.width);
   EXPECT_EQ(Words(img), row.expected) << row.name;
 }
-INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecode, ::testing::ValuesIn(kDecodeRows));
+INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecode, ::testing::ValuesIn(kDecodeRows), NameOf<DecodeRow>);
 
 // One damaged field per row, written over a valid 24-bit 2 x 2 picture.
 struct HostileRow {
@@ -156,7 +166,7 @@ TEST_P(BmpHostile, RefusesOrReadsWhatIsThere) {
     EXPECT_THROW(DecodeBmp(b, 1u << 24), EBmpError) << row.name;
   }
 }
-INSTANTIATE_TEST_SUITE_P(Fields, BmpHostile, ::testing::ValuesIn(kHostileRows));
+INSTANTIATE_TEST_SUITE_P(Fields, BmpHostile, ::testing::ValuesIn(kHostileRows), NameOf<HostileRow>);
 
 // Reads a PNG back with zlib: chunk CRCs, the header, and the pixels of unfiltered rows.
 struct PngBack {
