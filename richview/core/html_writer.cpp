@@ -1,6 +1,7 @@
 #include "richview/core/html_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -181,7 +182,7 @@ const char* Extension(PictureFormat f) {
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if ((s[i] | 0x20) != prefix[i]) return false;
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
 }
 
@@ -248,6 +249,7 @@ class Writer {
     lastNumber_.clear();
     std::vector<int> anchors = main ? options_.itemAnchors : std::vector<int>{};
     std::sort(anchors.begin(), anchors.end());
+    anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
     auto nextAnchor = anchors.begin();
     seenCheckpoints_.clear();
     const std::string problem = CheckDocument(doc);

@@ -63,6 +63,7 @@ class HtmlStyles {
     std::vector<std::vector<int>> levels;  // list style, level → ".lN" (its items) and ".mN" (markers)
   };
 
+  // The classes of `sheet`'s styles, valid until the next call.
   const SheetClasses& Add(const StyleSheet& sheet);
   // The class ".nN" of a note's background colour and margins.
   int NoteClass(const Document& doc);

@@ -565,7 +565,7 @@ TEST(Anchors, FirstCheckpointOfATagAndRequestedItems) {
   d.items[3].checkpoint = Checkpoint{"名", "名"};
   TableResolver l;
   ListSink s;
-  const std::string html = Write(d, l, s, HtmlFlavor::Html5, nullptr, {}, {}, {2, 9, 1});
+  const std::string html = Write(d, l, s, HtmlFlavor::Html5, nullptr, {}, {}, {2, 9, 1, 2});
   EXPECT_NE(html.find("<p class=\"p0\"><span id=\"c-x\"></span><span class=\"t0\">a</span></p>\n"
                       "<p class=\"p0\"><span id=\"i-1\"></span><span class=\"t0\">b</span><span id=\"i-2\"></span>"
                       "<span class=\"t0\">c</span></p>\n<p class=\"p0\"><span id=\"c-_E5_90_8D\"></span>"),
