@@ -268,7 +268,7 @@ class Writer {
       const Item& item = doc.items[i];
       if (item.startsParagraph || !inParagraph) {
         if (inParagraph) endParagraph();
-        startParagraph(item);
+        startParagraph(i);
         inParagraph = true;
       }
       while (nextAnchor != anchors.end() && *nextAnchor <= static_cast<int>(i)) {
@@ -285,7 +285,16 @@ class Writer {
     closeList();
   }
 
-  void startParagraph(const Item& item) {
+  // The text style of the paragraph's first text run; the first style when it has none.
+  int paragraphTextStyle(std::size_t index) const {
+    const auto& items = doc_->items;
+    for (std::size_t i = index; i < items.size() && (i == index || !items[i].startsParagraph); ++i)
+      if (items[i].kind == ItemKind::Text) return items[i].textStyle;
+    return 0;
+  }
+
+  void startParagraph(std::size_t index) {
+    const Item& item = doc_->items[index];
     if (item.listStyle >= 0) {
       const ListLevel& lv = doc_->styles.listStyles[static_cast<std::size_t>(item.listStyle)]
                                 .levels[static_cast<std::size_t>(item.listLevel)];
@@ -311,7 +320,10 @@ class Writer {
       }
       out_ += "\">";
       paragraphOpen(item);
-      out_ += "<span class=\"bq-marker m";
+      // The marker takes the size, weight and colour of the paragraph's first text; its own face.
+      out_ += "<span class=\"bq-marker t";
+      AppendInt(out_, classes_->text[static_cast<std::size_t>(paragraphTextStyle(index))]);
+      out_ += " m";
       AppendInt(out_, level);
       out_ += "\" aria-hidden=\"true\">";
       if (decimal) {
@@ -616,6 +628,7 @@ std::string HtmlStyles::Css() const {
       ".bq-list{list-style:none;margin:0;padding:0}\n"
       ".bq-list p{text-indent:0}\n"
       ".bq-marker{display:inline-block}\n"
+      ".bq-list .bq-marker{text-decoration:none;background-color:transparent;vertical-align:baseline}\n"
       "a.bq-link{color:inherit;text-decoration:none}\n"
       ".bq-target{font-family:monospace;font-size:smaller}\n"
       ".bq-button{display:inline-block;border:1px solid;padding:0 4px;border-radius:3px}\n"
@@ -624,9 +637,8 @@ std::string HtmlStyles::Css() const {
       ".bq-bg-scroll{background-repeat:repeat;background-attachment:local}\n"
       ".bq-bg-stretched{background-repeat:no-repeat;background-size:100% 100%}\n"
       ".bq-bg-centered{background-repeat:no-repeat;background-position:center}\n"
-      ".bq-popup{float:right;width:300px;max-width:40%;margin:2px 0 8px 12px;border:1px solid;"
-      "background-color:#FFD2A6;color:CanvasText}\n"
-      ".bq-popup-caption{font-weight:bold;margin:0;padding:2px 4px}\n"
+      ".bq-popup{max-width:300px;margin:8px 20px 8px auto;border:1px solid}\n"
+      ".bq-popup-caption{font-weight:bold;margin:0;padding:2px 4px;background-color:#A6D2FF;color:#000000}\n"
       ".bq-footnote{border-top:1px solid;margin-top:1em;font-size:smaller}\n"
       ".bq-footnote-title{font-weight:bold}\n";
   css += ".bq-break{break-before:page;border-top:1px dashed ";

@@ -462,15 +462,15 @@ TEST(Lists, LevelsAndTheNumbersTheDocumentHolds) {
              item("seven", 1, 0, 7), Para("after")};
   const std::string html = Write(d);
   const std::string expected =
-      "<ul class=\"bq-list\">\n<li class=\"l0\"><p class=\"p0\"><span class=\"bq-marker m0\" aria-hidden=\"true\">\xE2\x80\xA2</span>"
+      "<ul class=\"bq-list\">\n<li class=\"l0\"><p class=\"p0\"><span class=\"bq-marker t0 m0\" aria-hidden=\"true\">\xE2\x80\xA2</span>"
       "<span class=\"t0\">dot</span></p></li>\n</ul>\n"
-      "<ol class=\"bq-list\">\n<li class=\"l1\" value=\"3\"><p class=\"p0\"><span class=\"bq-marker m1\" aria-hidden=\"true\">3.</span>"
+      "<ol class=\"bq-list\">\n<li class=\"l1\" value=\"3\"><p class=\"p0\"><span class=\"bq-marker t0 m1\" aria-hidden=\"true\">3.</span>"
       "<span class=\"t0\">three</span></p></li>\n"
-      "<li class=\"l1\" value=\"4\"><p class=\"p0\"><span class=\"bq-marker m1\" aria-hidden=\"true\">4.</span>"
+      "<li class=\"l1\" value=\"4\"><p class=\"p0\"><span class=\"bq-marker t0 m1\" aria-hidden=\"true\">4.</span>"
       "<span class=\"t0\">counts on</span></p></li>\n</ol>\n"
-      "<ol class=\"bq-list\">\n<li class=\"l2\" value=\"1\"><p class=\"p0\"><span class=\"bq-marker m2\" aria-hidden=\"true\">1.</span>"
+      "<ol class=\"bq-list\">\n<li class=\"l2\" value=\"1\"><p class=\"p0\"><span class=\"bq-marker t0 m2\" aria-hidden=\"true\">1.</span>"
       "<span class=\"t0\">inner</span></p></li>\n</ol>\n"
-      "<ol class=\"bq-list\">\n<li class=\"l1\" value=\"7\"><p class=\"p0\"><span class=\"bq-marker m1\" aria-hidden=\"true\">7.</span>"
+      "<ol class=\"bq-list\">\n<li class=\"l1\" value=\"7\"><p class=\"p0\"><span class=\"bq-marker t0 m1\" aria-hidden=\"true\">7.</span>"
       "<span class=\"t0\">seven</span></p></li>\n</ol>\n"
       "<p class=\"p0\"><span class=\"t0\">after</span></p>\n";
   EXPECT_NE(html.find(expected), std::string::npos) << html;
