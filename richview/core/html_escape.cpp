@@ -29,6 +29,7 @@ constexpr Table MakeTable(std::string_view escaped) {
 
 constexpr Table kTextTable = MakeTable("&<>");
 constexpr Table kAttributeTable = MakeTable("&<>\"'");
+constexpr Table kRunTable = MakeTable("&<>\r\n");
 
 // The length of the valid UTF-8 sequence at `s[i]` of a character XML allows, or 0.
 std::size_t ValidSequence(std::string_view s, std::size_t i, char32_t& cp) {
@@ -112,6 +113,14 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 }  // namespace
 
 void AppendText(std::string& out, std::string_view text) { Sanitize(out, text, kTextTable, EscapeMarkup); }
+
+void AppendRunText(std::string& out, std::string_view text, bool xhtml) {
+  const char* const br = xhtml ? "<br/>" : "<br>";
+  Sanitize(out, text, kRunTable, [br](std::string& o, char c) {
+    if (c == '\r' || c == '\n') o += br;
+    else EscapeMarkup(o, c);
+  });
+}
 
 void AppendAttribute(std::string& out, std::string_view text) {
   Sanitize(out, text, kAttributeTable, EscapeMarkup);

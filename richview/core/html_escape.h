@@ -11,6 +11,9 @@ namespace brenquil::html {
 
 // Element text: & < > escaped.
 void AppendText(std::string& out, std::string_view text);
+// Run text: as element text, and every line feed and carriage return a line break, one for one
+// (`<br>`, or `<br/>` for XHTML).
+void AppendRunText(std::string& out, std::string_view text, bool xhtml);
 // A double-quoted attribute value: & < > " ' escaped.
 void AppendAttribute(std::string& out, std::string_view text);
 std::string Attribute(std::string_view text);

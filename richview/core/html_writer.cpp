@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -20,8 +20,8 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 void AppendInt(std::string& out, long long v) {
   char buf[24];
-  const int n = std::snprintf(buf, sizeof buf, "%lld", v);
-  out.append(buf, static_cast<std::size_t>(n));
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  out.append(buf, end);
 }
 
 // System colours as the CSS system colours the view's palette roles stand for.
@@ -359,17 +359,8 @@ class Writer {
     list_.reset();
   }
 
-  // Run text: line ends inside a run are line breaks, as in the view.
-  void text(std::string_view t) {
-    std::size_t from = 0;
-    while (true) {
-      const std::size_t end = t.find_first_of("\r\n", from);
-      html::AppendText(out_, t.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
-      if (end == std::string_view::npos) break;
-      out_ += xhtml_ ? "<br/>" : "<br>";
-      from = end + (t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n' ? 2 : 1);
-    }
-  }
+  // Run text: line ends inside a run are line breaks, one for one, as in the view.
+  void text(std::string_view t) { html::AppendRunText(out_, t, xhtml_); }
 
   bool isLink(const Item& item) const {
     if (!main_ || item.tag.empty()) return false;

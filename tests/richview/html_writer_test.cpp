@@ -579,7 +579,7 @@ TEST(Paragraphs, PageBreaksLineBreaksAndEmptyLines) {
   Item br;
   br.kind = ItemKind::Break;
   d.items.insert(d.items.begin() + 1, br);
-  EXPECT_NE(Write(d).find("<p class=\"p0\"><span class=\"t0\">a<br>b<br>c</span><br></p>\n<p class=\"p0\"><br></p>\n"
+  EXPECT_NE(Write(d).find("<p class=\"p0\"><span class=\"t0\">a<br><br>b<br>c</span><br></p>\n<p class=\"p0\"><br></p>\n"
                           "<p class=\"p0 bq-break\"><span class=\"t0\">d</span></p>"),
             std::string::npos) << Write(d);
 }
