@@ -321,8 +321,12 @@ class Writer {
       out_ += "\">";
       paragraphOpen(item);
       // The marker takes the size, weight and colour of the paragraph's first text; its own face.
-      out_ += "<span class=\"bq-marker t";
-      AppendInt(out_, classes_->text[static_cast<std::size_t>(paragraphTextStyle(index))]);
+      out_ += "<span class=\"bq-marker";
+      const std::size_t textStyle = static_cast<std::size_t>(paragraphTextStyle(index));
+      if (textStyle < classes_->text.size()) {  // a sheet may have no text styles at all
+        out_ += " t";
+        AppendInt(out_, classes_->text[textStyle]);
+      }
       out_ += " m";
       AppendInt(out_, level);
       out_ += "\" aria-hidden=\"true\">";

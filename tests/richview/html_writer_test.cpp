@@ -665,6 +665,18 @@ TEST(Documents, DamagedReferencesFallBackToPlainText) {
   EXPECT_NE(html.find("<p>a&lt;b</p>"), std::string::npos) << html;
 }
 
+TEST(Documents, AListPictureInASheetWithoutTextStyles) {
+  Item pic;
+  pic.kind = ItemKind::Picture;
+  pic.picture = kPng;
+  pic.startsParagraph = true;
+  pic.listStyle = 0;
+  Document d = Doc({pic});
+  d.styles.textStyles.clear();
+  const std::string html = Write(d);
+  EXPECT_NE(html.find("<span class=\"bq-marker m0\" aria-hidden=\"true\">"), std::string::npos) << html;
+}
+
 const char kChineseNote[] =
     "# 第一章 春天\n\n"
     "春天来了，花开了。<a name=\"花\"></a>鸟儿在树上唱歌 & \"笑\"。\n\n"
