@@ -31,7 +31,7 @@ void Append32(Bytes& b, std::uint32_t v) {
 
 // A BMP file with a 40-byte header: `palette` as BGRX entries, `masks` after the header (bit
 // fields), then `pixels` as stored.
-struct BmpSpec {
+struct BmpFields {
   std::int32_t width = 2, height = 2;
   int bits = 24;
   std::uint32_t compression = 0;
@@ -40,7 +40,7 @@ struct BmpSpec {
   Bytes pixels;
 };
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpFields& s) {
   Bytes b(54, 0);
   b[0] = 'B', b[1] = 'M';
   Put32(b, 14, 40);
@@ -79,7 +79,7 @@ std::string NameOf(const ::testing::TestParamInfo<Row>& info) {
 
 struct DecodeRow {
   const char* name;
-  BmpSpec spec;
+  BmpFields fields;
   std::vector<std::string> expected;  // top row first
 };
 
@@ -121,8 +121,8 @@ class BmpDecode : public ::testing::TestWithParam<DecodeRow> {};
 
 TEST_P(BmpDecode, GivesThePixelsStored) {
   const DecodeRow& row = GetParam();
-  const RgbaImage img = DecodeBmp(MakeBmp(row.spec));
-  EXPECT_EQ(img.width, row.spec.width);
+  const RgbaImage img = DecodeBmp(MakeBmp(row.fields));
+  EXPECT_EQ(img.width, row.fields.width);
   EXPECT_EQ(Words(img), row.expected) << row.name;
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecode, ::testing::ValuesIn(kDecodeRows), NameOf<DecodeRow>);
@@ -134,7 +134,7 @@ struct HostileRow {
   bool decodes;
 };
 
-const Bytes kGood = MakeBmp(kDecodeRows[0].spec);
+const Bytes kGood = MakeBmp(kDecodeRows[0].fields);
 
 const HostileRow kHostileRows[] = {
     {"width 0", [](Bytes& b) { Put32(b, 18, 0); }, false},
@@ -228,7 +228,7 @@ Bytes MakeIco(const Bytes& picture, int width, int height, int bits) {
   return b;
 }
 Bytes IconDib(int bits, std::uint32_t compression, const Bytes& pixelsAndMask, const std::vector<std::uint32_t>& palette = {}) {
-  BmpSpec s{2, 4, bits, compression, palette, {}, pixelsAndMask};
+  BmpFields s{2, 4, bits, compression, palette, {}, pixelsAndMask};
   Bytes bmp = MakeBmp(s);
   return Bytes(bmp.begin() + 14, bmp.end());  // icons hold the picture without the file header
 }
@@ -269,7 +269,7 @@ TEST(IcoDecode, DamagedDirectoriesAreRefused) {
 }
 
 TEST(BmpOrIcoToPng, KeepsThePixels) {
-  const PngBack back = ReadPng(BmpOrIcoToPng(MakeBmp(kDecodeRows[0].spec)));
+  const PngBack back = ReadPng(BmpOrIcoToPng(MakeBmp(kDecodeRows[0].fields)));
   EXPECT_EQ(back.width, 2);
   EXPECT_EQ(back.height, 2);
   EXPECT_EQ(back.pixels, (Bytes{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
