@@ -21,7 +21,6 @@
 #include "reading/core/book_key.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/book_file.h"
-#include "tools/book/book_search.h"
 #include "tools/book/file_replacement.h"
 #include "tools/book/terminal_text.h"
 
