@@ -133,7 +133,7 @@ a{color:var(--bq-link)}
 .bq-index h1{font-size:1.6em;display:flex;align-items:center;gap:.5em;margin:.5em 0}
 .bq-index h1 img{width:48px;height:48px}
 .bq-outline,.bq-outline ul{list-style:none;margin:0;padding-left:1.25em}
-.bq-outline{padding-left:0}
+.bq-outline{padding-left:1.5em}
 .bq-outline li{margin:.2em 0;overflow-wrap:anywhere}
 .bq-fold{font:inherit;border:0;background:none;color:var(--bq-muted);cursor:pointer;width:1.5em;padding:0;margin-left:-1.5em}
 .bq-folded>ul{display:none}
