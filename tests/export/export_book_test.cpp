@@ -204,6 +204,27 @@ TEST_F(ExportBook, AFolderWithOtherFilesIsWrittenOnlyWithForceAndNeverThroughALi
   EXPECT_EQ(ReadFile(path("outside.txt")), "outside");
 }
 
+TEST_F(ExportBook, TheSameBookGivesTheSameEpubAndIdentifier) {
+  ASSERT_EQ(RunTool({"export", path("book.bbg"), "--epub", path("one.epub")}).exitCode, 1);
+  ASSERT_EQ(RunTool({"export", path("book.bbg"), "--epub", path("two.epub")}).exitCode, 1);
+  EXPECT_EQ(ReadFile(path("one.epub")), ReadFile(path("two.epub")));
+  const std::string packed = zipBytes(path("one.epub"));
+  const std::size_t id = packed.find("<dc:identifier id=\"bookid\">urn:uuid:");
+  ASSERT_NE(id, std::string::npos);
+  EXPECT_EQ(packed.find("</dc:identifier>", id) - id, std::string("<dc:identifier id=\"bookid\">urn:uuid:").size() + 36);
+  EXPECT_NE(packed.find("<dc:language>en</dc:language>"), std::string::npos);
+}
+
+TEST_F(ExportBook, ABookPasswordIsAsked) {
+  TempFolder src;
+  src.writeAll({{"book.ini", "[Book]\nTitle=T\nPassword=secret\n"}, {"toc.txt", "One = a.md\n"}, {"a.md", "text\n"}});
+  ASSERT_EQ(RunTool({"build", src.path(), path("protected.bbg"), "-q"}).exitCode, 0);
+  EXPECT_EQ(RunTool({"export", path("protected.bbg"), "--html", path("p1")}).exitCode, 3);
+  EXPECT_FALSE(fs::exists(path("p1/index.html")));
+  EXPECT_EQ(RunTool({"export", path("protected.bbg"), "--html", path("p2"), "--password", "wrong"}).exitCode, 3);
+  EXPECT_EQ(RunTool({"export", path("protected.bbg"), "--html", path("p3"), "--password", "secret"}).exitCode, 0);
+}
+
 TEST_F(ExportBook, UsageWantsOneOutput) {
   EXPECT_EQ(RunTool({"export", path("book.bbg")}).exitCode, 2);
   EXPECT_EQ(RunTool({"export", path("book.bbg"), "--html", path("u"), "--epub", path("u.epub")}).exitCode, 2);
