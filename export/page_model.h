@@ -32,7 +32,7 @@ struct PageEntry {
 struct OutlineLine {
   std::size_t entry = 0;
   int depth = 0;              // relative to the exported branch
-  std::string title;          // UTF-8
+  std::string title;          // UTF-8; kLeftOutLabel when its note is left out
   std::size_t page = kNoPage; // the page of its note; kNoPage when the note is left out
 };
 
@@ -40,7 +40,7 @@ struct OutlineLine {
 struct LeftOut {
   std::size_t entry = 0;
   std::string noteId;
-  std::string title;          // UTF-8
+  std::string title;          // UTF-8, for the terminal only
   std::size_t inside = 0;     // entries of its branch left out with it, their titles unsaid
   bool unreadable = false;    // its note could not be read (else: it is locked)
 };
@@ -49,7 +49,9 @@ struct BookPages {
   std::vector<PageEntry> pages;    // reading order
   std::vector<OutlineLine> outline;  // the entries whose titles may be shown, display order
   std::vector<LeftOut> leftOut;
-  std::vector<std::string> titles; // UTF-8, by entry (empty for entries outside the branch)
+  // UTF-8, by entry: kLeftOutLabel for an entry left out, empty outside the branch and inside a
+  // locked branch.
+  std::vector<std::string> titles;
   std::vector<std::size_t> entryPage;  // by entry: the page of its note, or kNoPage
 
   // The page of a note (its first entry's), when it is exported.
