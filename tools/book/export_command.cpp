@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <set>
 
 #include "archive/block_pipeline.h"
@@ -29,13 +30,20 @@ namespace {
 
 using namespace brenquil::exporting;
 
+// The book opened again for one thread: its directory and archive password, nothing more.
 class ToolBook : public OpenedBook {
  public:
-  explicit ToolBook(const std::string& path) { OpenBookFile(path, file_); }
-  TBaseArchiver& archive() override { return file_.archive; }
+  ToolBook(const std::string& path, std::int64_t offset, const std::string& password)
+      : stream_(path, offset, std::numeric_limits<std::int64_t>::max()) {
+    archive_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
+    archive_.OpenArchive(stream_, false);
+    archive_.Password = password;
+  }
+  TBaseArchiver& archive() override { return archive_; }
 
  private:
-  BookFile file_;
+  TReadOnlyFileStream stream_;
+  TArchiver archive_;
 };
 
 std::string readWhole(const std::string& path) {
@@ -172,7 +180,9 @@ int RunExport(Args args) {
     ExportSource source;
     source.toc = ReadToc(book);
     source.threads = BlockThreadCount();
-    source.open = [&bookPath]() { return std::make_unique<ToolBook>(bookPath); };
+    source.open = [&bookPath, offset = book.offset, password = book.archive.Password]() {
+      return std::make_unique<ToolBook>(bookPath, offset, password);
+    };
     source.passwords = std::move(passwords);
     for (const PasswordLine* unknown : UnknownKeys(source.passwords, source.toc))
       std::cerr << "brenquil-book export: warning: the password file's line " << unknown->line << " names "
