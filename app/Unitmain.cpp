@@ -19,7 +19,7 @@
 #include "book/core/book_offset.h"
 #include "base/text_util.h"
 #include "book/reading_order.h"
-#include "reading/empty_hint.h"
+#include "app/empty_hint.h"
 #include "reading/note_export.h"
 #include "reading/note_history.h"
 #include "reading/reading_place.h"

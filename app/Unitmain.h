@@ -14,7 +14,7 @@
 //   paper_   NoteExport (reading/)      printing and export to PDF
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
-// boxes, the notice line and the empty window's hint (reading/empty_hint.h), registers the keys
+// boxes, the notice line and the empty window's hint (app/empty_hint.h), registers the keys
 // of the table of shortcuts (reading/shortcuts.h) and answers the parts' questions through
 // SkinWindow, BookWindow and NoteWindow.
 #include <QWidget>
