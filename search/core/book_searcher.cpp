@@ -6,7 +6,7 @@
 #include "base/code_page.h"
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
-#include "search/core/search_error.h"
+#include "base/error.h"
 #include "search/core/search_index.h"
 
 namespace brenquil {
@@ -84,13 +84,6 @@ void BookSearcher::startBuilding() {
   indexer_ = std::make_unique<BackgroundIndexer>(open_, password_, notes_);
 }
 
-// An index error for the notice: the reason without the error's own prefix.
-void BookSearcher::dropIndex(const std::exception& e) {
-  std::string why = e.what();
-  if (why.starts_with("search index: ")) why.erase(0, 14);
-  dropIndex(why);
-}
-
 void BookSearcher::dropIndex(const std::string& why) {
   notice_ = "the book's search index cannot be used (" + why + "); its notes are read instead";
   index_.reset();
@@ -107,8 +100,10 @@ void BookSearcher::useOwnIndex() {
   try {
     index_ = std::make_unique<SearchIndex>(ReadSearchIndexMember(book()));
     state_ = State::Ready;
+  } catch (const Error& e) {
+    dropIndex(e.message());  // the reason, without the prefix of its kind
   } catch (const std::exception& e) {
-    dropIndex(e);
+    dropIndex(e.what());
   }
 }
 
@@ -145,8 +140,9 @@ BookSearcher::Answer BookSearcher::search(const Query& query, const SearchOption
       answer.result.total -= static_cast<std::size_t>(hits.end() - outside);
       hits.erase(outside, hits.end());
       return answer;
-    } catch (const ESearchIndexError& e) {
-      dropIndex(e);  // damage that only a search reads
+    } catch (const Error& e) {
+      if (e.kind() != ErrorKind::SearchIndex) throw;
+      dropIndex(e.message());  // damage that only a search reads
     }
   }
   answer.result = indexer_->scan(query, options);

@@ -10,7 +10,8 @@
 #include "app/exception_text.h"
 #include "archive/arc_exception.h"
 #include "archive/stream.h"
-#include "book/core/book_errors.h"
+#include "base/error.h"
+#include "book/core/link_text.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
 
@@ -39,9 +40,11 @@ class ErrorMessageTest : public QObject {
         {"a member that is not there",
          [&] { throw MakeArcException("CKuFN", native::kMemberNotFound, {ToAnsi(member)}); },
          "CKuFN: File \"" + member + "\" not found - Native error: 00015"},
-        {"a line of the table of contents",
-         [] { throw EBookFormatError("'" + ToAnsi(QString::fromUtf8("第一")) + "' is not a valid integer value"); },
+        {"a link of the book's own text",
+         [] { (void)ParseNoteLocation(ToAnsi(QString::fromUtf8("第一|1|2|3"))); },
          QString::fromUtf8("'第一' is not a valid integer value")},
+        {"a picture of ours", [&] { throw Error(ErrorKind::Picture, ("Unsupported picture format: " + path).toStdString()); },
+         "Unsupported picture format: " + path},
         {"a picture the window cannot load",
          [&] { throw std::runtime_error(("Cannot load the picture " + path).toStdString()); },
          "Cannot load the picture " + path},

@@ -30,7 +30,7 @@ bool BookPasswordGiven(const BookFile& book, const std::vector<std::string>& giv
 
 std::vector<TocNode> ReadToc(const BookFile& book) {
   TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
-  if (toc.error) throw std::runtime_error(*toc.error);
+  if (toc.error) throw *toc.error;
   return std::move(toc.nodes);
 }
 
