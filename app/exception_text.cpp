@@ -27,8 +27,8 @@ bool namesAFileOnDisk(int nativeError) {
 
 QString ExceptionText(const std::exception& e) {
   if (dynamic_cast<const Error*>(&e)) return QString::fromUtf8(e.what());
-  if (const auto* archive = dynamic_cast<const EArcException*>(&e); archive && !namesAFileOnDisk(archive->NativeError()))
-    return FromAnsi(e.what());
+  const auto* archive = dynamic_cast<const EArcException*>(&e);
+  if (archive && !namesAFileOnDisk(archive->NativeError())) return FromAnsi(e.what());
   return QFile::decodeName(e.what());
 }
 
