@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "search/core/index_writer.h"
 #include "search/core/scan_search.h"
-#include "base/error.h"
 #include "search/core/search_index.h"
 #include "search/core/snippet.h"
 

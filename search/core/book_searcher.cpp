@@ -4,9 +4,9 @@
 #include <set>
 
 #include "base/code_page.h"
+#include "base/error.h"
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
-#include "base/error.h"
 #include "search/core/search_index.h"
 
 namespace brenquil {

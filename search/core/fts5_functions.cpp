@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "search/core/hit_rank.h"
 #include "base/error.h"
+#include "search/core/hit_rank.h"
 #include "search/core/search_types.h"
 #include "search/core/sqlite_handle.h"
 #include "search/core/tokenizer.h"

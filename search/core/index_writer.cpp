@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "search/core/fts5_functions.h"
 #include "search/core/index_format.h"
-#include "base/error.h"
 
 namespace brenquil {
 namespace {

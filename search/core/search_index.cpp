@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error.h"
 #include "search/core/hit_rank.h"
 #include "search/core/index_format.h"
-#include "base/error.h"
 
 namespace brenquil {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "search/core/index_format.h"
 #include "base/error.h"
+#include "search/core/index_format.h"
 #include "search/core/search_index.h"
 #include "search/core/sqlite_handle.h"
 #include "tests/search/search_fixture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "search/core/scan_search.h"
 #include "base/error.h"
+#include "search/core/scan_search.h"
 #include "search/core/search_index.h"
 #include "tests/search/search_fixture.h"
 #include "tests/support_error.h"

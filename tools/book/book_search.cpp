@@ -4,10 +4,10 @@
 #include <optional>
 #include <set>
 
+#include "base/error.h"
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
 #include "search/core/scan_search.h"
-#include "base/error.h"
 #include "search/core/search_index.h"
 
 namespace brenquil::tool {
