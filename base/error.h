@@ -19,6 +19,7 @@ enum class ErrorKind {
   Picture,      // a picture the window cannot decode; the message names it
   Jpeg,         // JPEG bytes that libjpeg refuses
   Source,       // a book's source folder, "file:line: problem"
+  File,         // a file or folder on disk that cannot be made, read or used as asked; named
 };
 
 class Error : public std::runtime_error {

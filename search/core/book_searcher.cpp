@@ -66,7 +66,7 @@ BookSearcher::BookSearcher(BackgroundIndexer::OpenBook open, std::string archive
 TArchiver& BookSearcher::book() {
   if (book_.Active()) return book_;
   stream_ = open_ ? open_() : nullptr;
-  if (!stream_) throw std::runtime_error("the book cannot be read again");
+  if (!stream_) throw Error(ErrorKind::File, "the book cannot be read again");
   book_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
   book_.OpenArchive(*stream_, false);
   book_.Password = password_;

@@ -25,6 +25,7 @@ TEST(Error, WhatIsTheMessageWithThePrefixOfItsKind) {
       {ErrorKind::Picture, "Unsupported picture format: a.wmf", "Unsupported picture format: a.wmf"},
       {ErrorKind::Jpeg, "JPEG error: the picture is too large", "JPEG error: the picture is too large"},
       {ErrorKind::Source, "toc.txt:3: indent by two spaces per level", "toc.txt:3: indent by two spaces per level"},
+      {ErrorKind::File, "Cannot make the folder \"/tmp/x\" private", "Cannot make the folder \"/tmp/x\" private"},
   };
   for (const auto& r : rows) {
     const Error e(r.kind, r.message);
