@@ -12,7 +12,7 @@
 namespace brenquil {
 
 enum class ErrorKind {
-  BookFormat,   // a book text (header, table of contents, settings, link) that cannot be read
+  BookFormat,   // a book or its texts (header, table of contents, settings, link) unreadable as such
   Scramble,     // a scrambled text that does not unscramble
   SearchIndex,  // a search index that cannot be built, read or searched
   Document,     // note text in our document format that cannot be read
