@@ -14,7 +14,7 @@
 //   paper_   NoteExport (reading/)      printing and export to PDF
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
-// boxes, the notice line and the empty window's hint (reading/empty_hint.h), registers the keys
+// boxes, the notice line and the empty window's hint (app/empty_hint.h), registers the keys
 // of the table of shortcuts (reading/shortcuts.h) and answers the parts' questions through
 // SkinWindow, BookWindow and NoteWindow.
 #include <QWidget>
@@ -32,6 +32,7 @@ class QSplitter;
 namespace brenquil {
 
 class ArchiveDialogs;
+class FailureReporter;
 class BookSearch;
 class EmptyHint;
 class NoteExport;
@@ -87,7 +88,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   void OPBBGClick();
   void OpenLibraryFile(const QString& path);
   void LoadBook() { book_->LoadBook(); }
-  QString AskPassword(const QString& prompt, const QString& defaultText) override;
+  std::optional<QString> AskPassword(const QString& prompt, const QString& defaultText) override;
   void ShowTextMessage(const QString& text) override;
   bool ListTreeExpanding(const QModelIndex& node) { return book_->ListTreeExpanding(node); }
 
@@ -171,6 +172,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;
+  std::unique_ptr<FailureReporter> failureReporter_;  // to the notice line
 };
 
 }  // namespace brenquil

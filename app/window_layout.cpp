@@ -7,7 +7,7 @@
 #include "app/image_list.h"
 #include "app/notice_line.h"
 #include "book/reading_order.h"
-#include "reading/empty_hint.h"
+#include "app/empty_hint.h"
 #include "reading/note_export.h"
 #include "reading/note_history.h"
 #include "reading/reading_menu.h"

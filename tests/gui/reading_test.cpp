@@ -15,7 +15,7 @@
 
 #include "book/toc_model.h"
 #include "reading/core/dark_colours.h"
-#include "reading/empty_hint.h"
+#include "app/empty_hint.h"
 #include "reading/note_export.h"
 #include "reading/note_history.h"
 #include "reading/reading_menu.h"

@@ -1,4 +1,4 @@
-#include "reading/empty_hint.h"
+#include "app/empty_hint.h"
 
 #include <QEvent>
 #include <algorithm>
