@@ -15,9 +15,9 @@ namespace {
 Document readDocument(TArchiver& note, const std::string& member) {
   std::string rvf;
   note.ExtractToString(member, rvf);
-  Document doc;
-  if (!ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok) return {};
-  return doc;
+  Result<Document> doc = ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size());
+  if (!doc) return {};
+  return std::move(doc).value();
 }
 
 std::string utf8Name(const std::string& ansi) {
