@@ -10,7 +10,9 @@
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/internal/dir_manager.h"
+#include "archive/name_codec.h"
 #include "archive/stream.h"
+#include "brenquil/settings.h"
 
 namespace brenquil {
 namespace {
@@ -53,6 +55,16 @@ bool isFolderOnDisk(const std::string& path) {
 ENameTooLong::ENameTooLong(const std::string& storedName)
     : EArchiveError("The member name \"" + storedName + "\" is " + std::to_string(storedName.size()) +
                         " bytes long; a member name may have at most " + std::to_string(kMaxNameLength) + " bytes") {}
+
+EStandardMemberEncrypted::EStandardMemberEncrypted(const std::string& storedName)
+    : EArchiveError("The member \"" + storedName +
+                    "\" cannot be encrypted: standard ZIP members are written without a cipher") {}
+
+namespace {
+bool plainAscii(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
 
 std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const { return storedName(rawName, true); }
 
@@ -115,7 +127,9 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
   h.signature = dir_->CentralSignature();
   h.versionNeeded = zip ? (Options.OEMFileNames ? version::kZipOem : version::kZipAnsi) : version::kNative;
   h.versionMadeBy = Options.OEMFileNames ? version::kZipOem : version::kZipAnsi;
-  h.method = compMethod_;
+  const bool standard = MemberFormat == mfStandard;
+  h.method = standard ? (compressionMode_ == 0 ? method::kStoredZip : method::kDeflatedZip) : compMethod_;
+  if (standard) h.versionNeeded = version::kZipOem;
   h.flags = Password.empty() ? 0 : kFlagEncrypted;
   h.time = static_cast<std::uint16_t>(dateTime & 0xFFFF);
   h.date = static_cast<std::uint16_t>(dateTime >> 16);
@@ -124,7 +138,8 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
   if (folder) {
     h.method = 0;
     h.crc32 = 0;
-    h.flags = kFlagFolder;
+    // The folder flag is this format's own; in a standard entry bit 1 would speak of deflate.
+    h.flags = standard ? 0 : kFlagFolder;
   }
 }
 
@@ -144,10 +159,25 @@ void EndUpdateOrCancel(TBaseArchiver& archiver) {
 int TBaseArchiver::addFileInit(const std::string& name) {
   std::string stored = storedName(name, false);
   DoOnStoreFile(stored);
+  const bool standard = MemberFormat == mfStandard;
+  if (standard && !Password.empty()) throw EStandardMemberEncrypted(stored);
+  // A standard member's name that is not plain ASCII is written in UTF-8, which every ZIP
+  // reader takes when the name's flag says so; a name the code page cannot read stays as given.
+  bool utf8 = false;
+  std::string codePageName;
+  if (standard && !plainAscii(stored)) {
+    if (auto converted = ConvertCodePage(stored, settings::kAnsiCodePage, kCodePageUtf8)) {
+      codePageName = std::move(stored);
+      stored = std::move(*converted);
+      utf8 = true;
+    }
+  }
   // This system makes no names longer than kMaxNameLength; a member another program stored
   // under one may still be replaced.
   TArcDirArray& dir = dir_->Dir();
   int index = dir.FileExists(stored);
+  // The same member, stored in the code page by another program or by a native add.
+  if (index < 0 && utf8) index = dir.FileExists(codePageName);
   if (stored.size() > kMaxNameLength && index < 0) throw ENameTooLong(stored);
   if (index >= 0) {
     switch (Options.OverwriteMode) {
@@ -177,8 +207,19 @@ int TBaseArchiver::addFileInit(const std::string& name) {
   TDirItem& item = *dir.GetItemPtr(index);
   item.Name = stored;
   item.header.nameLength = static_cast<std::uint16_t>(std::min<std::size_t>(stored.size(), 0xFFFF));
-  item.extras().Comment.clear();
+  if (utf8) item.header.flags |= kFlagUtf8Name;
+  TDirItemExtras& x = item.extras();
+  x.Comment.clear();
+  x.StoredName.clear();
+  x.StoredNameOf.clear();
+  if (utf8) dir.Reindex();  // the entry found under its code-page name is now named in UTF-8
   return index;
+}
+
+// An add or edit refused before anything changed: an update the caller began goes on.
+void TBaseArchiver::endRefusedAdd() {
+  if (updateCount_ > 1) --updateCount_;
+  else CancelUpdate();
 }
 
 void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
@@ -199,9 +240,10 @@ void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes,
       attach(item);
     }
   } catch (const ENameTooLong&) {
-    // Refused before anything changed: an update the caller began goes on.
-    if (updateCount_ > 1) --updateCount_;
-    else CancelUpdate();
+    endRefusedAdd();
+    throw;
+  } catch (const EStandardMemberEncrypted&) {
+    endRefusedAdd();
     throw;
   } catch (...) {
     CancelUpdate();  // the half-made entry goes with the update
@@ -218,9 +260,7 @@ void TBaseArchiver::editItem(int index, const std::function<void(TArcDirArray& d
     if (index < 0 || index >= dir_->Dir().GetCount()) raise(native::kItemIndex);
     change(dir_->Dir());
   } catch (...) {
-    // Refused before anything changed: an update the caller began goes on.
-    if (updateCount_ > 1) --updateCount_;
-    else CancelUpdate();
+    endRefusedAdd();
     throw;
   }
   EndUpdateOrCancel(*this);

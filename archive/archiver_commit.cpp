@@ -230,9 +230,19 @@ void TBaseArchiver::commit() {
   // Until the archive is cut it is as it was, and only the directory in memory goes back:
   // a commit that fails before its first write (no temporary file, no room for the copy)
   // must not leave half-made entries behind for the next directory write.
+  // An archive that had no members is written anew: with a standard member in it, it becomes
+  // one of the ZIP family, whose signatures other programs look for.
+  const bool wasZip = manager.IsZipFamily();
+  if (!wasZip && snapshot.GetCount() == 0) {
+    bool standard = false;
+    work.VisitItems([&](const TDirItem& item) { standard = standard || IsStandardEntry(item.header.method, item.header.flags); });
+    if (standard) manager.SetZipFamily(true);
+  }
+
   std::unique_ptr<TempFile> temp;
   bool cut = false;
   auto restore = [&] {
+    manager.SetZipFamily(wasZip);
     work.Assign(snapshot);
     if (!cut) return;
     archive.SetSize(start);

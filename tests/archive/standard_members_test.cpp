@@ -1,0 +1,243 @@
+// Standard ZIP members written by the component, read back by it and by the ZIP readers of the
+// system (Python's zipfile, unzip, 7z).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "archive/archiver.h"
+#include "archive/internal/records.h"
+#include "archive/stream.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/temp_folder.h"
+
+namespace brenquil::test {
+namespace {
+
+// What the readers print (zip_readers.py): one "M" line per member, "FAIL" lines for faults.
+std::string ReadersSay(const std::string& path) {
+  if (!HaveTool("python3")) return "SKIP";
+  const std::string command =
+      "python3 '" + std::string(BRENQUIL_TEST_DATA) + "/archive/zip_readers.py' '" + path + "' 2>&1";
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return "FAIL popen";
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  ::pclose(p);
+  std::string kept;  // a reader that is not installed is no fault
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    if (line.rfind("SKIP ", 0) != 0) kept += line;
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return kept;
+}
+
+struct Row {
+  const char* what;
+  std::string name;  // as added: ANSI (code page 936)
+  std::string bytes;
+  unsigned mode;          // the compression mode at the add; 0 stores
+  std::string expected;   // zip_readers.py's line: name in UTF-8, method, size, UTF-8 flag, local extra
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << RowName(row.what); }
+
+const std::string kText = Content(0) + std::string(5000, 'a') + "text that deflate shrinks\n";
+const std::string kRandom = [] {
+  std::string s(70000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : s) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  return s;
+}();
+
+// "笔记" in code page 936 and in UTF-8.
+const std::string kNotesAnsi = "\xB1\xCA\xBC\xC7";
+const std::string kNotesUtf8 = "\xE7\xAC\x94\xE8\xAE\xB0";
+
+const Row kRows[] = {
+    {"stored first member", "mimetype", "application/epub+zip", 0, "M mimetype\t0\t20\t0\t0"},
+    {"deflated", "a.txt", kText, 6, "M a.txt\t8\t" + std::to_string(kText.size()) + "\t0\t0"},
+    {"deflate does not shrink it: stored", "random.bin", kRandom, 9, "M random.bin\t0\t70000\t0\t0"},
+    {"empty file", "empty.txt", "", 6, "M empty.txt\t0\t0\t0\t0"},
+    {"chinese name", kNotesAnsi + "/" + kNotesAnsi + ".txt", kText, 1,
+     "M " + kNotesUtf8 + "/" + kNotesUtf8 + ".txt\t8\t" + std::to_string(kText.size()) + "\t1\t0"},
+    {"folder", "docs/", "", 6, "M docs/\t0\t0\t0\t0"},
+};
+
+// Every row in one archive, added in order within one update.
+class StandardMembers : public ::testing::Test {
+ public:
+  static void Add(TArchiver& a, const Row& row) {
+    a.SetCompressionMode(row.mode);
+    const bool folder = row.name.back() == '/';
+    if (folder) {
+      a.OnStoreFile = [](TBaseArchiver&, std::string& stored) { stored += '/'; };
+      a.AddFromString(row.name, {}, kAttrFolder, 0);
+      a.OnStoreFile = nullptr;
+    } else {
+      a.AddFromString(row.name, row.bytes, 0x20, 1700000000);
+    }
+  }
+};
+
+TEST_F(StandardMembers, ReadersReadEveryMemberAsWritten) {
+  TempFolder dir;
+  const std::string path = dir.path("out.zip");
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.MemberFormat = mfStandard;
+    a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+    a.BeginUpdate();
+    for (const Row& row : kRows) Add(a, row);
+    a.EndUpdate();
+    a.Close();
+  }
+  const std::string bytes = ReadFile(path);
+  // The first member as EPUB wants it: stored, no extra field, its name and content at fixed places.
+  EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(bytes.substr(30, 8 + 20), "mimetypeapplication/epub+zip");
+  std::string expected;
+  for (const Row& row : kRows) expected += row.expected + "\n";
+  EXPECT_EQ(ReadersSay(path), HaveTool("python3") ? expected : "SKIP");
+
+  TArchiver b;
+  b.FileName = path;
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  EXPECT_TRUE(b.IsZipFamily());
+  ASSERT_EQ(b.Count(), static_cast<int>(std::size(kRows)));
+  for (int i = 0; i < b.Count(); ++i) {
+    const Row& row = kRows[i];
+    SCOPED_TRACE(row.what);
+    const TDirItem item = b.Item(i);
+    EXPECT_TRUE(IsStandardEntry(item.method(), item.header.flags));
+    EXPECT_EQ(item.hasUtf8Name(), row.what == std::string("chinese name"));
+    if (row.name.back() == '/') {
+      EXPECT_TRUE(item.isFolder());
+      continue;
+    }
+    TMemoryStream out;
+    b.ExtractItem(i, out);
+    EXPECT_EQ(out.DataString(), row.bytes);
+  }
+}
+
+// Each row alone: a created archive whose first commit holds a standard member is a ZIP file.
+class StandardMemberAlone : public ::testing::TestWithParam<Row> {};
+
+TEST_P(StandardMemberAlone, IsAZipFileOfItsOwn) {
+  const Row& row = GetParam();
+  TempFolder dir;
+  const std::string path = dir.path("one.zip");
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.MemberFormat = mfStandard;
+    a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+    StandardMembers::Add(a, row);  // committed at once, outside an update
+    a.Close();
+  }
+  EXPECT_EQ(ReadersSay(path), HaveTool("python3") ? row.expected + "\n" : "SKIP");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StandardMemberAlone, ::testing::ValuesIn(kRows));
+
+// An add into a ZIP file of another program writes a member that program's peers read, and
+// replaces a member flagged as UTF-8 under its own name.
+TEST(StandardMemberAdd, IntoAPeersZipFile) {
+  if (!HaveTool("python3")) GTEST_SKIP();
+  TempFolder dir;
+  const std::string path = dir.path("peer.zip");
+  ASSERT_EQ(std::system(("python3 -c \"import zipfile\nwith zipfile.ZipFile('" + path +
+                         "', 'w', zipfile.ZIP_DEFLATED) as z:\n  z.writestr('a.txt', 'peer a' * 100)\n"
+                         "  z.writestr('\\u7b14\\u8bb0.txt', 'old')\n  z.writestr('z.txt', 'peer z')\"")
+                            .c_str()),
+            0);
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+    a.MemberFormat = mfStandard;
+    a.BeginUpdate();
+    a.AddFromString(kNotesAnsi + ".txt", "new " + kText, 0x20);
+    a.AddFromString("b.txt", kText, 0x20);
+    a.EndUpdate();
+    a.Close();
+  }
+  const std::string size = std::to_string(kText.size());
+  EXPECT_EQ(ReadersSay(path), "M a.txt\t8\t600\t0\t0\nM " + kNotesUtf8 + ".txt\t8\t" +
+                                  std::to_string(kText.size() + 4) + "\t1\t0\nM z.txt\t8\t6\t0\t0\nM b.txt\t8\t" +
+                                  size + "\t0\t0\n");
+  TArchiver b;
+  b.FileName = path;
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  std::string text;
+  b.ExtractToString(kNotesUtf8 + ".txt", text);
+  EXPECT_EQ(text, "new " + kText);
+  b.ExtractToString("a.txt", text);
+  EXPECT_EQ(text, [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "peer a";
+    return s;
+  }());
+}
+
+// A password is not a cipher for standard members: the add is refused, nothing changes, and an
+// update the caller began goes on.
+TEST(StandardMemberAdd, WithAPasswordIsRefused) {
+  TMemoryStream stream;
+  TArchiver a;
+  a.OpenArchive(stream, true);
+  a.MemberFormat = mfStandard;
+  a.BeginUpdate();
+  a.AddFromString("first.txt", "one", 0x20);
+  a.Password = "pw";
+  EXPECT_THROW(a.AddFromString("secret.txt", "two", 0x20), EStandardMemberEncrypted);
+  EXPECT_EQ(a.UpdateCount(), 1);
+  a.Password.clear();
+  a.EndUpdate();
+  ASSERT_EQ(a.Count(), 1);
+  std::string text;
+  a.ExtractToString("first.txt", text);
+  EXPECT_EQ(text, "one");
+}
+
+// Beyond 65534 members the end record cannot count them: the Zip64 records do, and peers
+// find every member.
+TEST(StandardMemberAdd, MoreMembersThanTheEndRecordCounts) {
+  TempFolder dir;
+  const std::string path = dir.path("many.zip");
+  constexpr int kMembers = 65540;
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.MemberFormat = mfStandard;
+    a.Options.FlushBuffers = false;
+    a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+    a.BeginUpdate();
+    for (int i = 0; i < kMembers; ++i) a.AddFromString("m" + std::to_string(i), std::to_string(i), 0x20);
+    a.EndUpdate();
+    a.Close();
+  }
+  const std::string said = ReadersSay(path);
+  const std::size_t fault = said.find("FAIL");
+  EXPECT_EQ(fault, std::string::npos) << said.substr(fault == std::string::npos ? 0 : fault, 500);
+  if (HaveTool("python3")) {
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), kMembers);
+    EXPECT_NE(said.find("M m65539\t0\t5\t0\t0\n"), std::string::npos);
+  }
+  TArchiver b;
+  b.FileName = path;
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  EXPECT_EQ(b.Count(), kMembers);
+  std::string text;
+  b.ExtractToString("m65539", text);
+  EXPECT_EQ(text, "65539");
+}
+
+}  // namespace
+}  // namespace brenquil::test
