@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "archive/archiver.h"
@@ -11,30 +10,10 @@
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/temp_folder.h"
+#include "tests/archive/zip_readers.h"
 
 namespace brenquil::test {
 namespace {
-
-// What the readers print (zip_readers.py): one "M" line per member, "FAIL" lines for faults.
-std::string ReadersSay(const std::string& path) {
-  if (!HaveTool("python3")) return "SKIP";
-  const std::string command =
-      "python3 '" + std::string(BRENQUIL_TEST_DATA) + "/archive/zip_readers.py' '" + path + "' 2>&1";
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return "FAIL popen";
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  ::pclose(p);
-  std::string kept;  // a reader that is not installed is no fault
-  for (std::size_t at = 0; at < out.size();) {
-    const std::size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    if (line.rfind("SKIP ", 0) != 0) kept += line;
-    at = end == std::string::npos ? out.size() : end + 1;
-  }
-  return kept;
-}
 
 struct Row {
   const char* what;
