@@ -55,7 +55,12 @@ enum TZip64Mode : std::uint8_t { zmDisabled, zmAuto, zmAlways };
 // written in UTF-8, flagged so, when it is not plain ASCII; the member carries no extra field
 // unless it needs Zip64, and its local header holds its final sizes (no data descriptor). An
 // archive that held no members when an update began and gets a standard member in it becomes
-// an archive of the ZIP family, so that other programs find its directory.
+// an archive of the ZIP family, so that other programs find its directory. Writing an EPUB:
+//   TArchiver a; a.MemberFormat = mfStandard; a.OpenArchive(stream, true); a.BeginUpdate();
+//   a.SetCompressionMode(0); a.AddFromString("mimetype", "application/epub+zip", 0x20, time);
+//   a.SetCompressionMode(6); ...each further member in order...; a.EndUpdate(); a.Close();
+// Members keep the order of their adds, and the first one is then stored with no extra field.
+// Adds from memory and the commit are linear in the member count.
 enum TArcMemberFormat : std::uint8_t { mfNative, mfStandard };
 
 inline constexpr std::uint32_t kAllAttributes = 10431;  // 0x28BF

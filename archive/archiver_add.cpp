@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "archive/ansi_case.h"
@@ -63,6 +64,14 @@ EStandardMemberEncrypted::EStandardMemberEncrypted(const std::string& storedName
 namespace {
 bool plainAscii(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A standard member's name that is not plain ASCII is written in UTF-8, which every ZIP reader
+// takes when the name's flag says so; nothing for an ASCII name, and for one the code page
+// cannot read (it stays as given).
+std::optional<std::string> Utf8NameOf(const std::string& ansi) {
+  if (plainAscii(ansi)) return std::nullopt;
+  return ConvertCodePage(ansi, settings::kAnsiCodePage, kCodePageUtf8);
 }
 }  // namespace
 
@@ -161,12 +170,10 @@ int TBaseArchiver::addFileInit(const std::string& name) {
   DoOnStoreFile(stored);
   const bool standard = MemberFormat == mfStandard;
   if (standard && !Password.empty()) throw EStandardMemberEncrypted(stored);
-  // A standard member's name that is not plain ASCII is written in UTF-8, which every ZIP
-  // reader takes when the name's flag says so; a name the code page cannot read stays as given.
   bool utf8 = false;
   std::string codePageName;
-  if (standard && !plainAscii(stored)) {
-    if (auto converted = ConvertCodePage(stored, settings::kAnsiCodePage, kCodePageUtf8)) {
+  if (standard) {
+    if (auto converted = Utf8NameOf(stored)) {
       codePageName = std::move(stored);
       stored = std::move(*converted);
       utf8 = true;
@@ -277,6 +284,17 @@ void TBaseArchiver::RenameItem(int index, const std::string& newName) {
     if (stored.empty()) raise(native::kBlankFileName);
     if (stored.size() > kMaxNameLength) throw ENameTooLong(stored);
     TDirItem& item = *dir.GetItemPtr(index);
+    // A standard entry (or one named in UTF-8 by another program) takes a new name that is not
+    // ASCII in UTF-8, flagged: code-page bytes under the flag would be a broken name.
+    bool utf8 = false;
+    if (IsStandardEntry(item.header.method, item.header.flags) || item.hasUtf8Name()) {
+      if (auto converted = Utf8NameOf(stored)) {
+        if (converted->size() > kMaxNameLength) throw ENameTooLong(*converted);
+        stored = std::move(*converted);
+        utf8 = true;
+      }
+      item.header.flags = static_cast<std::uint16_t>((item.header.flags & ~kFlagUtf8Name) | (utf8 ? kFlagUtf8Name : 0));
+    }
     item.Name = stored;
     item.header.nameLength = static_cast<std::uint16_t>(stored.size());
     // A member written in this update takes its name with it; an old one is copied under it.

@@ -170,6 +170,7 @@ void copyOldRecord(TDirItem& item, const TArcDirArray& snapshot, TStream& temp, 
   const std::int64_t oldName = static_cast<std::int64_t>(TArcZipFileHeader::kSize) + local.nameLength;
   const std::int64_t rest = length - oldName;
   local.nameLength = static_cast<std::uint16_t>(name.size());
+  local.flags = static_cast<std::uint16_t>((local.flags & ~kFlagUtf8Name) | (item.header.flags & kFlagUtf8Name));
   item.header.nameLength = local.nameLength;
   std::string bytes;
   AppendFileHeader(bytes, local);

@@ -218,5 +218,52 @@ TEST(StandardMemberAdd, MoreMembersThanTheEndRecordCounts) {
   EXPECT_EQ(text, "65539");
 }
 
+// A renamed standard member, ours or one another program named in UTF-8, keeps a name that
+// peers read: a name that is not ASCII in UTF-8 and flagged, an ASCII one without the flag.
+TEST(StandardMemberRename, NamesStayReadable) {
+  if (!HaveTool("python3")) GTEST_SKIP();
+  const struct {
+    const char* what;
+    bool peer;             // Python's zipfile wrote the member, named 笔记.txt (flagged UTF-8)
+    std::string newName;   // ANSI
+    std::string said;
+  } rows[] = {
+      {"ours, to a chinese name", false, kNotesAnsi + ".txt", "M " + kNotesUtf8 + ".txt\t0\t3\t1\t0\n"},
+      {"a peer's, to an ASCII name", true, "plain.txt", "M plain.txt\t0\t3\t0\t0\n"},
+      {"a peer's, to another chinese name", true, kNotesAnsi + "2.txt", "M " + kNotesUtf8 + "2.txt\t0\t3\t1\t0\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder dir;
+    const std::string path = dir.path("r.zip");
+    if (row.peer) {
+      ASSERT_EQ(std::system(("python3 -c \"import zipfile\nwith zipfile.ZipFile('" + path +
+                             "', 'w') as z: z.writestr('\\u7b14\\u8bb0.txt', 'abc')\"").c_str()),
+                0);
+    } else {
+      TArchiver a;
+      a.FileName = path;
+      a.MemberFormat = mfStandard;
+      a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+      a.AddFromString("first.txt", "abc", 0x20);
+      a.Close();
+    }
+    {
+      TArchiver a;
+      a.FileName = path;
+      a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+      a.RenameItem(0, row.newName);
+      a.Close();
+    }
+    EXPECT_EQ(ReadersSay(path), row.said);
+    TArchiver b;
+    b.FileName = path;
+    b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+    TMemoryStream out;
+    b.ExtractItem(0, out);
+    EXPECT_EQ(out.DataString(), "abc");
+  }
+}
+
 }  // namespace
 }  // namespace brenquil::test
