@@ -228,18 +228,20 @@ void TBaseArchiver::commit() {
     start = manager.DirStart();
   }
 
-  // Until the archive is cut it is as it was, and only the directory in memory goes back:
-  // a commit that fails before its first write (no temporary file, no room for the copy)
-  // must not leave half-made entries behind for the next directory write.
   // An archive that had no members is written anew: with a standard member in it, it becomes
   // one of the ZIP family, whose signatures other programs look for.
   const bool wasZip = manager.IsZipFamily();
   if (!wasZip && snapshot.GetCount() == 0) {
     bool standard = false;
-    work.VisitItems([&](const TDirItem& item) { standard = standard || IsStandardEntry(item.header.method, item.header.flags); });
+    work.VisitItems([&](const TDirItem& item) {
+      standard = standard || IsStandardEntry(item.header.method, item.header.flags);
+    });
     if (standard) manager.SetZipFamily(true);
   }
 
+  // Until the archive is cut it is as it was, and only the directory in memory goes back:
+  // a commit that fails before its first write (no temporary file, no room for the copy)
+  // must not leave half-made entries behind for the next directory write.
   std::unique_ptr<TempFile> temp;
   bool cut = false;
   auto restore = [&] {

@@ -1,4 +1,7 @@
-// Writing one member's data: the 50-byte header and the length-prefixed blocks.
+// Writing one member's data: the 50-byte header and the length-prefixed blocks, or a standard
+// member's stored or deflated bytes.
+#include <zlib.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -14,8 +17,6 @@
 #include "archive/internal/member_data_header.h"
 #include "archive/internal/records.h"
 #include "archive/stream.h"
-
-#include <zlib.h>
 
 namespace brenquil {
 
