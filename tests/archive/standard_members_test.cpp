@@ -265,5 +265,42 @@ TEST(StandardMemberRename, NamesStayReadable) {
   }
 }
 
+// Members above the size deflated in one call are deflated in chunks; one that deflate does not
+// shrink is then written again, stored.
+TEST(StandardMemberLarge, StreamedDeflateOrStored) {
+  const std::size_t size = (17u << 20) + 5;
+  std::string text(size, '\0'), random(size, '\0');
+  std::uint32_t x = 99;
+  for (std::size_t i = 0; i < size; ++i) {
+    text[i] = "abc  de\nfgh"[i % 11 ^ (i >> 12) % 3];
+    random[i] = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  }
+  TempFolder dir;
+  const std::string path = dir.path("large.zip");
+  {
+    TArchiver a;
+    a.FileName = path;
+    a.MemberFormat = mfStandard;
+    a.Options.FlushBuffers = false;
+    a.OpenArchive(static_cast<std::uint16_t>(fmCreate));
+    a.BeginUpdate();
+    a.AddFromString("text", text, 0x20);
+    a.AddFromString("random", random, 0x20);
+    a.EndUpdate();
+    a.Close();
+  }
+  const std::string n = std::to_string(size);
+  EXPECT_EQ(ReadersSay(path), HaveTool("python3") ? "M text\t8\t" + n + "\t0\t0\nM random\t0\t" + n + "\t0\t0\n" : "SKIP");
+  TArchiver b;
+  b.FileName = path;
+  b.OpenArchive(static_cast<std::uint16_t>(fmOpenRead));
+  std::string got;
+  b.ExtractToString("text", got);
+  EXPECT_TRUE(got == text);
+  b.ExtractToString("random", got);
+  EXPECT_TRUE(got == random);
+  EXPECT_LT(b.Item(0).compressedSize(), size / 4);
+}
+
 }  // namespace
 }  // namespace brenquil::test
