@@ -184,7 +184,11 @@ int TBaseArchiver::addFileInit(const std::string& name) {
   TArcDirArray& dir = dir_->Dir();
   int index = dir.FileExists(stored);
   // The same member, stored in the code page by another program or by a native add.
-  if (index < 0 && utf8) index = dir.FileExists(codePageName);
+  bool renamed = false;
+  if (index < 0 && utf8) {
+    index = dir.FileExists(codePageName);
+    renamed = index >= 0;
+  }
   if (stored.size() > kMaxNameLength && index < 0) throw ENameTooLong(stored);
   if (index >= 0) {
     switch (Options.OverwriteMode) {
@@ -219,7 +223,7 @@ int TBaseArchiver::addFileInit(const std::string& name) {
   x.Comment.clear();
   x.StoredName.clear();
   x.StoredNameOf.clear();
-  if (utf8) dir.Reindex();  // the entry found under its code-page name is now named in UTF-8
+  if (renamed) dir.Reindex();  // the entry found under its code-page name is now named in UTF-8
   return index;
 }
 
