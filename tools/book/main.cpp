@@ -47,7 +47,9 @@ constexpr OptionHelp kCreateOptions[] = {
     {"--comment TEXT", "the archive comment"},
     {"--password PW", "encrypt every member with PW"},
     {"--mode 0-9", "compression mode: 0 stores, 1 is fast (the default), 9 packs tightest"},
-    {"--algorithm A", "zlib (the default) or bzip2"},
+    {"--native", "members in the block format (the default, except for a .zip ARCHIVE)"},
+    {"--standard", "standard ZIP members, stored or deflated (the default for a .zip ARCHIVE)"},
+    {"--algorithm A", "zlib (the default) or bzip2; --native members only"},
     {"--crypto 0-7", "cipher: 0 AES-128 (the default), 1 AES-256, 2 DES, 3 3DES, 4 Blowfish, 5 Twofish-128, "
                      "6 Twofish-256, 7 Square"},
     {"--force", "replace an archive that exists"},
@@ -56,6 +58,8 @@ constexpr OptionHelp kCreateOptions[] = {
 constexpr OptionHelp kAddOptions[] = {
     {"--password PW", "encrypt the added members with PW; of a book, the book password"},
     {"--mode 0-9", "compression mode of the added members"},
+    {"--native", "members in the block format (the default, except for a ZIP file)"},
+    {"--standard", "standard ZIP members, stored or deflated (the default for a ZIP file)"},
     kQuiet,
 };
 constexpr OptionHelp kBuildOptions[] = {
@@ -98,10 +102,18 @@ constexpr char kCreateDetails[] =
     "file below it under paths that start with the folder as named (sub/a.txt, sub/b/c.txt), its\n"
     "empty folders as folder entries. NAME=PATH stores PATH under NAME instead (a folder's files\n"
     "under NAME/...). Absolute paths and paths with .. need a NAME. An ARCHIVE that exists is\n"
-    "refused unless --force is given; add changes an archive instead.\n";
+    "refused unless --force is given; add changes an archive instead.\n"
+    "Members are coded in the block format that only Brenquil reads, or, in an ARCHIVE named .zip\n"
+    "and with --standard, as standard ZIP members that every ZIP reader reads: deflated at the\n"
+    "mode's level, stored with --mode 0 or when deflate does not make a file smaller; names that\n"
+    "are not ASCII in UTF-8; Zip64 records for files of 4 GiB and more. Standard members cannot\n"
+    "be encrypted.\n";
 constexpr char kAddDetails[] =
     "Adds or replaces members as create stores them, in one commit: when it fails the archive\n"
-    "stays as it was.\n";
+    "stays as it was. A ZIP file (one whose end record is the ZIP family's: made by another\n"
+    "program, or by create as a .zip) gets standard ZIP members, other archives and books members\n"
+    "in the block format; --native and --standard choose otherwise. Standard members cannot be\n"
+    "encrypted.\n";
 constexpr char kBuildDetails[] =
     "Builds a book from a folder of Markdown notes (docs/book-source.md) with its search index and\n"
     "prints what it holds: entries, notes, pictures, attachments, the book's size and the time it\n"
