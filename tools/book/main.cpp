@@ -74,7 +74,7 @@ constexpr OptionHelp kServeOptions[] = {
     {"--address A", "listen on address A, IPv4 or IPv6 (127.0.0.1 without it: this machine only)"},
     {"--port N", "listen on port N (8080 without it; 0 lets the system choose)"},
     {"--threads N", "answer with N threads (one per processor without it)"},
-    {"--no-locked", "serve no locked entry and no locked note, not even their titles, and no download"},
+    {"--no-locked", "serve no locked entry (not even its title), no note with its own password, no download"},
 };
 constexpr OptionHelp kSchemeOptions[] = {{"--name NAME", "the scheme's name (the file name without its extension)"}};
 
