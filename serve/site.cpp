@@ -25,6 +25,8 @@ namespace {
 constexpr char kSecurityPolicy[] =
     "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; "
     "frame-ancestors 'none'";
+constexpr char kCatalogType[] = "application/atom+xml;profile=opds-catalog;kind=acquisition";
+constexpr char kBookType[] = "application/x-brenquil-book";
 constexpr char kLock[] = "\xF0\x9F\x94\x92";  // 🔒
 constexpr std::size_t kMaxPasswordBytes = 1024;
 constexpr std::size_t kMaxQueryBytes = 1024;
@@ -97,6 +99,15 @@ std::optional<std::size_t> entryNumber(const std::string& text) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return static_cast<std::size_t>(std::stoul(text));
+}
+
+// RFC 3339 in UTC, as Atom dates are.
+std::string IsoDate(std::time_t time) {
+  std::tm tm{};
+  ::gmtime_r(&time, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
 }
 
 std::string bookHref(const std::string& id) { return "/book/" + id; }
@@ -379,6 +390,37 @@ std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
 
 }  // namespace
 
+// The library as an OPDS acquisition feed for reading apps: the books without a password, each
+// with its outline's page and its .bbg; a book with a password would need the form, which such
+// apps cannot show.
+Response Site::catalog() {
+  std::string entries;
+  std::time_t newest = 0;
+  for (const std::string& id : library_.ids()) {
+    HeldBook held = library_.hold(id);
+    if (!held || held->file->hasPassword()) continue;
+    const std::time_t updated = static_cast<std::time_t>(held->identity.mtimeNs / 1000000000);
+    newest = std::max(newest, updated);
+    entries += "<entry><title>" + HtmlEscape(held->title) + "</title><id>urn:brenquil:book:" + id +
+               "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
+               std::to_string(firstEntries(held->file->toc()).size()) +
+               " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
+    if (!options_.noLocked)
+      entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kBookType) + "\" href=\"" +
+                 bookHref(id) + "/download\"/>";
+    entries += "</entry>\n";
+  }
+  Response r;
+  r.contentType = kCatalogType;
+  r.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+           "<id>urn:brenquil:library</id><title>Library</title><updated>" + IsoDate(newest) +
+           "</updated><author><name>brenquil-book serve</name></author>\n"
+           "<link rel=\"self\" type=\"" + std::string(kCatalogType) + "\" href=\"/opds\"/>"
+           "<link rel=\"start\" type=\"" + std::string(kCatalogType) + "\" href=\"/opds\"/>\n" +
+           entries + "</feed>\n";
+  return r;
+}
+
 Response Site::route(const Request& request) {
   const std::vector<std::string>& p = request.path;
   const bool get = request.method == "GET" || request.method == "HEAD";
@@ -412,9 +454,11 @@ Response Site::route(const Request& request) {
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [title, html] : rows) items += html;
     return htmlPage(200, "Library",
-                    "<h1>Library</h1>\n" + (items.empty() ? std::string("<p>No books.</p>\n")
+                    "<h1>Library</h1>\n<p class=\"meta\"><a href=\"/opds\" type=\"" + std::string(kCatalogType) +
+                        "\">Catalog for reading apps (OPDS)</a></p>\n" + (items.empty() ? std::string("<p>No books.</p>\n")
                                                           : "<ul class=\"books\">\n" + items + "</ul>\n"));
   }
+  if (get && p.size() == 1 && p[0] == "opds") return catalog();
   if (get && p.size() == 1 && p[0] == "style.css") {
     Response r;
     r.contentType = "text/css; charset=utf-8";
@@ -601,7 +645,7 @@ Response Site::route(const Request& request) {
     Response r;
     const auto offset = static_cast<std::uint64_t>(c.file().offset());
     r.file = FileBody(body.release(), offset, static_cast<std::uint64_t>(st.st_size) - offset);
-    r.contentType = "application/octet-stream";
+    r.contentType = kBookType;
     char tag[80];
     std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(st.st_ino),
                   static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(identity.mtimeNs));

@@ -79,6 +79,7 @@ class Site {
 
  private:
   Response route(const Request& request);
+  Response catalog();
 
   Library& library_;
   Sessions& sessions_;

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/archive/temp_folder.h"
 #include "tests/serve/http_client.h"
 #include "tests/serve/running_server.h"
 #include "tests/support_source_tree.h"
@@ -197,7 +198,7 @@ std::string Query(const std::string& secret) {
 }
 
 std::vector<std::string> Probes(const std::string& open, const std::string& guarded) {
-  std::vector<std::string> probes = {"/"};
+  std::vector<std::string> probes = {"/", "/opds"};
   for (const std::string& id : {open, guarded}) {
     const std::string book = "/book/" + id;
     for (int n = 0; n < 8; ++n) {
@@ -320,6 +321,47 @@ TEST_F(Served, HttpHeadersTagsRangesAndGzip) {
   const HttpAnswer random = Fetch(port(), book + "/random");
   EXPECT_EQ(random.status, 303);
   EXPECT_EQ(random.header("cache-control"), "no-store");
+}
+
+// xmllint's verdict on `xml` against the catalog schema of tests/serve/data: "" when valid.
+std::string CatalogProblems(const std::string& xml) {
+  TempFolder dir;
+  dir.write("feed.xml", xml);
+  const std::string command = "xmllint --noout --relaxng '" + std::string(BRENQUIL_TEST_DATA) +
+                              "/serve/data/opds-catalog.rng' '" + dir.path("feed.xml") + "' > '" + dir.path("out") +
+                              "' 2>&1";
+  return std::system(command.c_str()) == 0 ? "" : dir.read("out") + "(exit non-zero)";
+}
+
+TEST_F(Served, TheCatalogIsAValidOpdsFeedOfTheBooksWithoutPassword) {
+  if (!HaveTool("xmllint")) GTEST_SKIP() << "no xmllint";
+  const HttpAnswer feed = Fetch(port(), "/opds");
+  ASSERT_EQ(feed.status, 200);
+  EXPECT_EQ(feed.header("content-type"), "application/atom+xml;profile=opds-catalog;kind=acquisition");
+  EXPECT_EQ(CatalogProblems(feed.body), "");
+  EXPECT_NE(feed.body.find("<title>Served &lt;i&gt;book&lt;/i&gt;</title>"), std::string::npos);
+  EXPECT_NE(feed.body.find("<link rel=\"http://opds-spec.org/acquisition\" type=\"application/x-brenquil-book\" "
+                           "href=\"/book/" + open_ + "/download\"/>"),
+            std::string::npos);
+  EXPECT_EQ(feed.body.find("Guarded"), std::string::npos);
+  EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/download").header("content-type"), "application/x-brenquil-book");
+  // The schema is not a formality: a feed that breaks one of its rules fails it.
+  const struct {
+    const char* name;
+    std::string from, to;
+  } broken[] = {
+      {"an entry without its id", "<id>urn:brenquil:book:", "<ident>urn:brenquil:book:"},
+      {"a date that is no date", "<updated>", "<updated>yesterday"},
+      {"a link without type", "<link rel=\"alternate\" type=\"text/html\"", "<link rel=\"alternate\""},
+      {"a feed without author", "<author><name>brenquil-book serve</name></author>", ""},
+  };
+  for (const auto& row : broken) {
+    std::string xml = feed.body;
+    const std::size_t at = xml.find(row.from);
+    ASSERT_NE(at, std::string::npos) << row.name;
+    xml.replace(at, row.from.size(), row.to);
+    EXPECT_NE(CatalogProblems(xml), "") << row.name;
+  }
 }
 
 TEST(ServedFolder, BooksAddedReplacedAndRemovedAreSeen) {

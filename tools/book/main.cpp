@@ -125,13 +125,13 @@ constexpr char kSearchDetails[] =
     "when nothing matched.\n";
 constexpr char kServeDetails[] =
     "Serves the books to browsers: a library page, each book's outline and notes, search in one\n"
-    "book or all of them, title suggestions and downloads of the .bbg. A FOLDER serves every book\n"
-    "in it (.bbg files and reader copies carrying a book), and books added to it or removed are\n"
-    "seen at the next request; a book replaced on disk is opened again. A book password or a\n"
-    "locked entry's password is asked on a page and remembered for that browser until the\n"
-    "server stops or the browser has been away for eight hours; it is never written anywhere.\n"
-    "Ctrl+C or SIGTERM stops the server. docs/serve.md tells how to reach it from a phone and\n"
-    "how to put it behind a proxy with TLS.\n";
+    "book or all of them, title suggestions, downloads of the .bbg and an OPDS catalog (/opds) for\n"
+    "reading apps. A FOLDER serves every book in it (.bbg files and reader copies carrying a book),\n"
+    "and books added to it or removed are seen at the next request; a book replaced on disk is\n"
+    "opened again. A book password or a locked entry's password is asked on a page and remembered\n"
+    "for that browser until the server stops or the browser has been away for eight hours; it is\n"
+    "never written anywhere. Ctrl+C or SIGTERM stops the server. docs/serve.md tells how to reach\n"
+    "it from a phone and how to put it behind a proxy with TLS.\n";
 
 const Command kCommands[] = {
     {"list", "ARCHIVE [options]", "list the members of an archive", RunList, kListOptions, kListDetails},

@@ -74,7 +74,12 @@ int RunServe(Args args) {
     for (const std::string& path : p.positional) {
       std::error_code ec;
       if (std::filesystem::is_directory(path, ec)) continue;
-      ToolBook check(path);  // a book named one by one must open: its errors end the command here
+      try {
+        ToolBook check(path);  // a book named one by one must open: its errors end the command here
+      } catch (const std::exception& e) {
+        std::cerr << "brenquil-book: " << MessageForTerminal(AboutArchive(path, e.what())) << '\n';
+        return kExitError;
+      }
     }
     // The signals are waited for below; every thread the server starts inherits them blocked.
     sigset_t stopSignals;
