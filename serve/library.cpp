@@ -112,6 +112,7 @@ bool Library::refresh(ServedBook& book) {
   book.file.reset();
   book.titles.clear();
   book.parents.clear();
+  book.inLockedBranch.clear();
   book.identity = *now;
   ++book.generation;
   try {
@@ -122,6 +123,9 @@ bool Library::refresh(ServedBook& book) {
   for (const TocNode& node : book.file->toc()) {
     book.titles.push_back(AnsiToUtf8(node.data.Title).value_or(node.data.Title));
     book.parents.push_back(node.parent);
+    // Parents come before their children.
+    book.inLockedBranch.push_back(node.data.locked() ||
+                                  (node.parent >= 0 && book.inLockedBranch[static_cast<std::size_t>(node.parent)]));
   }
   book.title = book.file->title();
   if (book.title.empty()) book.title = fs::path(book.path).filename().string();

@@ -72,6 +72,7 @@ struct ServedBook {
   std::string title;              // UTF-8: the book's title, else its file name
   std::vector<std::string> titles;  // UTF-8, by entry
   std::vector<int> parents;         // by entry
+  std::vector<bool> inLockedBranch;  // by entry: it or an entry above it is a locked entry
 };
 
 // A served book held for one request: its mutex locked, its file current.

@@ -78,9 +78,8 @@ MHD_Result sendError(MHD_Connection* connection, const Request& request, int sta
   return send(connection, answer);
 }
 
-MHD_Result handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, const char* method,
                   const char* upload, size_t* uploadSize, void** requestState) {
-  auto& server = *static_cast<Server*>(cls);
   auto* pending = static_cast<Pending*>(*requestState);
   if (!pending) {
     *requestState = pending = new Pending;
@@ -120,8 +119,17 @@ MHD_Result handle(void* cls, MHD_Connection* connection, const char* url, const 
   request.ifModifiedSince = header(connection, MHD_HTTP_HEADER_IF_MODIFIED_SINCE);
   request.range = header(connection, MHD_HTTP_HEADER_RANGE);
   request.ifRange = header(connection, MHD_HTTP_HEADER_IF_RANGE);
-  Response answer = server.site().respond(request);
-  return send(connection, answer);
+  Response response = server.site().respond(request);
+  return send(connection, response);
+}
+
+MHD_Result handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                  const char* upload, size_t* uploadSize, void** requestState) {
+  try {
+    return answer(*static_cast<Server*>(cls), connection, url, method, upload, uploadSize, requestState);
+  } catch (...) {  // out of memory: the connection is closed, the server goes on
+    return MHD_NO;
+  }
 }
 
 void completed(void*, MHD_Connection*, void** requestState, MHD_RequestTerminationCode) {

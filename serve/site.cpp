@@ -273,9 +273,9 @@ struct Site::Context {
   const std::vector<TocNode>& toc() const { return held->file->toc(); }
   // The entry appears in the outline, in hits and in suggestions.
   bool listed(std::size_t entry) const {
-    return entry < toc().size() && visibility.titleShown(entry) && !(noLocked && toc()[entry].data.locked());
+    return entry < toc().size() && visibility.titleShown(entry) && !(noLocked && held->inLockedBranch[entry]);
   }
-  // A locked entry this session has not opened, or a note with its own password not given.
+  // One of the session's passwords is the note's own.
   bool opensWith(const BookNote& note) const {
     return std::any_of(passwords.begin(), passwords.end(),
                        [&](const std::string& typed) { return NotePasswordMatches(note, typed); });
@@ -294,7 +294,7 @@ Response Site::respond(const Request& request) {
   Response response;
   try {
     response = route(request);
-  } catch (const std::exception&) {
+  } catch (...) {  // a damaged book: nothing of the failure reaches the client
     response = ErrorPage(500);
   }
   Finish(request, response);
