@@ -115,6 +115,7 @@ MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, c
   }
   if (const char* session = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie))
     request.session = session;
+  request.host = header(connection, MHD_HTTP_HEADER_HOST);
   request.ifNoneMatch = header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
   request.ifModifiedSince = header(connection, MHD_HTTP_HEADER_IF_MODIFIED_SINCE);
   request.range = header(connection, MHD_HTTP_HEADER_RANGE);

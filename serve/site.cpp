@@ -44,6 +44,7 @@ const char* reasonOf(int status) {
     case 413: return "Request too large";
     case 414: return "Address too long";
     case 416: return "Range not satisfiable";
+    case 421: return "Not this server";
     case 500: return "The book cannot be read";
     default: return "Error";
   }
@@ -290,10 +291,31 @@ struct Site::Context {
 Site::Site(Library& library, Sessions& sessions, SiteOptions options)
     : library_(library), sessions_(sessions), options_(options) {}
 
+std::vector<std::string> HostsFor(const std::string& address) {
+  if (address.starts_with("127.") || address == "::1")
+    return {"localhost", "127.0.0.1", "[::1]", address.find(':') != std::string::npos ? "[" + address + "]" : address};
+  return {};
+}
+
+namespace {
+
+// The Host header without its port: "[::1]:8080" gives "[::1]", "localhost:80" "localhost".
+std::string hostName(std::string host) {
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string::npos && host.find(']', colon) == std::string::npos) host.erase(colon);
+  return AsciiLower(host);
+}
+
+}  // namespace
+
 Response Site::respond(const Request& request) {
   Response response;
   try {
-    response = route(request);
+    if (!options_.hosts.empty() &&
+        std::find(options_.hosts.begin(), options_.hosts.end(), hostName(request.host)) == options_.hosts.end())
+      response = ErrorPage(421);
+    else
+      response = route(request);
   } catch (...) {  // a damaged book: nothing of the failure reaches the client
     response = ErrorPage(500);
   }

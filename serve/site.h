@@ -26,6 +26,7 @@ struct Request {
   std::map<std::string, std::string> query;    // decoded
   std::map<std::string, std::string> form;     // a POST body's fields
   std::string session;                         // the session cookie's value
+  std::string host;                            // the Host header
   std::string ifNoneMatch, ifModifiedSince, range, ifRange, acceptEncoding;
 };
 
@@ -67,7 +68,15 @@ struct SiteOptions {
   bool noLocked = false;         // serve no locked entry, no locked note, no download
   std::size_t searchLimit = 20;  // hits on a page
   std::size_t suggestions = 10;  // titles an /api/suggest answer holds
+  // The names a request's Host may give (without its port); empty: any. A server on the
+  // loopback answers only to loopback names, so that a web page whose name an attacker points
+  // at 127.0.0.1 (DNS rebinding) cannot read the books through the visitor's browser.
+  std::vector<std::string> hosts = {};
 };
+
+// The Host names of a server listening on `address`: the loopback names when it is a loopback
+// address, else none (any name: the user chose to be reached from elsewhere).
+std::vector<std::string> HostsFor(const std::string& address);
 
 class Site {
  public:

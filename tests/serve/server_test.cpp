@@ -408,6 +408,34 @@ TEST(ServedWithoutLocked, NoLockedEntryAppearsAtAll) {
   EXPECT_EQ(tried.header("set-cookie"), "");
 }
 
+TEST(ServedAddress, OnTheLoopbackOnlyLoopbackNamesAreAnswered) {
+  TempFolder folder;
+  Build(kGuardedBook, folder.path("g.bbg"));
+  RunningServer server({folder.path()}, serve::SiteOptions{.hosts = serve::HostsFor("127.0.0.1")});
+  const std::string port = std::to_string(server.port());
+  const struct {
+    std::string host;
+    int status;
+  } rows[] = {
+      {"Host: 127.0.0.1:" + port + "\r\n", 200},
+      {"Host: localhost:" + port + "\r\n", 200},
+      {"Host: LOCALHOST\r\n", 200},
+      {"Host: [::1]:" + port + "\r\n", 200},
+      {"Host: books.attacker.example:" + port + "\r\n", 421},
+      {"Host: 127.0.0.1.attacker.example\r\n", 421},
+      {"", 421},
+  };
+  for (const auto& row : rows) {
+    const HttpAnswer answer = Exchange(server.port(), "GET / HTTP/1.1\r\n" + row.host + "Connection: close\r\n\r\n");
+    EXPECT_EQ(answer.status, row.status) << row.host;
+    if (row.status != 200) {
+      EXPECT_EQ(answer.body.find("Guarded"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(serve::HostsFor("0.0.0.0").empty());
+  EXPECT_TRUE(serve::HostsFor("192.168.1.20").empty());
+}
+
 TEST(ServedAddress, IPv6LoopbackAndStopJoinsEverything) {
   TempFolder folder;
   Build(kGuardedBook, folder.path("g.bbg"));
