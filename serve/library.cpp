@@ -47,8 +47,12 @@ std::string Library::IdOf(const std::string& path) {
 }
 
 Library::Library(std::vector<std::string> paths, BookOpener opener) : opener_(std::move(opener)) {
-  for (const std::string& path : paths) {
+  for (const std::string& given : paths) {
+    // One name for one file, however it was given: a book named and found in a folder is served
+    // once, under one id.
     std::error_code ec;
+    const fs::path absolute = fs::absolute(given, ec);
+    const std::string path = ec ? given : absolute.lexically_normal().string();
     if (fs::is_directory(path, ec)) folders_.push_back(Folder{path, -1, {}});
     else files_.push_back(path);
   }

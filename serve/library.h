@@ -85,7 +85,8 @@ struct HeldBook {
 
 class Library {
  public:
-  // `paths` are book files and folders; a path that is neither is an error of the caller's.
+  // `paths` are book files and folders, relative to the working folder or absolute; a path
+  // that is neither is an error of the caller's.
   Library(std::vector<std::string> paths, BookOpener opener);
 
   // The ids of every book served now, sorted by title.
@@ -94,7 +95,7 @@ class Library {
   // no such book, when its file has gone, or when it cannot be opened.
   HeldBook hold(const std::string& id);
 
-  // The id a book's path is served under.
+  // The id a book's path (absolute and normal, as the library keeps it) is served under.
   static std::string IdOf(const std::string& path);
 
  private:

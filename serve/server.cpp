@@ -151,7 +151,8 @@ Server::Server(Site& site, const ServerOptions& options) : site_(site), options_
   } else if (::inet_pton(AF_INET6, options.address.c_str(), &v6->sin6_addr) == 1) {
     v6->sin6_family = AF_INET6;
     v6->sin6_port = htons(options.port);
-    flags |= MHD_USE_IPv6;
+    // "::" is every address: IPv4 clients come in as well, as they do for 0.0.0.0's peers.
+    flags |= options.address == "::" ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
   } else {
     throw std::runtime_error("not a numeric IPv4 or IPv6 address: " + options.address);
   }

@@ -391,6 +391,12 @@ TEST(ServedFolder, BooksAddedReplacedAndRemovedAreSeen) {
   folder.write("broken.bbg", "not an archive");
   EXPECT_EQ(Fetch(server.port(), "/").status, 200);
   EXPECT_EQ(Fetch(server.port(), "/book/" + serve::Library::IdOf(folder.path("broken.bbg"))).status, 404);
+
+  // A book named as well as found in its folder is served once.
+  RunningServer twice({folder.path() + "/", folder.path() + "/./other.src.bbg"});
+  const std::string page = Fetch(twice.port(), "/").body;
+  EXPECT_EQ(page.find("Guarded"), page.rfind("Guarded"));
+  EXPECT_NE(page.find("Guarded"), std::string::npos);
 }
 
 TEST(ServedWithoutLocked, NoLockedEntryAppearsAtAll) {
