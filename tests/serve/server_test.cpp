@@ -399,6 +399,28 @@ TEST(ServedFolder, BooksAddedReplacedAndRemovedAreSeen) {
   EXPECT_NE(page.find("Guarded"), std::string::npos);
 }
 
+TEST(ServedFolder, AReaderCopyIsServedAsTheBookItCarries) {
+  TempFolder folder;
+  Build(kGuardedBook, folder.path("alone.bbg"));
+  // A program whose offset field lies in its DOS stub, with the book bound behind it.
+  std::string program(512, '\0');
+  program[0] = 'M', program[1] = 'Z', program[0x3C] = static_cast<char>(0x80);
+  folder.write("program.exe", program);
+  ASSERT_EQ(RunTool({"bind", folder.path("program.exe"), folder.path("alone.bbg"), folder.path("reader")}).exitCode, 0);
+  fs::remove(folder.path("program.exe"));
+  const std::string book = folder.read("alone.bbg");
+  fs::remove(folder.path("alone.bbg"));
+  RunningServer server({folder.path()});
+  const std::string id = serve::Library::IdOf(folder.path("reader"));
+  EXPECT_NE(Fetch(server.port(), "/").body.find("/book/" + id), std::string::npos);
+  const HttpAnswer unlocked = Post(server.port(), "/book/" + id + "/unlock", "password=book+pw");
+  ASSERT_EQ(unlocked.status, 303);
+  const HttpAnswer download = Fetch(server.port(), "/book/" + id + "/download", "Cookie: " + Cookie(unlocked) + "\r\n");
+  EXPECT_EQ(download.status, 200);
+  EXPECT_EQ(download.body, book);
+  EXPECT_EQ(download.header("content-disposition"), "attachment; filename=\"reader.bbg\"; filename*=UTF-8''reader.bbg");
+}
+
 TEST(ServedWithoutLocked, NoLockedEntryAppearsAtAll) {
   TempFolder folder;
   Build(kOpenBook, folder.path("open.bbg"));
