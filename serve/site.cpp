@@ -208,7 +208,7 @@ void Finish(const Request& request, Response& response) {
     return;
   }
   // Pages answer what a session has unlocked: a shared cache must not keep them.
-  h.emplace_back("Cache-Control", isFile ? "private, no-cache" : "private, no-cache");
+  h.emplace_back("Cache-Control", "private, no-cache");
   h.emplace_back("Vary", "Accept-Encoding, Cookie");
   const bool text = !isFile && (response.contentType.starts_with("text/") ||
                                 response.contentType.starts_with("application/json") ||
@@ -475,10 +475,10 @@ Response Site::route(const Request& request) {
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [title, html] : rows) items += html;
-    return htmlPage(200, "Library",
-                    "<h1>Library</h1>\n<p class=\"meta\"><a href=\"/opds\" type=\"" + std::string(kCatalogType) +
-                        "\">Catalog for reading apps (OPDS)</a></p>\n" + (items.empty() ? std::string("<p>No books.</p>\n")
-                                                          : "<ul class=\"books\">\n" + items + "</ul>\n"));
+    const std::string catalogLink = "<p class=\"meta\"><a href=\"/opds\" type=\"" + std::string(kCatalogType) +
+                                    "\">Catalog for reading apps (OPDS)</a></p>\n";
+    const std::string list = items.empty() ? "<p>No books.</p>\n" : "<ul class=\"books\">\n" + items + "</ul>\n";
+    return htmlPage(200, "Library", "<h1>Library</h1>\n" + catalogLink + list);
   }
   if (get && p.size() == 1 && p[0] == "opds") return catalog();
   if (get && p.size() == 1 && p[0] == "style.css") {
