@@ -3,6 +3,7 @@
 // HTTP as browsers and download managers use it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -321,6 +322,27 @@ TEST_F(Served, HttpHeadersTagsRangesAndGzip) {
   const HttpAnswer random = Fetch(port(), book + "/random");
   EXPECT_EQ(random.status, 303);
   EXPECT_EQ(random.header("cache-control"), "no-store");
+}
+
+TEST_F(Served, ThreadsSharingTheBooksAnswerAsOneDoes) {
+  const std::vector<std::string> targets = {
+      "/book/" + open_ + "/note/0", "/book/" + open_ + "/search?q=teapots", "/api/suggest?q=Ch",
+      "/search?q=teapots",          "/book/" + open_,                       "/book/" + guarded_ + "/note/0",
+      "/book/" + open_ + "/note/5", "/opds",
+  };
+  std::map<std::string, std::string> alone;
+  for (const std::string& target : targets) alone[target] = Fetch(port(), target).body;
+  std::vector<std::thread> threads;
+  std::atomic<int> differing{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 12; ++i) {
+        const std::string& target = targets[static_cast<std::size_t>(t + i) % targets.size()];
+        if (Fetch(port(), target).body != alone[target]) ++differing;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differing, 0);
 }
 
 // xmllint's verdict on `xml` against the catalog schema of tests/serve/data: "" when valid.
