@@ -18,7 +18,12 @@
 #include "app/platform/archive_dialogs_adapter.h"
 #include "book/core/book_offset.h"
 #include "base/text_util.h"
-#include "reading/reading_comforts.h"
+#include "book/reading_order.h"
+#include "app/empty_hint.h"
+#include "reading/note_export.h"
+#include "reading/note_history.h"
+#include "reading/reading_place.h"
+#include "reading/view_look.h"
 #include "search/book_search.h"
 #include "brenquil/settings.h"
 #include "skin/core/frame_layout.h"
@@ -85,7 +90,7 @@ void TBrenquilExeBook::showEvent(QShowEvent* event) {
 }
 
 void TBrenquilExeBook::FormShow() {
-  reading_->setStateFolder(startup_.arguments.contains("--no-remember") ? QString() : startup_.stateFolder);
+  place_->setStateFolder(startup_.arguments.contains("--no-remember") ? QString() : startup_.stateFolder);
   LoadBook();
   QString note;  // --note ID or --note "Title/Sub title"
   for (qsizetype i = 0; i < startup_.arguments.size(); ++i) {
@@ -115,9 +120,9 @@ void TBrenquilExeBook::FormShow() {
       if (const auto h = ParseInt(argument.mid(2).toStdString())) setFormHeight(*h);
     }
   }
-  if (!note.isEmpty() && book_->isOpen() && !reading_->openAt(note))
+  if (!note.isEmpty() && book_->isOpen() && !place_->openAt(note))
     ShowTextMessage(tr("找不到笔记：%1").arg(note));
-  reading_->showEmptyHint(!book_->isOpen());
+  emptyHint_->showHint(!book_->isOpen());
 }
 
 void TBrenquilExeBook::sayWhy(const QString& text) { notice_->say(text); }

@@ -1,16 +1,22 @@
 #pragma once
 
-// TBrenquilExeBook: the one window of the reader. It is made of three parts, each with its own
-// state, and keeps the names of the handlers they carry, each a short forward:
+// TBrenquilExeBook: the one window of the reader. It is made of parts, each with its own state,
+// and keeps the names of the handlers they carry, each a short forward:
 //   skin_   SkinFrame (skin/)    the frameless frame, its look and context menu, scheme files
 //   book_   BookSession (book/)  the book archive, its table of contents and the tree
 //   notes_  NoteView (book/)     the note views, the pop-up note, links and attachments
 //   search_ BookSearch (search/) the search bar, the tree filter, the hits marked in the note
-//   reading_ ReadingComforts (reading/) history, the book in order, zoom, dark mode, bookmarks
+// and the reading parts beside them:
+//   history_ NoteHistory (reading/)     back and forward
+//   order_   ReadingOrder (book/)       the book read entry by entry, Space
+//   look_    ViewLook (reading/)        zoom and the dark reading mode
+//   place_   ReadingPlace (reading/)    where the reader left off, bookmarks, --note
+//   paper_   NoteExport (reading/)      printing and export to PDF
 // The window itself starts the program (the book behind the program file, the command line,
 // dropped files), holds the window's size, list width and title, shows the password and message
-// boxes and the notice line, registers the keys of the table of shortcuts (reading/shortcuts.h)
-// and answers the parts' questions through SkinWindow, BookWindow and NoteWindow.
+// boxes, the notice line and the empty window's hint (app/empty_hint.h), registers the keys
+// of the table of shortcuts (reading/shortcuts.h) and answers the parts' questions through
+// SkinWindow, BookWindow and NoteWindow.
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -27,10 +33,15 @@ namespace brenquil {
 
 class ArchiveDialogs;
 class BookSearch;
+class EmptyHint;
+class NoteExport;
+class NoteHistory;
 class NoticeLine;
-class ReadingComforts;
 class ReadingMenu;
+class ReadingOrder;
+class ReadingPlace;
 class TPanel;
+class ViewLook;
 
 class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow, private NoteWindow {
   Q_OBJECT
@@ -44,7 +55,11 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   const BookSession& book() const { return *book_; }
   const NoteView& notes() const { return *notes_; }
   BookSearch& search() const { return *search_; }
-  ReadingComforts& reading() const { return *reading_; }
+  NoteHistory& history() const { return *history_; }
+  ReadingOrder& order() const { return *order_; }
+  ViewLook& look() const { return *look_; }
+  ReadingPlace& place() const { return *place_; }
+  NoteExport& paper() const { return *paper_; }
   ReadingMenu& readingMenu() const { return *readingMenu_; }
   // The line at the foot of the note pane that says why nothing happened, and goes by itself.
   QLabel* noticeLine() const;
@@ -145,9 +160,14 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   std::unique_ptr<BookSession> book_;
   std::unique_ptr<NoteView> notes_;
   std::unique_ptr<BookSearch> search_;
-  std::unique_ptr<ReadingComforts> reading_;
+  std::unique_ptr<NoteHistory> history_;
+  std::unique_ptr<ReadingOrder> order_;
+  std::unique_ptr<ViewLook> look_;
+  std::unique_ptr<ReadingPlace> place_;  // keeps look_'s zoom and dark mode: made after it
+  std::unique_ptr<NoteExport> paper_;
   ReadingMenu* readingMenu_ = nullptr;  // owned by the window as its child
   NoticeLine* notice_ = nullptr;        // a child of the note pane
+  EmptyHint* emptyHint_ = nullptr;      // a child of the note pane
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;

@@ -6,10 +6,14 @@
 #include "app/Unitmain.h"
 #include "app/image_list.h"
 #include "app/notice_line.h"
+#include "book/reading_order.h"
+#include "app/empty_hint.h"
+#include "reading/note_export.h"
 #include "reading/note_history.h"
-#include "reading/reading_comforts.h"
 #include "reading/reading_menu.h"
+#include "reading/reading_place.h"
 #include "reading/shortcuts.h"
+#include "reading/view_look.h"
 #include "search/book_search.h"
 #include "ui/handler_guard.h"
 
@@ -65,10 +69,16 @@ void TBrenquilExeBook::buildControls() {
   connect(filter, &QAction::triggered, this, Guarded([this] { search_->openTreeFilter(); }));
 
   notice_ = new NoticeLine(panelTxt);
-  reading_ = std::make_unique<ReadingComforts>(this, panelTxt, *book_, *notes_, services_,
-                                               [this](const QString& text) { notice_->say(text); });
-  reading_->setAccent(skin_->accentColour());
-  connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { reading_->setAccent(skin_->accentColour()); });
+  const auto say = [this](const QString& text) { notice_->say(text); };
+  history_ = std::make_unique<NoteHistory>(this, *book_, *notes_);
+  order_ = std::make_unique<ReadingOrder>(*book_, *notes_);
+  look_ = std::make_unique<ViewLook>(*notes_);
+  place_ = std::make_unique<ReadingPlace>(this, *book_, *notes_, *look_, say);
+  paper_ = std::make_unique<NoteExport>(this, *book_, *notes_, services_, say);
+  emptyHint_ = new EmptyHint(panelTxt);
+  emptyHint_->setAccent(skin_->accentColour());
+  connect(skin_.get(), &SkinFrame::accentChanged, this, [this] { emptyHint_->setAccent(skin_->accentColour()); });
+  connect(book_.get(), &BookSession::bookOpened, this, [this] { emptyHint_->showHint(false); });
   // Every key of the window, from the table of shortcuts.
   RegisterShortcuts(this, this, [this](KeyCommand command) {
     switch (command) {
@@ -76,16 +86,16 @@ void TBrenquilExeBook::buildControls() {
       case KeyCommand::NextHit: search_->stepHit(true); break;
       case KeyCommand::PreviousHit: search_->stepHit(false); break;
       case KeyCommand::FilterTree: search_->openTreeFilter(); break;
-      case KeyCommand::Back: reading_->history().back(); break;
-      case KeyCommand::Forward: reading_->history().forward(); break;
-      case KeyCommand::NextEntry: reading_->stepEntry(true); break;
-      case KeyCommand::PreviousEntry: reading_->stepEntry(false); break;
-      case KeyCommand::ZoomIn: reading_->zoomStep(1); break;
-      case KeyCommand::ZoomOut: reading_->zoomStep(-1); break;
-      case KeyCommand::ZoomReset: reading_->zoomStep(0); break;
-      case KeyCommand::Dark: reading_->setDark(!reading_->dark()); break;
-      case KeyCommand::Bookmark: reading_->addBookmark(); break;
-      case KeyCommand::Print: reading_->printNote(); break;
+      case KeyCommand::Back: history_->back(); break;
+      case KeyCommand::Forward: history_->forward(); break;
+      case KeyCommand::NextEntry: order_->stepEntry(true); break;
+      case KeyCommand::PreviousEntry: order_->stepEntry(false); break;
+      case KeyCommand::ZoomIn: look_->zoomStep(1); break;
+      case KeyCommand::ZoomOut: look_->zoomStep(-1); break;
+      case KeyCommand::ZoomReset: look_->zoomStep(0); break;
+      case KeyCommand::Dark: look_->setDark(!look_->dark()); break;
+      case KeyCommand::Bookmark: place_->addBookmark(); break;
+      case KeyCommand::Print: paper_->printNote(); break;
       case KeyCommand::Open: OPBBGClick(); break;
       case KeyCommand::Shortcuts: services_.dialogs->messageBox(tr("快捷键"), ShortcutList()); break;
       // The outline and the note read these keys themselves.
@@ -101,9 +111,9 @@ void TBrenquilExeBook::buildControls() {
     action->setObjectName(name);
     return action;
   };
-  QAction* dark = item("ExeDark", WithShortcut(tr("夜间阅读"), KeyCommand::Dark), [this] { reading_->setDark(!reading_->dark()); });
+  QAction* dark = item("ExeDark", WithShortcut(tr("夜间阅读"), KeyCommand::Dark), [this] { look_->setDark(!look_->dark()); });
   dark->setCheckable(true);
-  connect(reading_.get(), &ReadingComforts::darkChanged, this, [this, dark](bool on) {
+  connect(look_.get(), &ViewLook::darkChanged, this, [this, dark](bool on) {
     dark->setChecked(on);
     setDarkList(on);
     skin_->setDark(on);
@@ -117,26 +127,26 @@ void TBrenquilExeBook::buildControls() {
   });
   // The frame's back and forward buttons: shown with a book, each enabled where there is a
   // place to go.
-  NoteHistory& history = reading_->history();
+  NoteHistory& history = *history_;
   connect(skin_.get(), &SkinFrame::backClicked, this, Guarded([&history] { history.back(); }));
   connect(skin_.get(), &SkinFrame::forwardClicked, this, Guarded([&history] { history.forward(); }));
   connect(&history, &NoteHistory::changed, this,
           [this, &history] { skin_->enableStepButtons(history.canGoBack(), history.canGoForward()); });
   connect(book_.get(), &BookSession::bookOpened, this, [this] { skin_->showStepButtons(true); });
   connect(book_.get(), &BookSession::bookClosed, this, [this] { skin_->showStepButtons(false); });
-  readingMenu->addMenu(reading_->bookmarksMenu());
+  readingMenu->addMenu(place_->bookmarksMenu());
   readingMenu->addSeparator();
-  item("ExeExportPdf", tr("导出为 PDF…"), [this] { reading_->exportPdf(false); });
-  item("ExeExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { reading_->exportPdf(true); });
+  item("ExeExportPdf", tr("导出为 PDF…"), [this] { paper_->exportPdf(false); });
+  item("ExeExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { paper_->exportPdf(true); });
   readingMenu->addSeparator();
-  item("ExeForget", tr("忘记阅读位置"), [this] { reading_->forgetReadingPositions(); });
+  item("ExeForget", tr("忘记阅读位置"), [this] { place_->forgetReadingPositions(); });
   item("ExeShortcuts", WithShortcut(tr("快捷键一览"), KeyCommand::Shortcuts), [this] {
     services_.dialogs->messageBox(tr("快捷键"), ShortcutList());
   });
 
   // A right click in the note or in the outline: the reading commands.
-  readingMenu_ = new ReadingMenu(this, *notes_, *book_,
-                                 [this](const QString& text) { search_->findText(text); }, *reading_);
+  readingMenu_ = new ReadingMenu(this, *notes_, *book_, [this](const QString& text) { search_->findText(text); },
+                                 {*history_, *look_, *place_, *paper_});
 
   panelTxt->OnResize = [this] { PanelTxtResize(); };
   PanelMain->OnResize = [this] { setListWidth(listWidth_); };

@@ -3,10 +3,12 @@
 
 #include <QItemSelectionModel>
 #include <QTreeView>
+#include <span>
 
 #include "book/keyboard_opening.h"
 #include "book/locked_branches.h"
 #include "book/toc_model.h"
+#include "ui/ansi_text.h"
 #include "ui/archive_component.h"
 #include "ui/fonts.h"
 #include "ui/handler_guard.h"
@@ -80,6 +82,30 @@ QModelIndex BookSession::findEntry(const std::string& noteId) const {
   for (int node = 0; node < model_->nodeCount(); ++node)
     if (model_->entry(node).noteId() == noteId) return model_->indexOfNode(node);
   return {};
+}
+
+QModelIndex BookSession::findTitlePath(const QString& path, const std::function<bool(std::size_t node)>& titleShown,
+                                       const std::function<bool(const NoteNodeData&)>& unlocked) const {
+  const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return {};
+  QModelIndex parent;
+  for (const QString& part : parts) {
+    const int above = model_->nodeOf(parent);
+    const auto inside = above < 0 ? std::span<const std::int32_t>() : model_->toc().children(above);
+    if (!inside.empty() && !titleShown(static_cast<std::size_t>(inside.front()))) {
+      const NoteNodeData locked = *model_->nodeData(parent);
+      if (!unlocked(locked)) return {};
+    }
+    QModelIndex found;
+    for (int row = 0; row < model_->rowCount(parent) && !found.isValid(); ++row) {
+      const QModelIndex child = model_->index(row, 0, parent);
+      const std::string title(model_->entry(model_->nodeOf(child)).title());
+      if (FromAnsi(title).trimmed() == part.trimmed()) found = child;
+    }
+    if (!found.isValid()) return {};
+    parent = found;
+  }
+  return parent;
 }
 
 // A locked entry on the way is asked once, without showing its note (the linked note replaces

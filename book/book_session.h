@@ -100,6 +100,13 @@ class BookSession : public QObject {
   const NoteNodeData* focusedEntry() const;
   // The first entry, in display order, whose NoteId is `noteId`; invalid when there is none.
   QModelIndex findEntry(const std::string& noteId) const;
+  // The entry named by a title path "Title/Sub title": each part a title (spaces around it do
+  // not count), from the top level down; invalid when there is none. The titles inside a locked
+  // branch are matched only once `unlocked` says its password was given — asked whether or not
+  // the next title is there, so a refusal says nothing of what the branch holds.
+  // `titleShown(node)` is asked again after each password, which may have opened it.
+  QModelIndex findTitlePath(const QString& path, const std::function<bool(std::size_t node)>& titleShown,
+                            const std::function<bool(const NoteNodeData&)>& unlocked) const;
   // Opens a locked branch whose password was given in this run, without asking again.
   void openUnlockedBranch(const QModelIndex& node);
   // Opens the closed branches above `entry`. A locked one on the way opens only when `unlocked`

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the committed seed corpora in fuzz/corpus/ from our own writers (make_corpus, built by
 # fuzz/run into build-fuzz/), two standard ZIP files written by Python's zipfile and three small
-# JPEG pictures (baseline, progressive, grey) drawn by ImageMagick.
+# JPEG pictures (baseline, progressive, grey) and BMP and ICO pictures drawn by ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build-fuzz/make_corpus ] || { echo "run fuzz/run first to build build-fuzz/make_corpus" >&2; exit 1; }
@@ -31,3 +31,14 @@ mkdir -p fuzz/corpus/jpeg
 convert -size 8x8 gradient:red-blue fuzz/corpus/jpeg/baseline.jpg
 convert -size 16x8 gradient:red-blue -interlace Plane fuzz/corpus/jpeg/progressive.jpg
 convert -size 8x8 xc:gray -colorspace Gray fuzz/corpus/jpeg/grey.jpg
+# BMP and ICO pictures in the layouts the decoder reads, drawn by ImageMagick.
+mkdir -p fuzz/corpus/bmp
+convert -size 8x6 gradient:red-blue -type TrueColor BMP3:fuzz/corpus/bmp/rgb24
+convert -size 8x6 gradient:red-blue -alpha set -channel A -evaluate set 50% BMP:fuzz/corpus/bmp/alpha32
+convert -size 8x6 gradient:red-blue -colors 2 -type Palette BMP3:fuzz/corpus/bmp/pal1
+convert -size 8x6 gradient:red-blue -colors 200 -type Palette -compress RLE BMP3:fuzz/corpus/bmp/rle8
+convert -size 8x6 gradient:red-blue -define bmp:subtype=RGB565 BMP:fuzz/corpus/bmp/bitfields565
+convert -size 16x16 gradient:red-blue -colors 200 ICO:fuzz/corpus/bmp/ico_dib8
+# The HTML writer reads the same documents as the RVF reader.
+mkdir -p fuzz/corpus/html
+cp fuzz/corpus/rvf/* fuzz/corpus/html/

@@ -7,6 +7,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -115,10 +117,6 @@ void KeepLinks(QTextDocument& copy, const RichViewEdit& view, const BookSession&
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Draws the documents one after another, each from a new page, with the page number in the
 // bottom margin when there is room for it. The first page of each document (from 0), or
 // nothing when the device cannot be painted on.
@@ -169,12 +167,32 @@ std::optional<std::vector<int>> DrawDocuments(const std::vector<const QTextDocum
 
 }  // namespace
 
-bool PrintDocuments(const std::vector<const QTextDocument*>& documents, QPagedPaintDevice& device) {
-  return DrawDocuments(documents, device).has_value();
+NoteExport::NoteExport(QWidget* window, BookSession& book, NoteView& notes, const Services& services, Say say)
+    : window_(window), book_(book), notes_(notes), services_(services), say_(std::move(say)) {}
+
+void NoteExport::printNote() {
+  if (!book_.isOpen() || notes_.CurrentNoteId().empty()) return;
+  QPrinter printer;
+  QPrintDialog dialog(&printer, window_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!DrawDocuments({notes_.TxtEdit()->document()}, printer)) say_(tr("无法打印。"));
 }
 
-int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bool withBranch, const QString& path) {
-  TocModel* model = book.tocModel();
+void NoteExport::exportPdf(bool withBranch) {
+  if (!book_.isOpen()) return;
+  const QModelIndex entry = book_.ListTree()->currentIndex();
+  const NoteNodeData* data = book_.tocModel()->nodeData(entry);
+  if (!data) return;
+  const std::optional<QString> path =
+      services_.dialogs->saveFile(tr("导出为 PDF"), "PDF|*.pdf", FromAnsi(data->Title) + ".pdf");
+  if (!path) return;
+  const int written = writePdf(entry, withBranch, *path);
+  if (written < 0) say_(tr("无法写入：%1").arg(*path));
+  else say_(tr("已导出 %n 篇笔记：%1", nullptr, written).arg(*path));
+}
+
+int NoteExport::writePdf(const QModelIndex& entry, bool withBranch, const QString& path) {
+  TocModel* model = book_.tocModel();
   const int top = model->nodeOf(entry);
   if (top < 0) return 0;
   std::vector<int> nodes{top};
@@ -185,7 +203,7 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
     for (std::size_t n = from + 1; n < all.size() && all.depth(n) > all.depth(from); ++n)
       nodes.push_back(static_cast<int>(n));
   }
-  const QPersistentModelIndex before = book.ListTree()->currentIndex();
+  const QPersistentModelIndex before = book_.ListTree()->currentIndex();
   const int depth0 = model->toc().depth(static_cast<std::size_t>(top));
   std::vector<std::unique_ptr<QTextDocument>> taken;
   std::set<int> refused;  // locked entries of the branch whose password was refused here
@@ -198,15 +216,15 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
     for (int p = model->parentOf(n); p >= 0 && !behindRefusal; p = model->parentOf(p)) behindRefusal = refused.count(p);
     if (behindRefusal) continue;
     const QModelIndex at = model->indexOfNode(n);
-    if (!notes.OpenEntry(at)) {
+    if (!notes_.OpenEntry(at)) {
       if (model->entry(n).locked()) refused.insert(n);
       continue;
     }
-    const std::shared_ptr<const EntryVisibility> visibility = notes.visibility();
-    if (!visibility->textShown(notes.CurrentNoteId(), notes.shownNoteLocked()) || !visibility->titleShown(node))
+    const std::shared_ptr<const EntryVisibility> visibility = notes_.visibility();
+    if (!visibility->textShown(notes_.CurrentNoteId(), notes_.shownNoteLocked()) || !visibility->titleShown(node))
       continue;
-    std::unique_ptr<QTextDocument> doc(notes.TxtEdit()->document()->clone());
-    KeepLinks(*doc, *notes.TxtEdit(), book, nodes);
+    std::unique_ptr<QTextDocument> doc(notes_.TxtEdit()->document()->clone());
+    KeepLinks(*doc, *notes_.TxtEdit(), book_, nodes);
     const QString title = FromAnsi(model->nodeData(at)->Title);
     const int depth = model->toc().depth(node) - depth0;
     if (!StartsWithTitle(*doc, title)) AddHeading(*doc, title, depth);
@@ -215,8 +233,8 @@ int ExportToPdf(BookSession& book, NoteView& notes, const QModelIndex& entry, bo
     taken.push_back(std::move(doc));
   }
   // Back to the note shown before, unless its password would be asked again.
-  if (before.isValid() && before != book.ListTree()->currentIndex() && !model->nodeData(before)->locked())
-    book.clickEntry(before);
+  if (before.isValid() && before != book_.ListTree()->currentIndex() && !model->nodeData(before)->locked())
+    book_.clickEntry(before);
   if (taken.empty()) return 0;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return -1;

@@ -1,5 +1,7 @@
 #include "reading/note_history.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -8,14 +10,31 @@
 #include "book/note_view.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
+#include "ui/handler_guard.h"
 
 namespace brenquil {
 
-NoteHistory::NoteHistory(BookSession& book, NoteView& notes) : book_(book), notes_(notes) {
+NoteHistory::NoteHistory(QWidget* window, BookSession& book, NoteView& notes)
+    : window_(window), book_(book), notes_(notes) {
   connect(&notes_, &NoteView::leavingPlace, this, [this] { leaving(); });
   connect(&notes_, &NoteView::noteShown, this, [this] { noteShown(); });
   connect(&notes_, &NoteView::locationReached, this, [this] { locationReached(); });
   connect(&book_, &BookSession::bookClosed, this, [this] { clear(); });
+  // The side buttons act wherever the pointer is in the window, whichever widget is under it.
+  qApp->installEventFilter(this);
+}
+
+NoteHistory::~NoteHistory() { qApp->removeEventFilter(this); }
+
+bool NoteHistory::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != window_) return false;
+  if (mouse->button() != Qt::BackButton && mouse->button() != Qt::ForwardButton) return false;
+  const bool goBack = mouse->button() == Qt::BackButton;
+  RunGuarded([this, goBack] { goBack ? back() : forward(); });
+  return true;
 }
 
 void NoteHistory::clear() {

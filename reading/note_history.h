@@ -3,11 +3,14 @@
 // Back and forward across the places a reader has been: every note shown (by a click, a key, a
 // link, a search) and every place a link moved to within a note, each with its scroll position.
 // Going back shows the note as a click does and puts the view where it was. A password refused
-// is no step: nothing was shown.
+// is no step: nothing was shown. Besides Alt+Left and Alt+Right (registered by the window), the
+// mouse's side buttons go back and forward wherever the pointer is in the window.
 #include <QObject>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace brenquil {
 
@@ -25,7 +28,9 @@ class NoteHistory : public QObject {
     int scroll = 0;       // the note view's vertical scroll position when it was left
   };
 
-  NoteHistory(BookSession& book, NoteView& notes);
+  // The side buttons act in `window`.
+  NoteHistory(QWidget* window, BookSession& book, NoteView& notes);
+  ~NoteHistory() override;
 
   bool canGoBack() const { return at_ > 0; }
   bool canGoForward() const { return at_ + 1 < places_.size(); }
@@ -40,6 +45,9 @@ class NoteHistory : public QObject {
  signals:
   void changed();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   bool go(std::size_t to);
   // Places belong to the book they were in: another book's are forgotten first.
@@ -51,6 +59,7 @@ class NoteHistory : public QObject {
   int scroll() const;
   int currentNode() const;
 
+  QWidget* window_;
   BookSession& book_;
   NoteView& notes_;
   std::vector<Place> places_;

@@ -9,17 +9,18 @@
 #include "book/book_session.h"
 #include "book/note_view.h"
 #include "reading/note_history.h"
-#include "richview/rich_view_edit.h"
-#include "reading/reading_comforts.h"
+#include "reading/note_export.h"
+#include "reading/reading_place.h"
 #include "reading/shortcuts.h"
+#include "reading/view_look.h"
+#include "richview/rich_view_edit.h"
 #include "ui/handler_guard.h"
 
 namespace brenquil {
 
-ReadingMenu::ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, FindText findText,
-                         ReadingComforts& reading)
+ReadingMenu::ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, FindText findText, Parts parts)
     : QObject(window), note_(notes.TxtEdit()), outline_(book.ListTree()), findText_(std::move(findText)),
-      reading_(reading) {
+      parts_(parts) {
   menu_ = new QMenu(window);
   menu_->setObjectName("ReadingContextMenu");
   const auto item = [this](const char* name, const QString& caption, auto handler) {
@@ -31,18 +32,18 @@ ReadingMenu::ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, Fi
   find_ = item("ReadFindSelection", tr("在全书中查找选中的文字"),
                [this] { findText_(note_->textCursor().selectedText()); });
   menu_->addSeparator();
-  bookmark_ = item("ReadBookmark", WithShortcut(tr("加入书签"), KeyCommand::Bookmark), [this] { reading_.addBookmark(); });
-  exportNote_ = item("ReadExportPdf", tr("导出为 PDF…"), [this] { reading_.exportPdf(false); });
-  exportBranch_ = item("ReadExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { reading_.exportPdf(true); });
+  bookmark_ = item("ReadBookmark", WithShortcut(tr("加入书签"), KeyCommand::Bookmark), [this] { parts_.place.addBookmark(); });
+  exportNote_ = item("ReadExportPdf", tr("导出为 PDF…"), [this] { parts_.paper.exportPdf(false); });
+  exportBranch_ = item("ReadExportBranchPdf", tr("导出本篇及下级为 PDF…"), [this] { parts_.paper.exportPdf(true); });
   menu_->addSeparator();
-  zoomIn_ = item("ReadZoomIn", WithShortcut(tr("放大"), KeyCommand::ZoomIn), [this] { reading_.zoomStep(1); });
-  zoomOut_ = item("ReadZoomOut", WithShortcut(tr("缩小"), KeyCommand::ZoomOut), [this] { reading_.zoomStep(-1); });
-  zoomReset_ = item("ReadZoomReset", WithShortcut(tr("原大"), KeyCommand::ZoomReset), [this] { reading_.zoomStep(0); });
-  dark_ = item("ReadDark", WithShortcut(tr("夜间阅读"), KeyCommand::Dark), [this] { reading_.setDark(!reading_.dark()); });
+  zoomIn_ = item("ReadZoomIn", WithShortcut(tr("放大"), KeyCommand::ZoomIn), [this] { parts_.look.zoomStep(1); });
+  zoomOut_ = item("ReadZoomOut", WithShortcut(tr("缩小"), KeyCommand::ZoomOut), [this] { parts_.look.zoomStep(-1); });
+  zoomReset_ = item("ReadZoomReset", WithShortcut(tr("原大"), KeyCommand::ZoomReset), [this] { parts_.look.zoomStep(0); });
+  dark_ = item("ReadDark", WithShortcut(tr("夜间阅读"), KeyCommand::Dark), [this] { parts_.look.setDark(!parts_.look.dark()); });
   dark_->setCheckable(true);
   menu_->addSeparator();
-  back_ = item("ReadBack", WithShortcut(tr("后退"), KeyCommand::Back), [this] { reading_.history().back(); });
-  forward_ = item("ReadForward", WithShortcut(tr("前进"), KeyCommand::Forward), [this] { reading_.history().forward(); });
+  back_ = item("ReadBack", WithShortcut(tr("后退"), KeyCommand::Back), [this] { parts_.history.back(); });
+  forward_ = item("ReadForward", WithShortcut(tr("前进"), KeyCommand::Forward), [this] { parts_.history.forward(); });
 
   // The note's menu comes from its own context-menu request; a right press on the selection
   // keeps it, so Copy and Find act on it (elsewhere the press clears it, as always).
@@ -64,12 +65,12 @@ void ReadingMenu::update() {
   bookmark_->setEnabled(entry);
   exportNote_->setEnabled(entry);
   exportBranch_->setEnabled(entry);
-  zoomIn_->setEnabled(reading_.zoom() < ReadingComforts::kMaxZoom);
-  zoomOut_->setEnabled(reading_.zoom() > ReadingComforts::kMinZoom);
-  zoomReset_->setEnabled(reading_.zoom() != 100);
-  dark_->setChecked(reading_.dark());
-  back_->setEnabled(reading_.history().canGoBack());
-  forward_->setEnabled(reading_.history().canGoForward());
+  zoomIn_->setEnabled(parts_.look.zoom() < ViewLook::kMaxZoom);
+  zoomOut_->setEnabled(parts_.look.zoom() > ViewLook::kMinZoom);
+  zoomReset_->setEnabled(parts_.look.zoom() != 100);
+  dark_->setChecked(parts_.look.dark());
+  back_->setEnabled(parts_.history.canGoBack());
+  forward_->setEnabled(parts_.history.canGoForward());
 }
 
 void ReadingMenu::popup(const QPoint& global) {

@@ -16,15 +16,25 @@ class QWidget;
 namespace brenquil {
 
 class BookSession;
+class NoteExport;
+class NoteHistory;
 class NoteView;
-class ReadingComforts;
+class ReadingPlace;
+class ViewLook;
 
 class ReadingMenu : public QObject {
   Q_OBJECT
  public:
   // `findText` searches the book for a text (the window's search).
   using FindText = std::function<void(const QString&)>;
-  ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, FindText findText, ReadingComforts& reading);
+  // The parts whose commands the menu offers.
+  struct Parts {
+    NoteHistory& history;
+    ViewLook& look;
+    ReadingPlace& place;
+    NoteExport& paper;
+  };
+  ReadingMenu(QWidget* window, NoteView& notes, BookSession& book, FindText findText, Parts parts);
 
   QMenu* menu() const { return menu_; }
   // Opens the menu at `global`, its items enabled where they can act now.
@@ -39,7 +49,7 @@ class ReadingMenu : public QObject {
   QTextEdit* note_;
   QTreeView* outline_;
   FindText findText_;
-  ReadingComforts& reading_;
+  Parts parts_;
   QMenu* menu_;
   QAction* copy_;
   QAction* find_;

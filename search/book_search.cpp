@@ -10,7 +10,7 @@
 #include "book/note_view.h"
 #include "book/toc_model.h"
 #include "richview/rich_view_edit.h"
-#include "search/core/book_searcher.h"
+#include "search/core/hit_source.h"
 #include "search/core/index_format.h"
 #include "search/core/snippet.h"
 #include "search/search_bar.h"
@@ -86,19 +86,19 @@ void BookSearch::startIndexAfterPaint() {
   if (!indexAfterPaint_) return;
   indexAfterPaint_ = false;
   QTimer::singleShot(0, this, Guarded([this, generation = bookGeneration_] {
-    if (generation == bookGeneration_ && book_.isOpen()) prepareSearcher();
+    if (generation == bookGeneration_ && book_.isOpen()) prepareSource();
   }));
 }
 
-void BookSearch::prepareSearcher() {
-  if (searcher_) return;
+void BookSearch::prepareSource() {
+  if (source_) return;
   auto reopen = book_.bookReopener();
   if (!reopen) return;
   const TocIndex& toc = book_.tocModel()->toc();
-  for (std::size_t i = 0; i < toc.size(); ++i) firstNode_.emplace(toc.entry(i).noteId(), static_cast<int>(i));
-  searcher_ = std::make_unique<BookSearcher>(std::move(reopen), book_.CKuFN().Password, NotesInOutlineOrder(toc),
-                                             book_.hasMember(kSearchIndexMember));
-  if (searcher_->building()) indexPoll_.start();
+  policy_.emplace(toc);
+  source_ = std::make_unique<HitSource>(std::move(reopen), book_.CKuFN().Password, NotesInOutlineOrder(toc),
+                                        book_.hasMember(kSearchIndexMember));
+  if (source_->building()) indexPoll_.start();
 }
 
 void BookSearch::bookClosed() {
@@ -106,8 +106,8 @@ void BookSearch::bookClosed() {
   indexAfterPaint_ = false;
   indexPoll_.stop();
   typingPause_.stop();
-  searcher_.reset();  // stops a build in progress
-  firstNode_.clear();
+  source_.reset();  // stops a build in progress
+  policy_.reset();
   results_->setRows({});
   highlights_.clear();
   query_ = {};
@@ -119,12 +119,12 @@ void BookSearch::bookClosed() {
 }
 
 void BookSearch::pollIndex() {
-  if (!searcher_) {
+  if (!source_) {
     indexPoll_.stop();
     return;
   }
-  const bool changed = searcher_->collectIndex();
-  const BackgroundIndexer::Progress p = searcher_->progress();
+  const bool changed = source_->collectIndex();
+  const BackgroundIndexer::Progress p = source_->progress();
   if (p.finished) indexPoll_.stop();
   if (!bar_->isVisible()) return;
   if (changed || (p.finished && !lastAnswerComplete_)) runQuery();  // the answer is complete now
@@ -158,8 +158,6 @@ void BookSearch::closeBar() {
   notes_.TxtEdit()->setFocus();
 }
 
-SearchOptions BookSearch::options() const { return SearchOptionsFor(*notes_.visibility(), kMostHits); }
-
 void BookSearch::runQuery() {
   typingPause_.stop();
   query_ = ParseQuery(bar_->field()->text().toStdString(), {.prefixLastWord = true});
@@ -169,25 +167,23 @@ void BookSearch::runQuery() {
   if (query_.empty() || !book_.isOpen()) {
     bar_->status()->clear();
   } else {
-    prepareSearcher();
-    if (!searcher_) {
+    prepareSource();
+    if (!source_) {
       bar_->status()->setText(tr("无法查找"));
     } else {
-      const BookSearcher::Answer answer = searcher_->search(query_, options());
-      if (const std::string notice = searcher_->takeNotice(); !notice.empty())
+      const std::shared_ptr<const EntryVisibility> visibility = notes_.visibility();
+      HitSource::Answer answer = source_->search(query_, HitPolicy::options(*visibility, kMostHits));
+      policy_->keep(answer.result, *visibility);
+      if (const std::string notice = source_->takeNotice(); !notice.empty())
         bar_->setNotice(tr("本书的搜索索引无法使用，改为逐篇查找。"), QString::fromStdString(notice));
-      if (searcher_->building()) indexPoll_.start();
+      if (source_->building()) indexPoll_.start();
       lastAnswerComplete_ = answer.complete;
       const TocIndex& toc = book_.tocModel()->toc();
-      const std::shared_ptr<const EntryVisibility> visibility = notes_.visibility();
       for (const SearchHit& hit : answer.result.hits) {
-        const auto first = firstNode_.find(hit.noteId);
-        if (first == firstNode_.end()) continue;
-        const auto node = static_cast<std::size_t>(first->second);
-        if (!visibility->titleShown(node)) continue;
+        const std::size_t node = *policy_->entryOf(hit.noteId);
         ResultRow row;
         row.noteId = hit.noteId;
-        row.node = first->second;
+        row.node = static_cast<int>(node);
         row.title = FromAnsi(std::string(toc.entry(node).title()));
         if (const int parent = toc.parent(node); parent >= 0)
           row.path = QString::fromStdString(TitlePath(toc, static_cast<std::size_t>(parent)));
@@ -195,7 +191,7 @@ void BookSearch::runQuery() {
       }
       QString status = answer.result.total == 0 ? tr("没有找到")
                                                 : tr("%n 篇", nullptr, static_cast<int>(answer.result.total));
-      if (!answer.complete) status += tr("（已读 %1）").arg(Percent(searcher_->progress()));
+      if (!answer.complete) status += tr("（已读 %1）").arg(Percent(source_->progress()));
       bar_->status()->setText(status);
     }
   }
@@ -207,12 +203,12 @@ void BookSearch::runQuery() {
 }
 
 QString BookSearch::snippetOf(const ResultRow& row) {
-  if (!searcher_ || !snippetMatcher_) return {};
-  const std::optional<NoteText> text = searcher_->noteText(row.noteId);
+  if (!source_ || !snippetMatcher_) return {};
+  const std::optional<NoteText> text = source_->noteText(row.noteId);
   if (!text) return {};
   // The note's own lock decides; an index that said otherwise is replaced, and the search
   // runs again once this paint is over.
-  if (searcher_->noteLockSeen(text->id, text->locked)) rerunSoon();
+  if (source_->noteLockSeen(text->id, text->locked)) rerunSoon();
   if (!notes_.visibility()->textShown(text->id, text->locked)) return {};
   const SnippetMarks marks{.start = "\x01", .end = "\x02", .ellipsis = "\xE2\x80\xA6"};
   return QString::fromStdString(NoteSnippet(*snippetMatcher_, *text, marks));
@@ -247,7 +243,7 @@ void BookSearch::rerunSoon() {
 }
 
 void BookSearch::noteShown() {
-  if (searcher_ && searcher_->noteLockSeen(notes_.CurrentNoteId(), notes_.shownNoteLocked())) rerunSoon();
+  if (source_ && source_->noteLockSeen(notes_.CurrentNoteId(), notes_.shownNoteLocked())) rerunSoon();
   markNote();
   if (goToFirstHit_) stepHit(true);
 }

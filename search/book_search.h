@@ -2,16 +2,18 @@
 
 // BookSearch: finding things in the open book. It owns the search bar over the note pane
 // (Ctrl+F), the filter above the tree (Ctrl+Shift+F) and the marks of the hits in the note
-// (F3, Shift+F3), and the BookSearcher that answers queries from the book's index, from an
-// index it builds in the background, or by scanning meanwhile. It chooses entries through the
-// BookSession as a click does and reads the shown note from the NoteView.
+// (F3, Shift+F3). Its hits come from a HitSource (the book's index, an index built in the
+// background, or a scan meanwhile) and are kept by the HitPolicy the tool's search command
+// uses too. It chooses entries through the BookSession as a click does and reads the shown note
+// from the NoteView.
 #include <QColor>
 #include <QObject>
 #include <QTimer>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "search/core/hit_policy.h"
 #include "search/core/query.h"
 #include "search/core/search_types.h"
 #include "search/core/text_matcher.h"
@@ -21,8 +23,8 @@ class QWidget;
 
 namespace brenquil {
 
-class BookSearcher;
 class BookSession;
+class HitSource;
 class NoteView;
 class SearchBar;
 class SearchResultsModel;
@@ -42,7 +44,7 @@ class BookSearch : public QObject {
   SearchResultsModel* results() const { return results_; }
   const NoteHighlights& highlights() const { return highlights_; }
   // Null until the book is open and its search prepared.
-  const BookSearcher* searcher() const { return searcher_.get(); }
+  const HitSource* source() const { return source_.get(); }
 
   // ---- the commands ----
   void openBar();                // Ctrl+F: shows the bar and selects what it holds
@@ -65,21 +67,20 @@ class BookSearch : public QObject {
   void bookClosed();
   void noteShown();
   void pollIndex();
-  void prepareSearcher();
+  void prepareSource();
   void startIndexAfterPaint();  // the note view has painted: a book without an index starts one
   void markNote();
   void rerunSoon();  // the answer changed under the list: search again after this event
   void moveSelection(int delta);
   QString snippetOf(const ResultRow& row);
-  SearchOptions options() const;
 
   BookSession& book_;
   NoteView& notes_;
   SearchBar* bar_;
   TreeFilter* filter_;
   SearchResultsModel* results_;
-  std::unique_ptr<BookSearcher> searcher_;
-  std::map<std::string, int> firstNode_;  // NoteId → its first entry
+  std::unique_ptr<HitSource> source_;
+  std::optional<HitPolicy> policy_;  // with source_, over the open book's outline
   Query query_;
   std::unique_ptr<TextMatcher> snippetMatcher_;
   NoteHighlights highlights_;

@@ -13,7 +13,7 @@
 #include "archive/crypto/random_bytes.h"
 #include "base/text_util.h"
 #include "search/core/book_notes.h"
-#include "search/core/book_searcher.h"
+#include "search/core/hit_policy.h"
 #include "search/core/snippet.h"
 #include "search/core/text_matcher.h"
 #include "search/core/title_search.h"

@@ -54,6 +54,35 @@
     </message>
 </context>
 <context>
+    <name>brenquil::EmptyHint</name>
+    <message>
+        <source>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
+        <translation>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>brenquil::NoteExport</name>
+    <message>
+        <source>无法打印。</source>
+        <translation>Cannot print.</translation>
+    </message>
+    <message>
+        <source>导出为 PDF</source>
+        <translation>Export to PDF</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>已导出 %n 篇笔记：%1</source>
+        <translation>
+            <numerusform>Exported %n note to %1</numerusform>
+            <numerusform>Exported %n notes to %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>brenquil::NoteView</name>
     <message>
         <source>找不到“%1”：没有这个文件、文件夹或网址。</source>
@@ -81,15 +110,111 @@
     </message>
 </context>
 <context>
-    <name>brenquil::ReadingComforts</name>
+    <name>brenquil::ReadingMenu</name>
     <message>
-        <source>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;打开一本笔记库&lt;/b&gt;&lt;/p&gt;&lt;p&gt;把 &lt;b&gt;.bbg&lt;/b&gt; 文件拖到这里，&lt;br&gt;或按 &lt;b&gt;Ctrl+O&lt;/b&gt;，&lt;br&gt;或在窗口上点右键，选“打开笔记库BBG”。&lt;/p&gt;&lt;p&gt;F1 列出全部快捷键。&lt;/p&gt;</source>
-        <translation>&lt;p style=&apos;font-size:16pt&apos;&gt;&lt;b&gt;Open a book&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Drop a &lt;b&gt;.bbg&lt;/b&gt; file here,&lt;br&gt;or press &lt;b&gt;Ctrl+O&lt;/b&gt;,&lt;br&gt;or right-click the window and choose “Open book (BBG)”.&lt;/p&gt;&lt;p&gt;F1 lists every shortcut.&lt;/p&gt;</translation>
+        <source>复制	Ctrl+C</source>
+        <translation>Copy	Ctrl+C</translation>
     </message>
+    <message>
+        <source>在全书中查找选中的文字</source>
+        <translation>Find the selection in the book</translation>
+    </message>
+    <message>
+        <source>导出为 PDF…</source>
+        <translation>Export to PDF…</translation>
+    </message>
+    <message>
+        <source>导出本篇及下级为 PDF…</source>
+        <translation>Export to PDF with the branch below…</translation>
+    </message>
+    <message>
+        <source>加入书签</source>
+        <translation>Add a bookmark</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>原大</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>夜间阅读</source>
+        <translation>Dark reading mode</translation>
+    </message>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
+    </message>
+</context>
+<context>
+    <name>brenquil::ReadingPlace</name>
     <message>
         <source>书签</source>
         <translation>Bookmarks</translation>
     </message>
+    <message>
+        <source>加入书签</source>
+        <translation>Add a bookmark</translation>
+    </message>
+    <message>
+        <source>删除书签</source>
+        <translation>Remove a bookmark</translation>
+    </message>
+    <message>
+        <source>已在书签中：%1</source>
+        <translation>Already bookmarked: %1</translation>
+    </message>
+    <message>
+        <source>书签已满，没有加入。</source>
+        <translation>No room for more bookmarks; not added.</translation>
+    </message>
+    <message>
+        <source>已加入书签：%1</source>
+        <translation>Bookmarked: %1</translation>
+    </message>
+    <message>
+        <source>（加锁的笔记）</source>
+        <translation>(locked note)</translation>
+    </message>
+</context>
+<context>
+    <name>brenquil::SearchBar</name>
+    <message>
+        <source>查找全书</source>
+        <translation>Search the book</translation>
+    </message>
+    <message>
+        <source>上一处 (Shift+F3)</source>
+        <translation>Previous match (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>下一处 (F3)</source>
+        <translation>Next match (F3)</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>brenquil::SearchResultDelegate</name>
+    <message>
+        <source>（顶层）</source>
+        <translation>(top level)</translation>
+    </message>
+</context>
+<context>
+    <name>brenquil::Shortcuts</name>
     <message>
         <source>查找全书</source>
         <translation>Search the book</translation>
@@ -143,45 +268,6 @@
         <translation>Keyboard shortcuts</translation>
     </message>
     <message>
-        <source>删除书签</source>
-        <translation>Remove a bookmark</translation>
-    </message>
-    <message>
-        <source>无法打印。</source>
-        <translation>Cannot print.</translation>
-    </message>
-    <message>
-        <source>导出为 PDF</source>
-        <translation>Export to PDF</translation>
-    </message>
-    <message>
-        <source>无法写入：%1</source>
-        <translation>Cannot write %1</translation>
-    </message>
-    <message numerus="yes">
-        <source>已导出 %n 篇笔记：%1</source>
-        <translation>
-            <numerusform>Exported %n note to %1</numerusform>
-            <numerusform>Exported %n notes to %1</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>已在书签中：%1</source>
-        <translation>Already bookmarked: %1</translation>
-    </message>
-    <message>
-        <source>书签已满，没有加入。</source>
-        <translation>No room for more bookmarks; not added.</translation>
-    </message>
-    <message>
-        <source>已加入书签：%1</source>
-        <translation>Bookmarked: %1</translation>
-    </message>
-    <message>
-        <source>（加锁的笔记）</source>
-        <translation>(locked note)</translation>
-    </message>
-    <message>
         <source>空格</source>
         <translation>Space</translation>
     </message>
@@ -196,79 +282,6 @@
     <message>
         <source>Ctrl+减号</source>
         <translation>Ctrl+Minus</translation>
-    </message>
-</context>
-<context>
-    <name>brenquil::ReadingMenu</name>
-    <message>
-        <source>复制	Ctrl+C</source>
-        <translation>Copy	Ctrl+C</translation>
-    </message>
-    <message>
-        <source>在全书中查找选中的文字</source>
-        <translation>Find the selection in the book</translation>
-    </message>
-    <message>
-        <source>导出为 PDF…</source>
-        <translation>Export to PDF…</translation>
-    </message>
-    <message>
-        <source>导出本篇及下级为 PDF…</source>
-        <translation>Export to PDF with the branch below…</translation>
-    </message>
-    <message>
-        <source>加入书签</source>
-        <translation>Add a bookmark</translation>
-    </message>
-    <message>
-        <source>放大</source>
-        <translation>Zoom in</translation>
-    </message>
-    <message>
-        <source>缩小</source>
-        <translation>Zoom out</translation>
-    </message>
-    <message>
-        <source>原大</source>
-        <translation>Actual size</translation>
-    </message>
-    <message>
-        <source>夜间阅读</source>
-        <translation>Dark reading mode</translation>
-    </message>
-    <message>
-        <source>后退</source>
-        <translation>Back</translation>
-    </message>
-    <message>
-        <source>前进</source>
-        <translation>Forward</translation>
-    </message>
-</context>
-<context>
-    <name>brenquil::SearchBar</name>
-    <message>
-        <source>查找全书</source>
-        <translation>Search the book</translation>
-    </message>
-    <message>
-        <source>上一处 (Shift+F3)</source>
-        <translation>Previous match (Shift+F3)</translation>
-    </message>
-    <message>
-        <source>下一处 (F3)</source>
-        <translation>Next match (F3)</translation>
-    </message>
-    <message>
-        <source>关闭 (Esc)</source>
-        <translation>Close (Esc)</translation>
-    </message>
-</context>
-<context>
-    <name>brenquil::SearchResultDelegate</name>
-    <message>
-        <source>（顶层）</source>
-        <translation>(top level)</translation>
     </message>
 </context>
 <context>

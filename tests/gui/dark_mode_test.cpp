@@ -18,8 +18,9 @@
 #include "app/platform/qt_services.h"
 #include "book/toc_model.h"
 #include "reading/core/dark_colours.h"
-#include "reading/reading_comforts.h"
+#include "reading/note_export.h"
 #include "reading/reading_menu.h"
+#include "reading/view_look.h"
 #include "richview/rich_view_edit.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
@@ -119,9 +120,9 @@ class DarkModeTest : public QObject {
     ClickNode(w, 0);
     w.book().ListTree()->expandAll();
     ClickNode(w, 3);  // the pop-up note; back is enabled
-    w.reading().setDark(true);
+    w.look().setDark(true);
     r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "note.pdf")};
-    w.reading().exportPdf(false);  // says so on the notice line
+    w.paper().exportPdf(false);  // says so on the notice line
     QImage shot = w.grab().toImage();
     if (part.startsWith("Search")) {  // the search bar and its hits, which cover the note
       QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
@@ -169,12 +170,12 @@ class DarkModeTest : public QObject {
         QVERIFY2(m.contrast >= 4.5, qPrintable(QString("%1: %2 on %3 = %4").arg(part->metaObject()->className(), m.ink.name(), m.ground.name()).arg(m.contrast)));
       }
     };
-    w.reading().setDark(true);
+    w.look().setDark(true);
     WhileShown([&] { dialogs.messageBox(QString::fromUtf8("提示"), QString::fromUtf8("已导出 2 篇笔记")); }, readable);
     WhileShown([&] { dialogs.inputBox(QString::fromUtf8("密码"), QString::fromUtf8("输入密码"), "secret", false, 40); }, readable);
     WhileShown([&] { dialogs.openFile(QString::fromUtf8("打开"), "BBG|*.bbg", QDir::tempPath()); },
                [](QDialog* dialog) { QVERIFY(dialog->palette().color(QPalette::Window).lightness() < 80); });
-    w.reading().setDark(false);
+    w.look().setDark(false);
     WhileShown([&] { dialogs.messageBox(QString::fromUtf8("提示"), QString::fromUtf8("完成")); },
                [](QDialog* dialog) { QVERIFY(dialog->palette().color(QPalette::Window).lightness() > 150); });
   }
@@ -187,7 +188,7 @@ class DarkModeTest : public QObject {
     w.activateWindow();
     QMenu* menus[] = {w.skin().PopupMenuExeBookB(), w.readingMenu().menu()};
     for (const bool dark : {true, false, true}) {
-      w.reading().setDark(dark);
+      w.look().setDark(dark);
       for (QMenu* menu : menus) {
         menu->popup(w.mapToGlobal(QPoint(40, 40)));
         QTRY_VERIFY(menu->isVisible());
@@ -207,12 +208,12 @@ class DarkModeTest : public QObject {
     QWidget* panel = w.findChild<QWidget*>("PanelMainBLT");
     QVERIFY(panel->isVisible());
     const QColor light = panel->palette().color(QPalette::Window);
-    w.reading().setDark(true);
+    w.look().setDark(true);
     QVERIFY(panel->palette().color(QPalette::Window).lightness() < 90);
     ClickNode(w, 0);
     ClickNode(w, 3);  // shown again while dark
     QVERIFY(panel->palette().color(QPalette::Window).lightness() < 90);
-    w.reading().setDark(false);
+    w.look().setDark(false);
     QCOMPARE(panel->palette().color(QPalette::Window), light);
     QCOMPARE(w.findChild<QWidget*>("LabelCap")->palette().color(QPalette::WindowText).lightness() < 90, true);
   }
@@ -229,15 +230,15 @@ class DarkModeTest : public QObject {
     auto& w = r.start(BuildBookBytes(source), {"--no-remember"});
     const QImage own = Picture(w, "ImageICO")->picture().toImage();
     QVERIFY(!own.isNull());
-    w.reading().setDark(true);
+    w.look().setDark(true);
     QCOMPARE(Picture(w, "ImageICO")->picture().toImage(), own);
-    w.reading().setDark(false);
+    w.look().setDark(false);
     QCOMPARE(Picture(w, "ImageICO")->picture().toImage(), own);
 
     Reader plain;
     auto& p = plain.start(BuildBookBytes(Source()), {"--no-remember"});
     const QImage builtin = Picture(p, "ImageICO")->picture().toImage();
-    p.reading().setDark(true);
+    p.look().setDark(true);
     QVERIFY(Picture(p, "ImageICO")->picture().toImage() != builtin);
   }
 };

@@ -11,14 +11,14 @@
 #include "archive/archiver.h"
 #include "book/toc_model.h"
 #include "brenquil/settings.h"
-#include "reading/reading_comforts.h"
+#include "reading/view_look.h"
 #include "resources/skin/builtin_skin.h"
 #include "richview/rich_view_edit.h"
 #include "skin/core/scheme_settings.h"
-#include "ui/picture_decoder.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
 #include "tools/book/archive_writer.h"
+#include "ui/picture_decoder.h"
 
 using namespace brenquil;
 using namespace brenquil::test;
@@ -687,7 +687,7 @@ class FrameTest : public QObject {
   void lookChangesWhileDark() {
     Reader r;
     auto& w = r.start(BuildBookBytes(SampleBookSource()));
-    w.reading().setDark(true);
+    w.look().setDark(true);
     r.dialogs.fileAnswers = {r.writeFile("mine.fce", Scheme(60, {{"ExeTC", Jpeg(Qt::red, {7, 5})}}))};
     w.ExeOpenFNClick();
     VerifyDarkFrame(w);
@@ -705,16 +705,16 @@ class FrameTest : public QObject {
     QVERIFY(QString::fromStdString(st).contains("ExeLW=30\r\n"));
     QVERIFY(QString::fromStdString(st).contains("[WindowTu]\r\nExeTL=1\r\n"));
 
-    w.reading().setDark(false);
+    w.look().setDark(false);
     QCOMPARE(Part(w, "PanelTop")->height(), 60);
     QCOMPARE(Part(w, "PanelLeft")->width(), 30);
     QCOMPARE(Picture(w, "ImageTopC")->picture().size(), QSize(7, 5));
     QCOMPARE(Picture(w, "ImageTopL")->picture().size(), QSize(9, 3));
 
-    w.reading().setDark(true);
+    w.look().setDark(true);
     w.ClAllTuClick();
     VerifyDarkFrame(w);
-    w.reading().setDark(false);
+    w.look().setDark(false);
     QVERIFY(!Picture(w, "ImageTopC")->hasPicture());
     QVERIFY(!Picture(w, "ImageICO")->hasPicture());
   }
@@ -750,9 +750,9 @@ class FrameTest : public QObject {
     }
 
     const QImage light = back->icon().pixmap(16).toImage();
-    plain.reading().setDark(true);
+    plain.look().setDark(true);
     QVERIFY(back->icon().pixmap(16).toImage() != light);
-    plain.reading().setDark(false);
+    plain.look().setDark(false);
     QCOMPARE(back->icon().pixmap(16).toImage(), light);
 
     for (int top : {49, 30, 21, 100}) {
@@ -794,21 +794,21 @@ class FrameTest : public QObject {
         w.LoadInterfaceScheme(r.writeFile("own.fce", Scheme(60, {{"ExeTC", Jpeg(Qt::darkGreen)}})), nullptr);
         w.resize(w.size() + QSize(1, 0));  // a scheme is laid out at the next resize
       }
-      if (row.dark) w.reading().setDark(true);
-      w.reading().setDark(false);
+      if (row.dark) w.look().setDark(true);
+      w.look().setDark(false);
       const LookShown own = Shown(w);
-      if (row.dark) w.reading().setDark(true);
+      if (row.dark) w.look().setDark(true);
       const QString red = r.writeFile("red.bbg", book(Scheme(90, {{"ExeTC", Jpeg(Qt::red)}, {"ExeBC", Jpeg(Qt::red)}})));
       const QString blue = r.writeFile("blue.bbg", book(Scheme(70, {{"ExeTC", Jpeg(Qt::blue)}})));
       const QString none = r.writeFile("none.bbg", book({}));
 
       w.OpenLibraryFile(red);
-      w.reading().setDark(false);
+      w.look().setDark(false);
       const LookShown redLook = Shown(w);
       QVERIFY2(!(redLook == own), row.name);
-      if (row.dark) w.reading().setDark(true);
+      if (row.dark) w.look().setDark(true);
       w.OpenLibraryFile(none);
-      w.reading().setDark(false);
+      w.look().setDark(false);
       QVERIFY2(Shown(w) == own, row.name);
       // The bottom picture the red book brought is not left under the blue book's scheme.
       w.OpenLibraryFile(red);

@@ -20,19 +20,21 @@
 #include "archive/stream.h"
 #include "book/core/book_header.h"
 #include "book/note_view.h"
+#include "book/reading_order.h"
 #include "book/toc_model.h"
+#include "reading/note_export.h"
 #include "reading/note_history.h"
-#include "reading/reading_comforts.h"
+#include "reading/reading_place.h"
 #include "richview/rich_view_edit.h"
 #include "search/book_search.h"
-#include "search/core/book_searcher.h"
+#include "search/core/hit_source.h"
 #include "search/note_highlights.h"
 #include "search/search_bar.h"
 #include "search/search_results.h"
 #include "search/tree_filter.h"
 #include "tests/gui/reader_fixture.h"
-#include "tests/support_book_members.h"
 #include "tests/gui/test_main.h"
+#include "tests/support_book_members.h"
 
 using namespace brenquil;
 using namespace brenquil::test;
@@ -119,7 +121,7 @@ QString WindowText(Reader& r, TBrenquilExeBook& w) {
     for (const int role : {int(SearchResultsModel::TitleRole), int(SearchResultsModel::PathRole),
                            int(SearchResultsModel::SnippetRole), int(Qt::ToolTipRole)})
       out << hits->data(hits->index(row), role).toString();
-  Menu(w.reading().bookmarksMenu(), out);
+  Menu(w.place().bookmarksMenu(), out);
   for (const auto& input : r.dialogs.inputs) out << input.caption << input.prompt << input.initial;
   out << r.dialogs.messages << r.dialogs.errors;
   return out.join('\n');
@@ -148,7 +150,7 @@ void Search(TBrenquilExeBook& w, const QString& text) {
   s.openBar();
   s.bar()->field()->setText(text);
   s.runQuery();
-  QTRY_VERIFY_WITH_TIMEOUT(s.searcher() && !s.searcher()->building(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(s.source() && !s.source()->building(), 20000);
   s.runQuery();
 }
 
@@ -239,11 +241,11 @@ class LockedEntriesTest : public QObject {
            auto& w = r.start(FirstBook(), {"--no-remember"});
            Search(w, "treasure");
            for (int step = 0; step < 6; ++step) {
-             w.reading().stepEntry(true);
+             w.order().stepEntry(true);
              saw(WindowText(r, w));
            }
            for (int step = 0; step < 6; ++step) {
-             w.reading().stepEntry(false);
+             w.order().stepEntry(false);
              saw(WindowText(r, w));
            }
          },
@@ -252,8 +254,8 @@ class LockedEntriesTest : public QObject {
          [](Reader& r, auto saw) {
            auto& w = r.start(FirstBook(), {"--no-remember"});
            for (int n : {1, 0, 4, 0}) Click(w, n);
-           while (w.reading().history().back()) saw(WindowText(r, w));
-           while (w.reading().history().forward()) saw(WindowText(r, w));
+           while (w.history().back()) saw(WindowText(r, w));
+           while (w.history().forward()) saw(WindowText(r, w));
            saw(WindowText(r, w));
          },
          {}},
@@ -284,15 +286,15 @@ class LockedEntriesTest : public QObject {
            Search(w, "saffron");
            w.search().choose(0);
            QCOMPARE(w.notes().CurrentNoteId(), std::string("BQ0000000000000003"));
-           w.reading().addBookmark();
-           QCOMPARE(w.reading().currentState()->bookmarks.size(), std::size_t(1));
+           w.place().addBookmark();
+           QCOMPARE(w.place().currentState()->bookmarks.size(), std::size_t(1));
            r.window.reset();  // saves
            saw(StateText(r));
            r.dialogs.inputs.clear();
            auto& again = r.start(FirstBook());  // a new run: nothing unlocked
            saw(WindowText(r, again));
            QStringList menu;
-           Menu(again.reading().bookmarksMenu(), menu);
+           Menu(again.place().bookmarksMenu(), menu);
            QVERIFY(menu.join('\n').contains(QString::fromUtf8("（加锁的笔记）")));
            r.window.reset();
            saw(StateText(r));
@@ -305,7 +307,7 @@ class LockedEntriesTest : public QObject {
            Click(w, 1);  // refused
            const std::string pdf = r.folder / "refused.pdf";
            r.dialogs.saveAnswers = {QString::fromStdString(pdf)};
-           w.reading().exportPdf(true);
+           w.paper().exportPdf(true);
            QVERIFY(!QFile::exists(QString::fromStdString(pdf)));
            saw(WindowText(r, w));
          },
@@ -319,7 +321,7 @@ class LockedEntriesTest : public QObject {
            r.dialogs.inputAnswers = {QString(kVault), QString(kVault)};  // the chamber is refused
            const std::string pdf = r.folder / "vault.pdf";
            r.dialogs.saveAnswers = {QString::fromStdString(pdf)};
-           w.reading().exportPdf(true);
+           w.paper().exportPdf(true);
            const QString text = PdfText(pdf).normalized(QString::NormalizationForm_KC);
            QVERIFY(text.contains("saffron"));
            QVERIFY(text.contains("ruby"));
@@ -340,7 +342,7 @@ class LockedEntriesTest : public QObject {
            r.dialogs.inputs.clear();
            w.OpenLibraryFile(second);
            QVERIFY(w.book().isOpen());
-           QVERIFY(!w.reading().history().canGoBack());
+           QVERIFY(!w.history().canGoBack());
            for (const QString& q : {QString("treasure"), QString("cinnabar"), QString("indigo"), QString("jade"),
                                     QString("turquoise"), QString("Pantry")}) {
              Search(w, q);
@@ -352,8 +354,8 @@ class LockedEntriesTest : public QObject {
            Filter(w, "Pantry");
            saw(WindowText(r, w));
            w.search().treeFilter()->close();
-           w.reading().stepEntry(true);
-           w.reading().stepEntry(true);
+           w.order().stepEntry(true);
+           w.order().stepEntry(true);
            saw(WindowText(r, w));
          },
          {}},
@@ -365,7 +367,7 @@ class LockedEntriesTest : public QObject {
            w.search().runQuery();
            saw(WindowText(r, w));  // makes the snippets, which read the note
            QTRY_VERIFY(w.search().bar()->notice()->toolTip().contains("older than the book's notes"));
-           QTRY_VERIFY_WITH_TIMEOUT(!w.search().searcher()->building(), 20000);
+           QTRY_VERIFY_WITH_TIMEOUT(!w.search().source()->building(), 20000);
            w.search().runQuery();
            QCOMPARE(Hits(w), QList<int>{});
            saw(WindowText(r, w));
@@ -402,7 +404,7 @@ class LockedEntriesTest : public QObject {
     auto& w = r.start(book, {"--no-remember"});
     Search(w, "marmalade");
     QCOMPARE(Hits(w), QList<int>{});
-    QVERIFY(!w.search().searcher()->building());
+    QVERIFY(!w.search().source()->building());
     Click(w, 4);  // no question: the note has no password now
     QVERIFY(r.dialogs.inputs.empty());
     QVERIFY(test::NoteText(w).contains("marmalade"));

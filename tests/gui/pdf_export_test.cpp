@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "book/toc_model.h"
-#include "reading/reading_comforts.h"
+#include "reading/note_export.h"
 #include "richview/rich_view_edit.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
@@ -82,7 +82,7 @@ QString Export(Reader& r, TBrenquilExeBook& w, int node, bool branch, const std:
   w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(node));
   const QString path = QString::fromStdString(r.folder / name);
   r.dialogs.saveAnswers = {path};
-  w.reading().exportPdf(branch);
+  w.paper().exportPdf(branch);
   return path;
 }
 

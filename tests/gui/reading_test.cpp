@@ -15,10 +15,13 @@
 
 #include "book/toc_model.h"
 #include "reading/core/dark_colours.h"
+#include "app/empty_hint.h"
+#include "reading/note_export.h"
 #include "reading/note_history.h"
-#include "reading/reading_comforts.h"
 #include "reading/reading_menu.h"
+#include "reading/reading_place.h"
 #include "reading/shortcuts.h"
+#include "reading/view_look.h"
 #include "search/book_search.h"
 #include "search/search_bar.h"
 #include <QContextMenuEvent>
@@ -76,7 +79,7 @@ QStringList StateFiles(const Reader& r) {
 }
 
 QStringList BookmarkTitles(TBrenquilExeBook& w) {
-  QMenu* menu = w.reading().bookmarksMenu();
+  QMenu* menu = w.place().bookmarksMenu();
   emit menu->aboutToShow();
   QStringList titles;
   for (QAction* a : menu->actions())
@@ -99,14 +102,14 @@ class ReadingTest : public QObject {
     const int atAnchor = Scroll(w);
     QVERIFY(atAnchor > 0);
     ClickNode(w, 5);
-    QCOMPARE(w.reading().history().places().size(), std::size_t(3));
+    QCOMPARE(w.history().places().size(), std::size_t(3));
 
     Key(w, Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(CurrentNode(w), 1);
     QCOMPARE(Scroll(w), atAnchor);
     Key(w, Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(CurrentNode(w), 0);
-    QVERIFY(!w.reading().history().canGoBack());
+    QVERIFY(!w.history().canGoBack());
     Key(w, Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(CurrentNode(w), 1);
     QCOMPARE(Scroll(w), atAnchor);
@@ -114,7 +117,7 @@ class ReadingTest : public QObject {
     // A refused password is no step: forward still leads where it led.
     r.dialogs.inputAnswers = {std::nullopt};
     ClickNode(w, 3);
-    QCOMPARE(w.reading().history().places().size(), std::size_t(3));
+    QCOMPARE(w.history().places().size(), std::size_t(3));
     Key(w, Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(CurrentNode(w), 5);
 
@@ -178,13 +181,13 @@ class ReadingTest : public QObject {
                 {Qt::Key_Minus, 12, 50}, {Qt::Key_Plus, 20, 300}, {Qt::Key_0, 1, 100}};
     for (const auto& row : rows) {
       for (int i = 0; i < row.times; ++i) Key(w, row.key, Qt::ControlModifier);
-      QCOMPARE(w.reading().zoom(), row.zoom);
+      QCOMPARE(w.look().zoom(), row.zoom);
       QVERIFY(qAbs(pointSize() - normal * row.zoom / 100.0) < 0.01);
     }
     // The paragraph at the top of the view stays there; the next note keeps the zoom.
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
     const int topBlock = view->cursorForPosition(QPoint(0, 0)).block().blockNumber();
-    w.reading().setZoom(200);
+    w.look().setZoom(200);
     QVERIFY(qAbs(view->cursorForPosition(QPoint(0, 0)).block().blockNumber() - topBlock) <= 1);
     ClickNode(w, 5);
     QVERIFY(qAbs(pointSize() - normal * 2) < 0.01);
@@ -200,7 +203,7 @@ class ReadingTest : public QObject {
       auto& w = r.start(book);
       ClickNode(w, 1);
       w.notes().TxtEdit()->verticalScrollBar()->setValue(w.notes().TxtEdit()->verticalScrollBar()->maximum() / 2);
-      w.reading().setZoom(150);
+      w.look().setZoom(150);
       Key(w, Qt::Key_D, Qt::ControlModifier);  // a bookmark
       r.window.reset();                          // the window closes: the state is saved
     }
@@ -215,7 +218,7 @@ class ReadingTest : public QObject {
       auto& w = r.start(book);
       QTRY_COMPARE(CurrentNode(w), 1);
       QVERIFY(Scroll(w) > 0);
-      QCOMPARE(w.reading().zoom(), 150);
+      QCOMPARE(w.look().zoom(), 150);
       QCOMPARE(BookmarkTitles(w), QStringList{QString::fromUtf8("长文 Long")});
       r.window.reset();
     }
@@ -236,7 +239,7 @@ class ReadingTest : public QObject {
       auto& w = r.start(book, start.arguments);
       QTest::qWait(50);
       QVERIFY2(CurrentNode(w) == 0, start.name);
-      QVERIFY2(w.reading().zoom() == 100, start.name);
+      QVERIFY2(w.look().zoom() == 100, start.name);
       r.window.reset();
     }
     auto& w = r.start(book);
@@ -287,7 +290,7 @@ class ReadingTest : public QObject {
     RichViewEdit* view = w.notes().TxtEdit();
     const QColor lightText = QTextCursor(view->document()->firstBlock()).charFormat().foreground().color();
     Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(w.reading().dark());
+    QVERIFY(w.look().dark());
     QVERIFY(ReadingItem(w, "ExeDark")->isChecked());
     const QColor base = view->viewport()->palette().color(QPalette::Base);
     QCOMPARE(base, QColor(kDarkNoteBackground.r, kDarkNoteBackground.g, kDarkNoteBackground.b));
@@ -298,7 +301,7 @@ class ReadingTest : public QObject {
     ClickNode(w, 5);  // the next note is dark too
     QCOMPARE(view->viewport()->palette().color(QPalette::Base), base);
     Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(!w.reading().dark());
+    QVERIFY(!w.look().dark());
     QCOMPARE(QTextCursor(view->document()->firstBlock()).charFormat().foreground().color(), lightText);
   }
 
@@ -308,13 +311,13 @@ class ReadingTest : public QObject {
     Reader r;
     const QString missing = QString::fromStdString(r.folder / "missing.bbg");
     auto& plain = r.start({}, {"--no-remember", missing});
-    QVERIFY(plain.reading().emptyHint()->isVisible());
+    QVERIFY(plain.findChild<EmptyHint*>("EmptyHint")->isVisible());
     QVERIFY(plain.noticeLine()->isVisible());
     QVERIFY(plain.noticeLine()->text().contains(missing));
     r.dialogs.fileAnswers = {r.writeFile("book.bbg", BuildBookBytes(Source()))};
     Key(plain, Qt::Key_O, Qt::ControlModifier);  // the open dialog
     QCOMPARE(r.dialogs.fileTitles.size(), 1);
-    QVERIFY(!plain.reading().emptyHint()->isVisible());
+    QVERIFY(!plain.findChild<EmptyHint*>("EmptyHint")->isVisible());
     r.window.reset();
 
     const struct {
@@ -399,11 +402,11 @@ class ReadingTest : public QObject {
     r.dialogs.inputAnswers = {std::nullopt, std::nullopt};
     w.book().ListTree()->setCurrentIndex(w.book().tocModel()->indexOfNode(3));
     r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "refused.pdf")};
-    w.reading().exportPdf(true);
+    w.paper().exportPdf(true);
     QVERIFY(!QFile::exists(QString::fromStdString(r.folder / "refused.pdf")));  // nothing to write
     r.dialogs.inputAnswers = {QString("secret"), QString("secret")};
     r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "locked.pdf")};
-    w.reading().exportPdf(true);
+    w.paper().exportPdf(true);
     const QString locked = text("locked.pdf");
     QVERIFY(locked.contains("Locked text"));
     QVERIFY(locked.contains("Inside the locked branch"));
@@ -411,7 +414,7 @@ class ReadingTest : public QObject {
     // A web address stays a link of the PDF; a link to another note has nowhere to lead there.
     ClickNode(w, 5);
     r.dialogs.saveAnswers = {QString::fromStdString(r.folder / "last.pdf")};
-    w.reading().exportPdf(false);
+    w.paper().exportPdf(false);
     QFile last(QString::fromStdString(r.folder / "last.pdf"));
     QVERIFY(last.open(QIODevice::ReadOnly));
     const QByteArray bytes = last.readAll();
@@ -472,7 +475,7 @@ class ReadingTest : public QObject {
     const std::string book = BuildBookBytes(Source());
     {
       auto& w = r.start(book);
-      w.reading().setZoom(150);
+      w.look().setZoom(150);
       Key(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
       r.window.reset();
     }
@@ -482,8 +485,8 @@ class ReadingTest : public QObject {
     } starts[] = {{{"--note", QString::fromUtf8("结尾 Last")}, 5}, {{}, 5}};
     for (const auto& start : starts) {
       auto& w = r.start(book, start.arguments);
-      QTRY_COMPARE(w.reading().zoom(), 150);
-      QTRY_VERIFY(w.reading().dark());
+      QTRY_COMPARE(w.look().zoom(), 150);
+      QTRY_VERIFY(w.look().dark());
       QCOMPARE(CurrentNode(w), start.node);
       r.window.reset();
     }
@@ -540,9 +543,9 @@ class ReadingTest : public QObject {
     QCOMPARE(w.search().bar()->field()->text(), QString("last"));
     QVERIFY(w.search().bar()->isVisible());
     action("ReadZoomIn")->trigger();
-    QCOMPARE(w.reading().zoom(), 110);
+    QCOMPARE(w.look().zoom(), 110);
     action("ReadDark")->trigger();
-    QVERIFY(w.reading().dark());
+    QVERIFY(w.look().dark());
     action("ReadBookmark")->trigger();
     QVERIFY2(w.noticeLine()->text().contains(QString::fromUtf8("结尾 Last")), qPrintable(w.noticeLine()->text()));
     action("ReadBack")->trigger();

@@ -16,10 +16,10 @@
 #include "book/core/book_header.h"
 #include "book/toc_model.h"
 #include "reading/core/dark_colours.h"
-#include "reading/reading_comforts.h"
+#include "reading/view_look.h"
 #include "richview/rich_view_edit.h"
 #include "search/book_search.h"
-#include "search/core/book_searcher.h"
+#include "search/core/hit_source.h"
 #include "search/search_bar.h"
 #include "search/search_results.h"
 #include "search/tree_filter.h"
@@ -90,8 +90,8 @@ void Search(TBrenquilExeBook& w, const QString& text) {
   s.openBar();
   s.bar()->field()->setText(text);
   s.runQuery();  // prepares the search at the first query
-  QVERIFY(s.searcher());
-  QTRY_VERIFY_WITH_TIMEOUT(!s.searcher()->building(), 20000);
+  QVERIFY(s.source());
+  QTRY_VERIFY_WITH_TIMEOUT(!s.source()->building(), 20000);
   s.runQuery();
 }
 
@@ -280,14 +280,14 @@ class SearchTest : public QObject {
     const std::string book = BuildBookBytes(files, false);
     auto& w = r.start(book);
     // A book replaced while its notes are read stops the reading; the next one starts its own.
-    QTRY_VERIFY(w.search().searcher());  // prepared once the first note is shown
+    QTRY_VERIFY(w.search().source());  // prepared once the first note is shown
     w.OpenLibraryFile(r.writeFile("again.bbg", book));
     BookSearch& s = w.search();
     s.openBar();
     s.bar()->field()->setText("appendix");
     s.runQuery();
-    QVERIFY(s.searcher());
-    QTRY_VERIFY_WITH_TIMEOUT(!s.searcher()->building(), 20000);
+    QVERIFY(s.source());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.source()->building(), 20000);
     QTRY_COMPARE(s.results()->rowCount(), 400);  // the poll searched again when the index was ready
     QCOMPARE(s.bar()->status()->text(), QString::fromUtf8("400 篇"));
   }
@@ -474,10 +474,10 @@ class SearchTest : public QObject {
     };
     QVERIFY(lightness(w.search().bar()) > 0.75);
     marksReadable();
-    w.reading().setDark(true);
+    w.look().setDark(true);
     QVERIFY(lightness(w.search().bar()) < 0.35);
     marksReadable();
-    w.reading().setDark(false);
+    w.look().setDark(false);
     QVERIFY(lightness(w.search().bar()) > 0.75);
   }
 };

@@ -3,7 +3,8 @@
 #include "base/code_page.h"
 #include "tools/book/book_file.h"
 #include "tools/book/command.h"
-#include "tools/book/book_search.h"
+#include "search/core/hit_policy.h"
+#include "tools/book/book_file_search.h"
 
 namespace brenquil::tool {
 // archive_session.cpp parses options too and reports a bad one through the tool's main, which
@@ -32,11 +33,11 @@ class ToolBook : public serve::BookFileAccess {
     return tool::BookPasswordGiven(book_, passwords);
   }
   EntryVisibility outline(const std::vector<std::string>& passwords) override {
-    return tool::OutlineVisibility(book_.archive, toc_, passwords);
+    return brenquil::OutlineVisibility(book_.archive, toc_, passwords);
   }
   Found search(const Query& query, std::size_t limit, const std::vector<std::string>& passwords) override {
-    tool::BookSearchAnswer answer =
-        tool::SearchBook(book_.archive, toc_, query, limit, passwords, [](const std::string&) {});
+    tool::BookFileHits answer =
+        tool::SearchBookFile(book_.archive, toc_, query, limit, passwords, [](const std::string&) {});
     return {std::move(answer.result), std::move(answer.visibility)};
   }
 

@@ -4,10 +4,10 @@
 
 #include "base/code_page.h"
 #include "book/core/toc.h"
+#include "search/core/hit_policy.h"
 #include "search/core/index_format.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/book_file.h"
-#include "tools/book/book_search.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {

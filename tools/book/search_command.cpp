@@ -8,10 +8,10 @@
 #include "base/code_page.h"
 #include "base/text_util.h"
 #include "search/core/book_notes.h"
-#include "search/core/book_searcher.h"
+#include "search/core/hit_policy.h"
 #include "search/core/snippet.h"
 #include "tools/book/book_file.h"
-#include "tools/book/book_search.h"
+#include "tools/book/book_file_search.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
@@ -82,17 +82,17 @@ int RunSearch(Args args) {
       return kExitPassword;
     }
     const std::vector<TocNode> toc = ReadToc(book);
-    const BookSearchAnswer answer =
-        SearchBook(book.archive, toc, query, limit, passwords, [&](const std::string& notice) {
+    const BookFileHits answer =
+        SearchBookFile(book.archive, toc, query, limit, passwords, [&](const std::string& notice) {
           std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": " << notice << std::endl;
         });
     const SearchResult& found = answer.result;
 
-    const auto first = FirstEntries(toc);
+    const HitPolicy policy(toc);
     TextMatcher matcher(query);
     const SnippetMarks marks{std::string(1, kMatchStart), std::string(1, kMatchEnd), "\xE2\x80\xA6"};
     for (const SearchHit& hit : found.hits) {
-      const std::size_t entry = first.at(hit.noteId);
+      const std::size_t entry = *policy.entryOf(hit.noteId);  // kept hits are the outline's
       std::string snippet;
       try {  // a note that cannot be read is still a hit the index found: it shows no text
         const NoteText text = ReadBookNote(book.archive, toc[entry].data).text;

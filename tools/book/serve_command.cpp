@@ -12,7 +12,8 @@
 #include "serve/server.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/book_file.h"
-#include "tools/book/book_search.h"
+#include "search/core/hit_policy.h"
+#include "tools/book/book_file_search.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
@@ -38,10 +39,10 @@ class ToolBook : public serve::BookFileAccess {
     return BookPasswordGiven(book_, passwords);
   }
   EntryVisibility outline(const std::vector<std::string>& passwords) override {
-    return OutlineVisibility(book_.archive, toc_, passwords);
+    return brenquil::OutlineVisibility(book_.archive, toc_, passwords);
   }
   Found search(const Query& query, std::size_t limit, const std::vector<std::string>& passwords) override {
-    BookSearchAnswer answer = SearchBook(book_.archive, toc_, query, limit, passwords, [](const std::string&) {});
+    BookFileHits answer = SearchBookFile(book_.archive, toc_, query, limit, passwords, [](const std::string&) {});
     return {std::move(answer.result), std::move(answer.visibility)};
   }
 

@@ -1,10 +1,10 @@
-#include "tools/book/book_search.h"
+#include "tools/book/book_file_search.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
 
 #include "search/core/book_notes.h"
+#include "search/core/hit_policy.h"
 #include "search/core/index_member.h"
 #include "search/core/scan_search.h"
 #include "search/core/search_error.h"
@@ -14,11 +14,6 @@ namespace brenquil::tool {
 namespace {
 
 using IdSet = std::set<std::string, std::less<>>;
-
-bool opens(const BookNote& note, const std::vector<std::string>& passwords) {
-  return std::any_of(passwords.begin(), passwords.end(),
-                     [&](const std::string& typed) { return NotePasswordMatches(note, typed); });
-}
 
 // An index error for a notice: the reason without the error's own prefix.
 std::string indexProblem(const std::exception& e) {
@@ -47,51 +42,52 @@ struct StaleIndex {};
 class Searcher {
  public:
   Searcher(TArchiver& book, const std::vector<TocNode>& toc, const std::vector<std::string>& passwords)
-      : book_(book), toc_(toc), passwords_(passwords), first_(FirstEntries(toc)) {}
+      : book_(book), toc_(toc), passwords_(passwords), policy_(toc), notes_(NotesInOutlineOrder(toc)) {}
 
   // Throws ESearchIndexError when the index fails while it is read, StaleIndex when it is
   // older than a note it answers about.
   SearchResult withIndex(SearchIndex& index, const Query& query, std::size_t limit) {
     closed_ = 0;
-    IdSet unlocked = lockedEntriesOpened(&index);
+    // With an index, the lock it records for each locked entry must be the note's.
+    IdSet unlocked = EntriesOpenedBy(book_, toc_, passwords_, [&](const std::string& id, bool locked) {
+      if (locked != index.saysLocked(id)) throw StaleIndex{};
+    });
     for (const std::string& id : index.lockedNoteIds()) {
-      const auto entry = first_.find(id);
-      if (entry == first_.end() || unlocked.count(id)) continue;  // not in the outline: never shown anyway
+      const std::optional<std::size_t> entry = policy_.entryOf(id);
+      if (!entry || unlocked.count(id)) continue;  // not in the outline: never shown anyway
       if (passwords_.empty()) continue;  // hidden whatever its note says now
-      if (const std::optional<BookNote> note = settingsOf(toc_[entry->second].data)) {
+      if (const std::optional<BookNote> note = settingsOf(toc_[*entry].data)) {
         if (!note->text.locked) throw StaleIndex{};
-        if (opens(*note, passwords_)) unlocked.insert(id);
+        if (PasswordOpens(*note, passwords_)) unlocked.insert(id);
       }
     }
     visibility_ = EntryVisibility(toc_, unlocked);
     closed_ = hiddenCount([&](const std::string& id) { return index.saysLocked(id); });
-    SearchResult result = index.search(query, SearchOptionsFor(visibility_, limit));
-    // A hit whose note the outline does not list cannot be shown; a book changed by hand.
-    const auto outside = std::remove_if(result.hits.begin(), result.hits.end(),
-                                        [&](const SearchHit& hit) { return !first_.count(hit.noteId); });
-    result.total -= static_cast<std::size_t>(result.hits.end() - outside);
-    result.hits.erase(outside, result.hits.end());
+    SearchResult result = index.search(query, HitPolicy::options(visibility_, limit));
+    policy_.keep(result, visibility_);
     // The lock of every hit shown is its note's own word.
     for (const SearchHit& hit : result.hits)
-      if (const std::optional<BookNote> note = settingsOf(toc_[first_.at(hit.noteId)].data))
+      if (const std::optional<BookNote> note = settingsOf(toc_[*policy_.entryOf(hit.noteId)].data))
         if (note->text.locked != index.saysLocked(hit.noteId)) throw StaleIndex{};
     return result;
   }
 
   SearchResult byScan(const Query& query, std::size_t limit) {
-    IdSet unlocked = lockedEntriesOpened(nullptr);
+    IdSet unlocked = EntriesOpenedBy(book_, toc_, passwords_);
     const EntryVisibility branches(toc_, unlocked);
-    ScanSearch scan(query, SearchOptionsFor(branches, limit));
+    ScanSearch scan(query, HitPolicy::options(branches, limit));
     closed_ = 0;
-    for (const auto& [id, entry] : ordered()) {
+    // Every note once, in the order of the outline: the order ties are ranked in.
+    for (const NoteNodeData& entry : notes_) {
+      const std::string& id = entry.NoteId;
       BookNote note;
       try {
-        note = ReadBookNote(book_, toc_[entry].data);
+        note = ReadBookNote(book_, entry);
       } catch (const std::exception&) {
         ++unreadable_;
         continue;
       }
-      if (note.text.locked && !unlocked.count(id) && opens(note, passwords_)) unlocked.insert(id);
+      if (note.text.locked && !unlocked.count(id) && PasswordOpens(note, passwords_)) unlocked.insert(id);
       if (!NoteTextShown(branches.sealedNotes().count(id) != 0, note.text.locked, unlocked.count(id) != 0)) {
         ++closed_;
         continue;
@@ -100,7 +96,9 @@ class Searcher {
       scan.add(note.text);
     }
     visibility_ = EntryVisibility(toc_, unlocked);
-    return scan.result();
+    SearchResult result = scan.result();
+    policy_.keep(result, visibility_);
+    return result;
   }
 
   void tell(const SearchNotice& notice) const {
@@ -115,8 +113,6 @@ class Searcher {
   }
 
   EntryVisibility takeVisibility() { return std::move(visibility_); }
-  // The outline's titles as the passwords open it, without a search.
-  EntryVisibility outline() { return EntryVisibility(toc_, lockedEntriesOpened(nullptr)); }
 
  private:
   std::optional<BookNote> settingsOf(const NoteNodeData& entry) {
@@ -127,59 +123,27 @@ class Searcher {
     }
   }
 
-  // The locked entries whose branches open: their note has no password or one of the given
-  // ones. With an index, the lock it records for them must be the note's.
-  IdSet lockedEntriesOpened(const SearchIndex* index) {
-    IdSet unlocked;
-    for (const TocNode& node : toc_) {
-      if (!node.data.locked() || unlocked.count(node.data.NoteId)) continue;
-      const std::optional<BookNote> note = settingsOf(node.data);
-      if (!note) continue;
-      if (index && first_.count(node.data.NoteId) && note->text.locked != index->saysLocked(node.data.NoteId))
-        throw StaleIndex{};
-      if (!note->text.locked || opens(*note, passwords_)) unlocked.insert(node.data.NoteId);
-    }
-    return unlocked;
-  }
-
   // The notes of the outline that visibility_ hides, the lock of each as `locked` says.
   template <class Locked>
   std::size_t hiddenCount(const Locked& locked) const {
     std::size_t n = 0;
-    for (const auto& [id, entry] : first_)
-      if (!visibility_.textShown(id, locked(id))) ++n;
+    for (const NoteNodeData& note : notes_)
+      if (!visibility_.textShown(note.NoteId, locked(note.NoteId))) ++n;
     return n;
-  }
-
-  // Every note once, in the order of the outline: the order ties are ranked in.
-  std::vector<std::pair<std::string, std::size_t>> ordered() const {
-    std::vector<std::pair<std::string, std::size_t>> notes(first_.begin(), first_.end());
-    std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    return notes;
   }
 
   TArchiver& book_;
   const std::vector<TocNode>& toc_;
   const std::vector<std::string>& passwords_;
-  std::map<std::string, std::size_t> first_;
+  HitPolicy policy_;
+  std::vector<NoteNodeData> notes_;  // every note of the outline once, in its order
   EntryVisibility visibility_;
   std::size_t closed_ = 0, unreadable_ = 0;
 };
 
 }  // namespace
 
-std::map<std::string, std::size_t> FirstEntries(const std::vector<TocNode>& toc) {
-  std::map<std::string, std::size_t> first;
-  for (std::size_t i = 0; i < toc.size(); ++i) first.emplace(toc[i].data.NoteId, i);
-  return first;
-}
-
-EntryVisibility OutlineVisibility(TArchiver& book, const std::vector<TocNode>& toc,
-                                  const std::vector<std::string>& passwords) {
-  return Searcher(book, toc, passwords).outline();
-}
-
-BookSearchAnswer SearchBook(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
+BookFileHits SearchBookFile(TArchiver& book, const std::vector<TocNode>& toc, const Query& query, std::size_t limit,
                             const std::vector<std::string>& passwords, const SearchNotice& notice) {
   Searcher searcher(book, toc, passwords);
   std::string whyNot;

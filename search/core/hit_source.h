@@ -1,8 +1,9 @@
 #pragma once
 
-// What the reader searches a book with: the book's own index when it carries a usable one
-// (loaded at the first search, so that opening the book costs nothing), else an index built in
-// the background, answered by scanning the notes read so far until it is ready.
+// HitSource: where the reader's hits come from: the book's own index when it carries a usable
+// one (loaded at the first search, so that opening the book costs nothing), else an index built
+// in the background, answered by scanning the notes read so far until it is ready. Which of its
+// hits are shown is HitPolicy's (search/core/hit_policy.h).
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "archive/archiver.h"
 #include "search/core/background_indexer.h"
+#include "search/core/hit_policy.h"
 #include "search/core/query.h"
 #include "search/core/search_types.h"
 
@@ -19,30 +21,22 @@ namespace brenquil {
 
 class SearchIndex;
 
-// One entry per note, in the order of the outline: a note listed twice is found under its
-// first entry.
-std::vector<NoteNodeData> NotesInOutlineOrder(const std::vector<TocNode>& toc);
-std::vector<NoteNodeData> NotesInOutlineOrder(const TocIndex& toc);
-
-// "A / B / C": the titles of the entry's ancestors and its own, in UTF-8.
-std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry);
-std::string TitlePath(const TocIndex& toc, std::size_t entry);
-
-class BookSearcher {
+class HitSource {
  public:
   // `open` makes a new stream over the book's bytes each time it is called; `notes` as
-  // NotesInOutlineOrder gives them; `hasOwnIndex` says whether the book carries the index
-  // member. Without one, the index is built from now on in a thread of its own; with one,
-  // nothing is read before the first search.
-  BookSearcher(BackgroundIndexer::OpenBook open, std::string archivePassword, std::vector<NoteNodeData> notes,
-               bool hasOwnIndex);
-  ~BookSearcher();
+  // NotesInOutlineOrder (hit_policy.h) gives them; `hasOwnIndex` says whether the book carries
+  // the index member. Without one, the index is built from now on in a thread of its own; with
+  // one, nothing is read before the first search.
+  HitSource(BackgroundIndexer::OpenBook open, std::string archivePassword, std::vector<NoteNodeData> notes,
+            bool hasOwnIndex);
+  ~HitSource();
 
   struct Answer {
     SearchResult result;
     bool complete = true;  // false: only the notes read so far were searched
   };
-  // Hits of notes in the outline only; locked notes only when `options.unlocked` names them.
+  // The hits `options` allow (HitPolicy::options), best first; an index may answer with notes
+  // the outline no longer lists, which HitPolicy::keep drops.
   Answer search(const Query& query, const SearchOptions& options);
 
   // True while notes are read for an index; progress() says how far.
