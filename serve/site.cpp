@@ -18,6 +18,7 @@
 #include "search/core/text_matcher.h"
 #include "search/core/title_search.h"
 #include "serve/http_text.h"
+#include "serve/note_html.h"
 
 namespace brenquil::serve {
 namespace {
@@ -71,10 +72,12 @@ aside { border: 1px solid var(--line); padding: 0.5rem 0.75rem; margin: 1rem 0; 
 )css";
 
 std::string page(const std::string& title, const std::string& main, const std::string& searchAction = "/search",
-                 const std::string& query = {}) {
+                 const std::string& query = {}, const std::string& noteStyle = {}) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n<body>"
+         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\">" +
+         (noteStyle.empty() ? std::string() : "<link rel=\"stylesheet\" href=\"" + HtmlEscape(noteStyle) + "\">") +
+         "</head>\n<body>"
          "<header><a href=\"/\">Library</a><form action=\"" + HtmlEscape(searchAction) +
          "\" method=\"get\" role=\"search\"><input type=\"search\" name=\"q\" value=\"" + HtmlEscape(query) +
          "\" aria-label=\"Search\" maxlength=\"200\"><button>Search</button></form></header>\n<main>\n" + main +
@@ -132,30 +135,6 @@ std::string markedSnippet(const std::string& snippet) {
   }
   out += HtmlEscape(piece);
   if (open) out += "</mark>";
-  return out;
-}
-
-// Plain text as paragraphs: a blank line parts them, a single line break stays one.
-std::string paragraphs(const std::string& text) {
-  std::string out;
-  for (const std::string& block : [&] {
-         std::vector<std::string> blocks;
-         std::string current;
-         for (const std::string& line : SplitLines(text)) {
-           if (Trim(line).empty()) {
-             if (!current.empty()) blocks.push_back(std::move(current));
-             current.clear();
-           } else {
-             current += (current.empty() ? "" : "\n") + line;
-           }
-         }
-         if (!current.empty()) blocks.push_back(std::move(current));
-         return blocks;
-       }()) {
-    std::string escaped = HtmlEscape(block);
-    for (std::size_t at; (at = escaped.find('\n')) != std::string::npos;) escaped.replace(at, 1, "<br>");
-    out += "<p>" + escaped + "</p>\n";
-  }
   return out;
 }
 
@@ -594,17 +573,44 @@ Response Site::route(const Request& request) {
                   bookHref(id) + "/search");
     return r;
   }
-  if (tail == "note" && p.size() == 4) {
+  if (tail == "note" && p.size() >= 4) {
     const std::optional<std::size_t> entry = entryNumber(p[3]);
     if (!entry || !c.listed(*entry)) return ErrorPage(404);
     const std::string& title = c.held->titles[*entry];
-    BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+    const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
     if (options_.noLocked && note.text.locked) return ErrorPage(404);
+    const bool shown = c.textShown(note);
+    const auto first = firstEntries(toc);
+    const NotePageOf pageOf = [&](const std::string& noteId) -> std::optional<std::string> {
+      const auto at = first.find(noteId);
+      if (at == first.end() || !c.listed(at->second)) return std::nullopt;
+      return noteHref(id, at->second);
+    };
+    const auto render = [&] { return RenderNote(c.file().archive(), toc[*entry].data, p[3], pageOf); };
+    if (p.size() == 5 && p[4] == "style.css") {  // the classes of the note's text
+      if (!shown) return ErrorPage(404);
+      Response r;
+      r.contentType = "text/css; charset=utf-8";
+      r.body = render().css;
+      return r;
+    }
+    if (p.size() == 6 && p[4] == "picture") {  // "N.EXT", in the order the page names them
+      if (!shown) return ErrorPage(404);
+      const std::size_t dot = p[5].find('.');
+      const std::optional<std::size_t> number = entryNumber(p[5].substr(0, dot));
+      NoteHtml html = render();
+      if (!number || *number >= html.pictures.size() ||
+          p[5].substr(dot == std::string::npos ? p[5].size() : dot + 1) != html.pictures[*number].extension)
+        return ErrorPage(404);
+      Response r;
+      r.contentType = PictureType(html.pictures[*number].extension);
+      r.body = std::move(html.pictures[*number].bytes);
+      return r;
+    }
+    if (p.size() != 4) return ErrorPage(404);
     std::string main = titlePath(c, *entry) + "<h1>" + HtmlEscape(title);
-    if (c.textShown(note)) {
-      note = ReadBookNote(c.file().archive(), toc[*entry].data);
-      main += "</h1>\n" + paragraphs(note.text.body);
-      if (!note.text.popup.empty()) main += "<aside>" + paragraphs(note.text.popup) + "</aside>\n";
+    if (shown) {
+      main += "</h1>\n" + render().body;
     } else {
       main += " " + std::string(kLock) + "</h1>\n";
       if (c.visibility.sealedNotes().count(note.text.id) == 0 || toc[*entry].data.locked())
@@ -631,7 +637,7 @@ Response Site::route(const Request& request) {
               " \xE2\x86\x92</a>";
     main += "</span></nav>\n";
     Response r;
-    r.body = page(title, main, bookHref(id) + "/search");
+    r.body = page(title, main, bookHref(id) + "/search", {}, shown ? noteHref(id, *entry) + "/style.css" : "");
     return r;
   }
   if (tail == "search" && p.size() == 3) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "base/png_encode.h"
 #include "tests/archive/temp_folder.h"
 #include "tests/serve/http_client.h"
 #include "tests/serve/running_server.h"
@@ -32,7 +33,8 @@ const std::map<std::string, std::string> kOpenBook = {
                 "  Inner chamber = inner.md\n"
                 "Diary = diary.md\n"
                 "平方根 Roots = roots.md\n"},
-    {"open.md", "Text with `<img src=x onerror=alert(1)>` and & ampersands.\n\nA second paragraph.\n"},
+    {"open.md", "Text with `<img src=x onerror=alert(1)>` and & ampersands.\n\nA second paragraph.\n\n"
+                "[To the child](child.md), [to the vault](vault.md), [inward](inner.md).\n\n![a dot](dot.png)\n"},
     {"child.md", "A child note about teapots.\n"},
     {"vault.md", "---\npassword: vault pw\n---\nThe vault holds zephyr.\n"},
     {"inner.md", "Deep inside lives a quokka.\n"},
@@ -45,9 +47,16 @@ const std::map<std::string, std::string> kGuardedBook = {
     {"room.md", "A wombat sleeps here.\n"},
 };
 
+// A 2×2 PNG for notes that show a picture.
+std::string Dot() {
+  const std::vector<std::uint8_t> png = EncodePng(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 200)});
+  return std::string(png.begin(), png.end());
+}
+
 void Build(const std::map<std::string, std::string>& source, const std::string& out) {
   TempFolder src;
   src.writeAll(source);
+  src.write("dot.png", Dot());
   const ToolResult built = RunTool({"build", src.path(), out, "-q"});
   ASSERT_EQ(built.exitCode, 0) << built.err;
 }
@@ -115,7 +124,7 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
        {404}, {}, {"<img"}},
       {"a title and a text with HTML in them", "GET " + book + "/note/0 HTTP/1.1\r\nConnection: close\r\n\r\n", {200},
        {"Open &lt;b&gt;bold&lt;/b&gt; &quot;quoted&quot;", "&lt;img src=x onerror=alert(1)&gt;", "&amp; ampersands"},
-       {"<b>bold", "<img src"}},
+       {"<b>bold", "<img src=x"}},
       {"a book title with HTML", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", {200}, {"Served &lt;i&gt;book&lt;/i&gt;"},
        {"<i>book"}},
       {"..", "GET /.. HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {}},
@@ -204,6 +213,8 @@ std::vector<std::string> Probes(const std::string& open, const std::string& guar
     const std::string book = "/book/" + id;
     for (int n = 0; n < 8; ++n) {
       probes.push_back(book + "/note/" + std::to_string(n));
+      probes.push_back(book + "/note/" + std::to_string(n) + "/style.css");
+      probes.push_back(book + "/note/" + std::to_string(n) + "/picture/0.png");
       probes.push_back(book + "/unlock?entry=" + std::to_string(n));
     }
     for (int n = 0; n < 12; ++n) probes.push_back(book + "/random");
@@ -269,6 +280,29 @@ TEST_F(Served, LockedTextIsNeverServedUntilItsPasswordIsGiven) {
   std::map<std::string, std::string> again;
   Crawl(port(), Probes(open_, guarded_), "brenquil_session=0123456789abcdef0123456789abcdef", again);
   ExpectNoSecret(again, kSecrets);
+}
+
+TEST_F(Served, ANotePageCarriesItsLinksPicturesAndStyles) {
+  const std::string note = "/book/" + open_ + "/note/0";
+  const HttpAnswer page = Fetch(port(), note);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("href=\"" + note + "/style.css\""), std::string::npos);
+  EXPECT_NE(page.body.find("href=\"/book/" + open_ + "/note/1\""), std::string::npos);  // the child
+  EXPECT_NE(page.body.find("href=\"/book/" + open_ + "/note/2\""), std::string::npos);  // the vault's lock page
+  EXPECT_EQ(page.body.find("href=\"/book/" + open_ + "/note/3"), std::string::npos);      // inside the vault: text
+  EXPECT_NE(page.body.find("inward"), std::string::npos);
+  ASSERT_NE(page.body.find("src=\"0/picture/0.png\""), std::string::npos) << page.body;
+  const HttpAnswer picture = Fetch(port(), note + "/picture/0.png");
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.header("content-type"), "image/png");
+  EXPECT_EQ(picture.body, Dot());
+  const HttpAnswer css = Fetch(port(), note + "/style.css");
+  EXPECT_EQ(css.header("content-type"), "text/css; charset=utf-8");
+  EXPECT_NE(css.body.find(".bq-note"), std::string::npos);
+  for (const char* missing : {"/picture/1.png", "/picture/0.jpg", "/picture/x", "/other"})
+    EXPECT_EQ(Fetch(port(), note + missing).status, 404) << missing;
+  // A locked note's parts are as locked as its page.
+  EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/note/2/style.css").status, 404);
 }
 
 TEST_F(Served, HttpHeadersTagsRangesAndGzip) {
