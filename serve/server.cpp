@@ -53,6 +53,17 @@ std::string header(MHD_Connection* connection, const char* name) {
   return value ? value : "";
 }
 
+std::string clientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (info->client_addr->sa_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, text, sizeof text);
+  else if (info->client_addr->sa_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, text, sizeof text);
+  return text;
+}
+
 MHD_Result send(MHD_Connection* connection, Response& answer) {
   MHD_Response* response;
   if (answer.file.fd() >= 0) {
@@ -116,6 +127,7 @@ MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, c
   if (const char* session = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie))
     request.session = session;
   request.host = header(connection, MHD_HTTP_HEADER_HOST);
+  request.client = clientAddress(connection);
   request.ifNoneMatch = header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
   request.ifModifiedSince = header(connection, MHD_HTTP_HEADER_IF_MODIFIED_SINCE);
   request.range = header(connection, MHD_HTTP_HEADER_RANGE);

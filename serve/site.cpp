@@ -46,6 +46,7 @@ const char* reasonOf(int status) {
     case 414: return "Address too long";
     case 416: return "Range not satisfiable";
     case 421: return "Not this server";
+    case 429: return "Too many wrong passwords; try again in a minute";
     case 500: return "The book cannot be read";
     default: return "Error";
   }
@@ -287,6 +288,27 @@ std::string hostName(std::string host) {
 
 }  // namespace
 
+bool Site::tooManyTries(const std::string& client) {
+  const std::lock_guard lock(triesMutex_);
+  const auto it = tries_.find(client);
+  if (it == tries_.end()) return false;
+  if (std::chrono::steady_clock::now() - it->second.since >= std::chrono::minutes(1)) {
+    tries_.erase(it);
+    return false;
+  }
+  return it->second.wrong >= options_.passwordTries;
+}
+
+void Site::wrongPassword(const std::string& client) {
+  const std::lock_guard lock(triesMutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (tries_.size() >= 65536)  // forget the minutes that are over
+    std::erase_if(tries_, [&](const auto& t) { return now - t.second.since >= std::chrono::minutes(1); });
+  Tries& t = tries_[client];
+  if (t.wrong == 0 || now - t.since >= std::chrono::minutes(1)) t = Tries{now, 0};
+  ++t.wrong;
+}
+
 Response Site::respond(const Request& request) {
   Response response;
   try {
@@ -523,6 +545,7 @@ Response Site::route(const Request& request) {
     const std::string heading = "<h1>" + HtmlEscape(forEntry ? c.held->titles[*entry] : c.held->title) + " " +
                                 kLock + "</h1>\n";
     if (get) return htmlPage(200, "Unlock", heading + lockForm(id, forEntry ? entry : std::nullopt, what));
+    if (tooManyTries(request.client)) return ErrorPage(429);
     const auto typed = request.form.find("password");
     if (typed == request.form.end() || typed->second.empty() || typed->second.size() > kMaxPasswordBytes)
       return ErrorPage(400);
@@ -533,6 +556,7 @@ Response Site::route(const Request& request) {
     } else {
       right = c.file().hasPassword() && c.file().passwordGiven({typed->second});
     }
+    if (!right) wrongPassword(request.client);
     if (!right)
       return htmlPage(403, "Wrong password",
                       heading + "<p>Wrong password.</p>\n" + lockForm(id, forEntry ? entry : std::nullopt, what));

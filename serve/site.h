@@ -8,9 +8,11 @@
 // browser's session gave for that book; a book with its own password shows nothing but its
 // title and the password form until that password is given.
 #include <cstdint>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@ struct Request {
   std::map<std::string, std::string> form;     // a POST body's fields
   std::string session;                         // the session cookie's value
   std::string host;                            // the Host header
+  std::string client;                          // the client's address, numeric
   std::string ifNoneMatch, ifModifiedSince, range, ifRange, acceptEncoding;
 };
 
@@ -72,6 +75,9 @@ struct SiteOptions {
   // loopback answers only to loopback names, so that a web page whose name an attacker points
   // at 127.0.0.1 (DNS rebinding) cannot read the books through the visitor's browser.
   std::vector<std::string> hosts = {};
+  // Wrong passwords one client address may give a minute; then its password forms answer 429
+  // until the minute is over, right password or not.
+  unsigned passwordTries = 10;
 };
 
 // The Host names of a server listening on `address`: the loopback names when it is a loopback
@@ -90,9 +96,19 @@ class Site {
   Response route(const Request& request);
   Response catalog();
 
+  // True when `client` has given passwordTries wrong passwords in the last minute.
+  bool tooManyTries(const std::string& client);
+  void wrongPassword(const std::string& client);
+
   Library& library_;
   Sessions& sessions_;
   SiteOptions options_;
+  struct Tries {
+    std::chrono::steady_clock::time_point since;
+    unsigned wrong = 0;
+  };
+  std::mutex triesMutex_;
+  std::map<std::string, Tries> tries_;  // by client address
 };
 
 // The short answer pages the server gives for its errors, nothing of the request echoed.

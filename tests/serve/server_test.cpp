@@ -477,6 +477,19 @@ TEST(ServedFolder, AReaderCopyIsServedAsTheBookItCarries) {
   EXPECT_EQ(download.header("content-disposition"), "attachment; filename=\"reader.bbg\"; filename*=UTF-8''reader.bbg");
 }
 
+TEST(ServedPasswords, WrongPasswordsFromOneAddressAreStoppedForAMinute) {
+  TempFolder folder;
+  Build(kOpenBook, folder.path("open.bbg"));
+  RunningServer server({folder.path("open.bbg")}, serve::SiteOptions{.passwordTries = 3});
+  const std::string unlock = "/book/" + serve::Library::IdOf(folder.path("open.bbg")) + "/unlock";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(server.port(), unlock, "entry=2&password=guess" + std::to_string(i)).status, 403);
+  // The right one too, now: a guesser cannot tell it from a wrong one.
+  const HttpAnswer stopped = Post(server.port(), unlock, "entry=2&password=vault+pw");
+  EXPECT_EQ(stopped.status, 429);
+  EXPECT_EQ(stopped.header("set-cookie"), "");
+  EXPECT_EQ(Fetch(server.port(), "/").status, 200);  // everything else still answers
+}
+
 TEST(ServedWithoutLocked, NoLockedEntryAppearsAtAll) {
   TempFolder folder;
   Build(kOpenBook, folder.path("open.bbg"));
