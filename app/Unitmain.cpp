@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include "app/image_list.h"
 #include "app/notice_line.h"
 #include "app/platform/archive_dialogs_adapter.h"
+#include "archive/failure_reporter.h"
 #include "book/core/book_offset.h"
 #include "base/text_util.h"
 #include "book/reading_order.h"
@@ -33,6 +35,22 @@ namespace {
 // How soon a drop that waits for a note display looks again; a display takes a few
 // milliseconds, unless it waits for a password.
 constexpr int kDropRetryMilliseconds = 50;
+
+// An archive that fails to close in its destructor says so on the notice line. Reports may
+// come from any thread that drops an archive, so the line is told through the event loop;
+// a report that arrives after the line is gone is dropped with it.
+class NoticeLineReporter final : public FailureReporter {
+ public:
+  explicit NoticeLineReporter(NoticeLine* line) : line_(line) {}
+  void reportFailure(const std::string& what, const std::exception* why) override {
+    QString text = QFile::decodeName(QByteArray::fromStdString(what));
+    if (why) text += ": " + ExceptionText(*why);
+    QMetaObject::invokeMethod(line_, [line = line_, text] { line->say(text); }, Qt::QueuedConnection);
+  }
+
+ private:
+  NoticeLine* line_;
+};
 }  // namespace
 
 TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& startup, QWidget* parent)
@@ -40,6 +58,8 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
   buildControls();
   archiveDialogs_ = std::make_unique<ArchiveDialogsAdapter>(services_.dialogs);
   SetArchiveDialogs(archiveDialogs_.get());
+  failureReporter_ = std::make_unique<NoticeLineReporter>(notice_);
+  SetFailureReporter(failureReporter_.get());
   skin_->applyBuiltInLook();
 
   const FrameSize size = StartupWindowSize(services_.windowSystem->primaryWorkArea().width());
@@ -58,6 +78,8 @@ TBrenquilExeBook::TBrenquilExeBook(const Services& services, const StartupInfo& 
 TBrenquilExeBook::~TBrenquilExeBook() {
   FormDestroy();
   if (GetArchiveDialogs() == archiveDialogs_.get()) SetArchiveDialogs(nullptr);
+  // Archives the window's parts still hold close after this, with no line left to say it on.
+  if (GetFailureReporter() == failureReporter_.get()) SetFailureReporter(nullptr);
 }
 
 void TBrenquilExeBook::FormCreate() {
@@ -222,11 +244,11 @@ void TBrenquilExeBook::OpenLibraryFile(const QString& path) {
   LoadBook();
 }
 
-QString TBrenquilExeBook::AskPassword(const QString& prompt, const QString& defaultText) {
+std::optional<QString> TBrenquilExeBook::AskPassword(const QString& prompt, const QString& defaultText) {
   // Typed characters are masked: a password is never shown in the clear.
   const auto answer =
       services_.dialogs->inputBox(applicationTitle_, prompt + ":" + QString(14, ' '), defaultText, true, 255);
-  if (!answer) return "[]";
+  if (!answer) return std::nullopt;
   const QString trimmed = QString::fromStdString(std::string(Trim(answer->toStdString())));
   return trimmed == defaultText ? QString() : trimmed;
 }

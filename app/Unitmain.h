@@ -32,6 +32,7 @@ class QSplitter;
 namespace brenquil {
 
 class ArchiveDialogs;
+class FailureReporter;
 class BookSearch;
 class EmptyHint;
 class NoteExport;
@@ -87,7 +88,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   void OPBBGClick();
   void OpenLibraryFile(const QString& path);
   void LoadBook() { book_->LoadBook(); }
-  QString AskPassword(const QString& prompt, const QString& defaultText) override;
+  std::optional<QString> AskPassword(const QString& prompt, const QString& defaultText) override;
   void ShowTextMessage(const QString& text) override;
   bool ListTreeExpanding(const QModelIndex& node) { return book_->ListTreeExpanding(node); }
 
@@ -171,6 +172,7 @@ class TBrenquilExeBook : public QWidget, private SkinWindow, private BookWindow,
   // The archive layer's password prompt and failure question, installed process-wide while
   // the window lives.
   std::unique_ptr<ArchiveDialogs> archiveDialogs_;
+  std::unique_ptr<FailureReporter> failureReporter_;  // to the notice line
 };
 
 }  // namespace brenquil

@@ -2,10 +2,9 @@
 
 #include <QFile>
 
-#include "ui/ansi_text.h"
 #include "archive/arc_exception.h"
-#include "book/core/book_errors.h"
-#include "book/core/text_scrambler.h"
+#include "base/error.h"
+#include "ui/ansi_text.h"
 
 namespace brenquil {
 namespace {
@@ -24,16 +23,13 @@ bool namesAFileOnDisk(int nativeError) {
   }
 }
 
-bool carriesBookText(const std::exception& e) {
-  if (dynamic_cast<const EBookFormatError*>(&e) || dynamic_cast<const EScrambleError*>(&e)) return true;
-  if (const auto* archive = dynamic_cast<const EArcException*>(&e)) return !namesAFileOnDisk(archive->NativeError());
-  return false;
-}
-
 }  // namespace
 
 QString ExceptionText(const std::exception& e) {
-  return carriesBookText(e) ? FromAnsi(e.what()) : QFile::decodeName(e.what());
+  if (dynamic_cast<const Error*>(&e)) return QString::fromUtf8(e.what());
+  const auto* archive = dynamic_cast<const EArcException*>(&e);
+  if (archive && !namesAFileOnDisk(archive->NativeError())) return FromAnsi(e.what());
+  return QFile::decodeName(e.what());
 }
 
 }  // namespace brenquil

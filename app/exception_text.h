@@ -6,10 +6,11 @@
 
 namespace brenquil {
 
-// Messages carry text of two kinds: what comes out of a book or an archive (member names, lines
-// of the table of contents) is in the ANSI code page, while file names and the system's own
-// texts are in the file system's encoding. Each message is decoded by where its text came from,
-// so a path reads as it does on disk, whatever characters it holds.
+// Our own errors (base/error.h) are UTF-8 throughout. The archive library's messages carry
+// text of two kinds: member names come out of an archive in the ANSI code page, while file
+// names are in the file system's encoding; its native code says which its argument is. Any
+// other exception (the system's, a stream's) reads as a file name does, so a path reads as it
+// does on disk, whatever characters it holds.
 QString ExceptionText(const std::exception& e);
 
 }  // namespace brenquil

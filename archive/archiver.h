@@ -255,8 +255,8 @@ class TBaseArchiver {
   virtual TArcCompressionAlgorithm compressionAlgorithmForWrite() const { return caZLIB; }
   virtual TArcCryptoAlgorithm cryptoAlgorithmForWrite() const { return caRijndael_128; }
 
-  // The destructors' close, the last resort for an archive nobody closed: it cannot raise and
-  // the system keeps no log, so a failure is written to stderr.
+  // The destructors' close, the last resort for an archive nobody closed: it cannot raise, so a
+  // failure goes to the program's failure reporter (archive/failure_reporter.h).
   void closeInDestructor() noexcept;
 
   [[noreturn]] void raise(int nativeError, std::initializer_list<std::string> args = {}) const;

@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
+#include "archive/failure_reporter.h"
 #include "archive/internal/dir_manager.h"
 #include "archive/stream.h"
 
@@ -114,9 +114,9 @@ void TBaseArchiver::closeInDestructor() noexcept {
     Close();
   } catch (const std::exception& e) {
     const std::string which = FileName.empty() || customStream_ ? "" : " \"" + FileName + "\"";
-    std::fprintf(stderr, "Closing the archive%s failed: %s\n", which.c_str(), e.what());
+    ReportFailure("Closing the archive" + which + " failed", &e);
   } catch (...) {
-    std::fprintf(stderr, "Closing the archive failed\n");
+    ReportFailure("Closing the archive failed", nullptr);
   }
 }
 

@@ -25,7 +25,7 @@ void onMessage(j_common_ptr, int) {}  // warnings of damaged data are not printe
 }  // namespace
 
 RgbImage DecodeJpeg(std::span<const std::uint8_t> bytes, std::size_t maxPixels) {
-  if (bytes.size() < 4) throw EJpegError("JPEG error #1: not a JPEG picture");
+  if (bytes.size() < 4) throw Error(ErrorKind::Jpeg, "JPEG error #1: not a JPEG picture");
   jpeg_decompress_struct info{};
   ErrorManager err{};
   info.err = jpeg_std_error(&err.base);
@@ -36,7 +36,7 @@ RgbImage DecodeJpeg(std::span<const std::uint8_t> bytes, std::size_t maxPixels) 
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     delete image;
-    throw EJpegError(std::string("JPEG error: ") + err.message);
+    throw Error(ErrorKind::Jpeg, std::string("JPEG error: ") + err.message);
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
@@ -47,7 +47,7 @@ RgbImage DecodeJpeg(std::span<const std::uint8_t> bytes, std::size_t maxPixels) 
   if (static_cast<std::size_t>(info.image_width) * info.image_height > maxPixels) {
     jpeg_destroy_decompress(&info);
     delete image;
-    throw EJpegError("JPEG error: the picture is too large");
+    throw Error(ErrorKind::Jpeg, "JPEG error: the picture is too large");
   }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -55,7 +55,7 @@ RgbImage DecodeJpeg(std::span<const std::uint8_t> bytes, std::size_t maxPixels) 
   if (w == 0 || h == 0 || w * h > maxPixels) {
     jpeg_destroy_decompress(&info);
     delete image;
-    throw EJpegError("JPEG error: the picture is too large");
+    throw Error(ErrorKind::Jpeg, "JPEG error: the picture is too large");
   }
   image->width = static_cast<int>(w);
   image->height = static_cast<int>(h);

@@ -2,16 +2,12 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace brenquil {
+#include "base/error.h"
 
-class EJpegError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace brenquil {
 
 // A decoded picture: rows of RGB bytes, top row first.
 struct RgbImage {
@@ -20,7 +16,7 @@ struct RgbImage {
   std::vector<std::uint8_t> rgb;  // width * height * 3 bytes
 };
 
-// Decodes JPEG bytes with libjpeg; throws EJpegError on damaged or unsupported data.
+// Decodes JPEG bytes with libjpeg; throws Error (ErrorKind::Jpeg) on damaged or unsupported data.
 // Pictures larger than `maxPixels` are refused rather than allocated.
 RgbImage DecodeJpeg(std::span<const std::uint8_t> bytes, std::size_t maxPixels = 100'000'000);
 

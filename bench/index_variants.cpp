@@ -4,11 +4,11 @@
 #include <string>
 
 #include "archive/stream.h"
+#include "base/error.h"
 #include "bench/book_writer.h"
 #include "search/core/fts5_functions.h"
 #include "search/core/index_format.h"
 #include "search/core/query.h"
-#include "search/core/search_error.h"
 #include "search/core/search_index.h"
 #include "search/core/sqlite_handle.h"
 

@@ -4,7 +4,6 @@
 
 #include "archive/archive_error.h"
 #include "book/book_session.h"
-#include "book/core/book_errors.h"
 #include "book/core/book_header.h"
 #include "base/text_util.h"
 #include "book/toc_model.h"
@@ -73,10 +72,11 @@ void BookSession::LoadBook() {
   }
 
   if (!st.bookPassword().empty()) {
-    const QString answer = window_.AskPassword(tr("请输入密码"), QString());
-    if (answer.isEmpty() || answer == "[]" || ToAnsi(answer) != st.bookPassword()) {
+    const std::optional<QString> answer = window_.AskPassword(tr("请输入密码"), QString());
+    const bool typed = answer && !answer->isEmpty();
+    if (!typed || ToAnsi(*answer) != st.bookPassword()) {
       CKuFN_.CloseArchive();
-      if (!answer.isEmpty() && answer != "[]") window_.sayWhy(tr("密码不对，笔记库没有打开。"));
+      if (typed) window_.sayWhy(tr("密码不对，笔记库没有打开。"));
       return;
     }
   }
@@ -93,13 +93,13 @@ void BookSession::LoadBook() {
   }
 
   TocIndex toc = tocBuilder.finish();
-  const std::optional<std::string> error = toc.error();
+  std::optional<Error> error = toc.error();
   const std::size_t count = toc.size();
   model_->setToc(std::move(toc));
   emit bookOpened();
   // A damaged table stops here with the entries read so far: how many the book really has is
   // unknown, so the list keeps its width and the title is not taken from an entry.
-  if (error) throw EBookFormatError(*error);
+  if (error) throw *error;
   if (count == 1) {
     window_.setListWidth(1);  // the whole window is the note's
     if (!titleFromSettings) window_.setApplicationTitle(FromAnsi(model_->nodeData(model_->indexOfNode(0))->Title));

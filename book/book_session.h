@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/archiver.h"
@@ -31,8 +32,9 @@ struct NoteNodeData;
 class BookWindow {
  public:
   virtual ~BookWindow() = default;
-  // The password box; "[]" when it is cancelled.
-  virtual QString AskPassword(const QString& prompt, const QString& defaultText) = 0;
+  // The password box: what was typed, trimmed (empty when it is the default text); nullopt
+  // when it is cancelled.
+  virtual std::optional<QString> AskPassword(const QString& prompt, const QString& defaultText) = 0;
   // The book's own look, from a stream holding its scheme archive; null for a book without
   // one, which shows the window's own look.
   virtual void showBookScheme(TStream* scheme) = 0;

@@ -99,14 +99,14 @@ bool NoteView::notePasswordGiven(const NoteNodeData& entry, const std::string& s
     return true;
   }
   if (keepUnlocked_ && unlocks_.unlocked(entry.NoteId)) return true;
-  const QString answer = window_.AskPassword("[" + FromAnsi(entry.Title) + tr("]输入密码"), QString());
-  const bool given =
-      !answer.isEmpty() && answer != "[]" && ToAnsi(answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
+  const std::optional<QString> answer = window_.AskPassword("[" + FromAnsi(entry.Title) + tr("]输入密码"), QString());
+  const bool typed = answer && !answer->isEmpty();
+  const bool given = typed && ToAnsi(*answer) == UnscrambleText(scrambledPassword, 11, PumpEvents);
   if (given) {
     unlocks_.unlock(entry.NoteId);
   } else {
     unlocks_.refuse(entry.NoteId);
-    if (!answer.isEmpty() && answer != "[]") window_.sayWhy(tr("密码不对，笔记没有显示。"));
+    if (typed) window_.sayWhy(tr("密码不对，笔记没有显示。"));
   }
   return given;
 }

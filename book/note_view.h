@@ -10,6 +10,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/archiver.h"
@@ -32,8 +33,9 @@ struct NoteNodeData;
 class NoteWindow {
  public:
   virtual ~NoteWindow() = default;
-  // The password box; "[]" when it is cancelled.
-  virtual QString AskPassword(const QString& prompt, const QString& defaultText) = 0;
+  // The password box: what was typed, trimmed (empty when it is the default text); nullopt
+  // when it is cancelled.
+  virtual std::optional<QString> AskPassword(const QString& prompt, const QString& defaultText) = 0;
   virtual void ShowTextMessage(const QString& text) = 0;
   // The scheme's text background as JPEG bytes; empty when the scheme has none.
   virtual const TMemoryStream& TextBackgroundStream() const = 0;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brenquil::RgbImage image = brenquil::DecodeJpeg(std::span<const std::uint8_t>(data, size), 1 << 20);
     const std::size_t expected = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
     if (image.rgb.size() != expected) std::abort();  // a picture must hold exactly its pixels
-  } catch (const brenquil::EJpegError&) {
+  } catch (const brenquil::Error&) {
   }
   return 0;
 }

@@ -7,14 +7,13 @@
 #include "richview/core/rvf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  brenquil::Document doc;
-  const brenquil::RvfReadResult result = brenquil::ReadRvf(data, size, doc);
-  if (!result.ok) return 0;
+  const brenquil::Result<brenquil::Document> result = brenquil::ReadRvf(data, size);
+  if (!result) return 0;
+  const brenquil::Document& doc = result.value();
   (void)brenquil::CheckDocument(doc);
   (void)brenquil::JumpItems(doc);
   (void)brenquil::CheckpointItems(doc);
   const std::vector<std::uint8_t> again = brenquil::WriteRvf(doc);
-  brenquil::Document reread;
-  if (!brenquil::ReadRvf(again.data(), again.size(), reread).ok) std::abort();  // our own output must read
+  if (!brenquil::ReadRvf(again.data(), again.size())) std::abort();  // our own output must read
   return 0;
 }

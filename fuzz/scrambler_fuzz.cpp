@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
     (void)brenquil::UnscrambleText(text, mode);
-  } catch (const brenquil::EScrambleError&) {
+  } catch (const brenquil::Error&) {
   }
   try {
     (void)brenquil::ParseBookHeader(text);
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string scrambled;
   try {
     scrambled = brenquil::ScrambleText(text, mode);
-  } catch (const brenquil::EScrambleError&) {
+  } catch (const brenquil::Error&) {
     return 0;
   }
   if (brenquil::UnscrambleText(scrambled, mode) != text) std::abort();

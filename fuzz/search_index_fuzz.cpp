@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/core/search_error.h"
+#include "base/error.h"
 #include "search/core/search_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SearchOptions options;
     options.unlocked.insert("N05");
     for (const char* q : {"平方", "方", "quick", "\"brown fox\" dog"}) (void)index.search(ParseQuery(q), options);
-  } catch (const ESearchIndexError&) {
+  } catch (const Error&) {
   }
   return 0;
 }

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "search/core/index_writer.h"
 #include "search/core/scan_search.h"
-#include "search/core/search_error.h"
 #include "search/core/search_index.h"
 #include "search/core/snippet.h"
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       SearchResult fromIndex;
       try {
         fromIndex = index.search(query, options);
-      } catch (const ESearchIndexError&) {
+      } catch (const Error&) {
         __builtin_trap();  // a query must never be an error
       }
       const SearchResult fromScan = ScanNotes(notes, query, options);

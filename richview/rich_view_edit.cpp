@@ -97,12 +97,13 @@ void RichViewEdit::SetViewOptions(const ViewOptions& options) {
 }
 
 bool RichViewEdit::LoadRVF(const QByteArray& bytes) {
-  Document doc;
-  if (!ReadRvf(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), doc).ok) {
+  const Result<Document> doc =
+      ReadRvf(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+  if (!doc) {
     Clear();
     return false;
   }
-  SetDocument(doc);
+  SetDocument(doc.value());
   return true;
 }
 

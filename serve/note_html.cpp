@@ -16,14 +16,13 @@ namespace {
 // A document member; an empty document when it does not load, as the reader shows it empty.
 Document readDocument(TArchiver& note, const std::string& member) {
   std::string rvf;
-  Document doc;
   try {
     note.ExtractToString(member, rvf);
   } catch (const std::exception&) {
-    return doc;
+    return {};
   }
-  if (!ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok) return Document{};
-  return doc;
+  const Result<Document> doc = ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size());
+  return doc ? doc.value() : Document{};
 }
 
 class Links : public HtmlLinkResolver {

@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include "archive/read_file.h"
+#include "base/error.h"
 #include "base/jpeg_decode.h"
 #include "base/text_util.h"
 #include "richview/core/picture_format.h"
@@ -17,7 +18,7 @@ QImage ToQImage(const RgbImage& picture) {
 }
 
 [[noreturn]] void Fail(const QString& name, const QString& reason) {
-  throw EPictureError(("Cannot load the picture " + name + ": " + reason).toStdString());
+  throw Error(ErrorKind::Picture, ("Cannot load the picture " + name + ": " + reason).toStdString());
 }
 
 // An icon directory: reserved 0, type 1, at least one image.
@@ -63,11 +64,11 @@ QImage DecodePictureAs(std::span<const std::uint8_t> bytes, PictureKind kind, co
   if (kind == PictureKind::Jpeg) {
     try {
       return ToQImage(DecodeJpeg(bytes));
-    } catch (const EJpegError& e) {
-      Fail(name, QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+      Fail(name, QString::fromStdString(e.message()));
     }
   }
-  if (kind == PictureKind::Metafile) throw EPictureError(("Unsupported picture format: " + name).toStdString());
+  if (kind == PictureKind::Metafile) throw Error(ErrorKind::Picture, ("Unsupported picture format: " + name).toStdString());
   const char* format = QtFormatOf(kind);
   if (!format) Fail(name, "not a picture of a known format");
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -9,17 +9,12 @@
 #include <QString>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
+
+#include "base/error.h"
 
 namespace brenquil {
 
 enum class PictureKind { Unknown, Jpeg, Png, Gif, Bmp, Ico, Metafile };
-
-// A picture that cannot be decoded; the message names the picture and says why.
-class EPictureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What the first bytes say the picture is; Unknown when they say nothing we read.
 PictureKind PictureKindOfBytes(std::span<const std::uint8_t> bytes);
@@ -29,7 +24,7 @@ PictureKind PictureKindOfBytes(std::span<const std::uint8_t> bytes);
 PictureKind PictureKindOfName(const QString& name);
 
 // Decodes `bytes` as `kind`. Data that is not such a picture, a metafile and the Unknown kind
-// throw EPictureError naming `name`.
+// throw Error (ErrorKind::Picture), whose message names `name` and says why.
 QImage DecodePictureAs(std::span<const std::uint8_t> bytes, PictureKind kind, const QString& name);
 
 // Signature first: bytes that say what they are are decoded as that, any others as `otherwise`.

@@ -1,8 +1,8 @@
 #include "book/core/book_binding.h"
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "base/error.h"
 #include "book/core/book_offset.h"
 
 namespace brenquil {
@@ -45,7 +45,7 @@ bool ProgramCanCarryBook(std::span<const std::uint8_t> head, std::string* why) {
 std::vector<std::uint8_t> BindBookToProgram(std::span<const std::uint8_t> program,
                                             std::span<const std::uint8_t> book) {
   std::string why;
-  if (!ProgramCanCarryBook(program, &why)) throw std::runtime_error(why);
+  if (!ProgramCanCarryBook(program, &why)) throw Error(ErrorKind::File, why);
   std::vector<std::uint8_t> out(program.begin(), program.end());
   const auto field = FormatBookOffsetField(static_cast<std::int64_t>(program.size()));
   std::copy(field.begin(), field.end(), out.begin() + kBookOffsetFieldPos);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "book/core/book_errors.h"
+#include "base/error.h"
 #include "base/text_util.h"
 
 namespace brenquil {
@@ -18,7 +18,7 @@ constexpr char kHeaderGap[] = "--";
 
 BookHeader ParseBookHeader(std::string_view comment, const PumpCallback& pump) {
   const std::string header = UnscrambleText(comment, 30, pump);
-  if (header.size() < 2) throw EBookFormatError("The book header is too short");
+  if (header.size() < 2) throw Error(ErrorKind::BookFormat, "The book header is too short");
   BookHeader result;
   result.marker = header[1];
   result.version = ParseInt(std::string_view(header).substr(std::min<std::size_t>(9, header.size()), 3)).value_or(10000);

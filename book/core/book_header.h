@@ -16,7 +16,7 @@ struct BookHeader {
 };
 
 
-// Throws EScrambleError when the comment does not unscramble, and EBookFormatError when the
+// Throws Error: ErrorKind::Scramble when the comment does not unscramble, BookFormat when the
 // header is shorter than two characters.
 BookHeader ParseBookHeader(std::string_view comment, const PumpCallback& pump = {});
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "book/core/book_errors.h"
+#include "base/error.h"
 #include "base/split_field.h"
 #include "base/text_util.h"
 
@@ -124,7 +124,7 @@ NoteLocation ParseNoteLocation(std::string_view location) {
   }
   const std::string first = SplitField(location, "|", 1);
   const auto item = ParseInt(first);
-  if (!item) throw EBookFormatError("'" + first + "' is not a valid integer value");
+  if (!item) throw Error(ErrorKind::BookFormat, "'" + BookTextForMessage(first) + "' is not a valid integer value");
   loc.item = *item;
   loc.startOffset = ParseInt(SplitField(location, "|", 2)).value_or(0);
   const auto end = ParseInt(SplitField(location, "|", 3));

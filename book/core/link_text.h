@@ -52,7 +52,7 @@ struct NoteLocation {
   std::optional<int> endItem;  // absent: only the line of `item` is selected
   int endOffset = 0;
 };
-// Throws EBookFormatError when the item field is not an integer.
+// Throws Error (ErrorKind::BookFormat) when the item field is not an integer.
 NoteLocation ParseNoteLocation(std::string_view location);
 
 // A check box's tag says yes: a non-zero number, or "true" in any letter case.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "archive/crypto/random_bytes.h"
+#include "base/error.h"
 #include "base/text_util.h"
 #include "brenquil/settings.h"
 
@@ -78,7 +79,7 @@ std::string encode(std::string_view text, int mode, const PumpCallback& pump) {
 
 int parseField(std::string_view field) {
   const auto value = ParseInt(field, /*allowHex=*/false);
-  if (!value) throw EScrambleError("'" + std::string(field) + "' is not a valid integer value");
+  if (!value) throw Error(ErrorKind::Scramble, "'" + BookTextForMessage(field) + "' is not a valid integer value");
   return *value;
 }
 
@@ -88,9 +89,9 @@ std::string decode(std::string_view text, int mode, const PumpCallback& pump) {
   std::string_view payload = text;
   if (mode == 1) {
     const std::size_t s = text.rfind('S');
-    if (s == std::string_view::npos) throw EScrambleError("scrambled text has no key part");
+    if (s == std::string_view::npos) throw Error(ErrorKind::Scramble, "scrambled text has no key part");
     keyText = decode(text.substr(s + 1), 0, pump);
-    if (keyText.size() < 6) throw EScrambleError("scrambled text has a short key part");
+    if (keyText.size() < 6) throw Error(ErrorKind::Scramble, "scrambled text has a short key part");
     payload = text.substr(0, s);
   }
   KeyState key(keyText);

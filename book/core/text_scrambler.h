@@ -1,23 +1,19 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "base/error.h"
 
 namespace brenquil {
 
 // Called once after every character so a window can stay responsive during long texts.
 using PumpCallback = std::function<void()>;
 
-class EScrambleError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Reversible scrambling of short 8-bit texts into lines of decimal numbers. The mode picks the
 // key, the separator and whether the text is reversed; books use modes 30 (headers),
-// 24 (archive passwords) and 11 (note passwords). Decoding throws EScrambleError on a field
+// 24 (archive passwords) and 11 (note passwords). Decoding throws Error (ErrorKind::Scramble) on a field
 // that is not an integer, and in mode 1 on a missing or short key text.
 std::string TextScrambler(std::string_view text, int mode, bool encode, const PumpCallback& pump = {});
 

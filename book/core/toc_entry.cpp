@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "book/core/book_errors.h"
+#include "base/error.h"
 #include "base/text_util.h"
 
 namespace brenquil {
@@ -49,7 +49,7 @@ int twoColumnNumber(std::string_view line, TocColumn c) {
   }
   const std::string_view text = at < line.size() ? line.substr(at, 2) : std::string_view();
   const auto n = ParseInt(text);
-  if (!n) throw EBookFormatError("'" + std::string(text) + "' is not a valid integer value");
+  if (!n) throw Error(ErrorKind::BookFormat, "'" + BookTextForMessage(text) + "' is not a valid integer value");
   return *n;
 }
 

@@ -60,11 +60,11 @@ class TocEntry {
 };
 
 // Reads one entry line (at least kTocEntryMinLength characters) into its record. Throws
-// EBookFormatError when the kTocNumber columns are not an integer.
+// Error (ErrorKind::BookFormat) when the kTocNumber columns are not an integer.
 NoteNodeData ParseTocEntry(std::string_view line);
-// The level in the kTocLevel columns; EBookFormatError when it is not an integer.
+// The level in the kTocLevel columns; Error (ErrorKind::BookFormat) when it is not an integer.
 int TocEntryLevel(std::string_view line);
-// The number in the kTocNumber columns; EBookFormatError when it is not an integer.
+// The number in the kTocNumber columns; Error (ErrorKind::BookFormat) when it is not an integer.
 int TocEntryNumber(std::string_view line);
 
 // Writes an entry line in the exact columns; fields longer than their columns are cut.

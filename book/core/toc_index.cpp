@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "archive/block_codec.h"
-#include "book/core/book_errors.h"
+#include "base/error.h"
 #include "book/core/toc_packer.h"
 
 namespace brenquil {
@@ -93,8 +93,8 @@ void TocIndexBuilder::takeLine(std::string_view line, std::uint64_t start) {
   if (n == first_) {
     try {
       base_ = TocEntryLevel(line);
-    } catch (const EBookFormatError& e) {
-      firstLineError_ = e.what();
+    } catch (const Error& e) {
+      firstLineError_ = e;
       stopped_ = true;
       return;
     }
@@ -105,7 +105,7 @@ void TocIndexBuilder::takeLine(std::string_view line, std::uint64_t start) {
   const auto depthOf = [&](int node) { return node < 0 ? 0 : int{x.depth_[static_cast<std::size_t>(node)]}; };
   try {
     if (start > std::numeric_limits<std::uint32_t>::max())
-      throw EBookFormatError("The table of contents is too large");
+      throw Error(ErrorKind::BookFormat, "The table of contents is too large");
     int level = TocEntryLevel(line) + base_;
     if (level < 0) level = 0;
     if (level == 0) {
@@ -117,8 +117,8 @@ void TocIndexBuilder::takeLine(std::string_view line, std::uint64_t start) {
     }
     previousLevel_ = level;
     TocEntryNumber(line);  // a record that could not be made ends the table here
-  } catch (const EBookFormatError& e) {
-    x.error_ = e.what();
+  } catch (const Error& e) {
+    x.error_ = e;
     stopped_ = true;
     return;
   }
@@ -164,8 +164,8 @@ TocIndex TocIndexBuilder::finish() {
     for (auto& [slot, packed] : packer_->drain()) index_.pieces_[slot].packed = std::move(packed);
     packer_.reset();
   }
-  if (lines_ <= first_) throw EBookFormatError("The table of contents has too few lines");
-  if (firstLineError_) throw EBookFormatError(*firstLineError_);
+  if (lines_ <= first_) throw Error(ErrorKind::BookFormat, "The table of contents has too few lines");
+  if (firstLineError_) throw *firstLineError_;
 
   // The children of every node in one array, grouped by parent (slot = parent + 1) in display
   // order: count per slot two ahead, sum up, then each placement moves its slot's cursor on, so
@@ -197,7 +197,7 @@ const std::string& TocIndex::unpacked(std::size_t piece) const {
   if (unpackedPiece_ != piece) {
     const Piece& p = pieces_[piece];
     auto plain = ZLIBDecompressBuf(p.packed, p.size);
-    if (!plain) throw EBookFormatError("The table of contents cannot be read back");  // our own bytes: not expected
+    if (!plain) throw Error(ErrorKind::BookFormat, "The table of contents cannot be read back");  // our own bytes: not expected
     unpacked_ = std::move(*plain);
     unpackedPiece_ = piece;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/large_pages.h"
+#include "base/error.h"
 #include "book/core/toc_entry.h"
 
 namespace brenquil {
@@ -38,7 +39,7 @@ class TocIndex {
 
   std::size_t size() const { return lineStart_.size(); }
   bool empty() const { return lineStart_.empty(); }
-  const std::optional<std::string>& error() const { return error_; }
+  const std::optional<Error>& error() const { return error_; }
 
   std::string line(std::size_t entry) const;
   TocEntry entry(std::size_t i) const { return TocEntry(line(i)); }
@@ -76,7 +77,7 @@ class TocIndex {
   Array<std::uint32_t> childAt_;   // node + 1 -> its first child in children_; one more at the end
   Array<std::int32_t> children_;   // every entry once, grouped by parent
   std::vector<std::uint32_t> lockedEntries_;
-  std::optional<std::string> error_;
+  std::optional<Error> error_;
   mutable std::size_t unpackedPiece_ = SIZE_MAX;
   mutable std::string unpacked_;
 };
@@ -96,7 +97,7 @@ class TocIndexBuilder {
   void add(std::string_view bytes);
   // The first lines, as ParseStTxt(text, headLines) gives them once every byte is added.
   const std::vector<std::string>& head() const { return head_; }
-  // Throws EBookFormatError as BuildToc does when there is no line `first` or its level is
+  // Throws Error (ErrorKind::BookFormat) as BuildToc does when there is no line `first` or its level is
   // not an integer.
   TocIndex finish();
 
@@ -119,7 +120,7 @@ class TocIndexBuilder {
   std::uint64_t nextCr_ = 0, nextLf_ = 0, crClear_ = 0, lfClear_ = 0;
   bool afterCr_ = false;           // an LF next belongs to the CR before it
   std::size_t lines_ = 0;
-  std::optional<std::string> firstLineError_;
+  std::optional<Error> firstLineError_;
   bool stopped_ = false;
   int base_ = 0, previousLevel_ = 0, previousNode_ = -1, parent_ = -1;
   std::unique_ptr<TocPiecePacker> packer_;  // made at the second piece
@@ -128,13 +129,13 @@ class TocIndexBuilder {
 
 struct TocBuild {
   std::vector<TocNode> nodes;         // in display order; the entries before any error
-  std::optional<std::string> error;   // why building stopped early
+  std::optional<Error> error;         // why building stopped early
 };
 
 // Builds the tree from the lines from `first` on: lines shorter than 80 characters are skipped;
 // levels are made relative to the first entry; a level one deeper than the previous entry nests
 // under it, a shallower one climbs back, any other keeps the current parent. Throws
-// EBookFormatError when there is no line `first` or its level is not an integer. Every record
+// Error (ErrorKind::BookFormat) when there is no line `first` or its level is not an integer. Every record
 // is made: for tools that walk them all; the reader keeps a TocIndex.
 TocBuild BuildToc(const std::vector<std::string>& lines, std::size_t first);
 

@@ -204,24 +204,16 @@ void ReadDocument(ByteReader& r, Document& doc) {
 
 }  // namespace
 
-RvfReadResult ReadRvf(const std::uint8_t* data, std::size_t size, Document& doc) {
-  doc = Document{};
-  RvfReadResult result;
+Result<Document> ReadRvf(const std::uint8_t* data, std::size_t size) {
   ByteReader r(data, size);
   Document loaded;
   try {
     ReadDocument(r, loaded);
   } catch (const Failure& f) {
-    result.error = f.what;
-    return result;
+    return Error(ErrorKind::Document, f.what);
   }
-  if (std::string fault = CheckDocument(loaded); !fault.empty()) {
-    result.error = fault;
-    return result;
-  }
-  doc = std::move(loaded);
-  result.ok = true;
-  return result;
+  if (std::string fault = CheckDocument(loaded); !fault.empty()) return Error(ErrorKind::Document, std::move(fault));
+  return loaded;
 }
 
 }  // namespace brenquil

@@ -1,6 +1,7 @@
 #include "search/core/background_indexer.h"
 
 #include "archive/archiver.h"
+#include "base/error.h"
 #include "search/core/book_notes.h"
 #include "search/core/index_writer.h"
 #include "search/core/scan_search.h"
@@ -23,7 +24,7 @@ void BackgroundIndexer::run(const OpenBook& open, const std::string& password) {
   std::string failure;
   try {
     std::unique_ptr<TStream> stream = open();
-    if (!stream) throw std::runtime_error("the book cannot be read again");
+    if (!stream) throw Error(ErrorKind::File, "the book cannot be read again");
     TArchiver book;
     // Nothing here may ask: the window's questions belong to the window's thread.
     book.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };

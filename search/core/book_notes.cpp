@@ -16,9 +16,9 @@ namespace {
 std::string documentText(TArchiver& note, const std::string& member) {
   std::string rvf;
   note.ExtractToString(member, rvf);
-  Document doc;
-  if (!ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok) return {};
-  return DocumentPlainText(doc).text;
+  const Result<Document> doc = ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size());
+  if (!doc) return {};
+  return DocumentPlainText(doc.value()).text;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "base/error.h"
 #include "search/core/hit_rank.h"
-#include "search/core/search_error.h"
 #include "search/core/search_types.h"
 #include "search/core/sqlite_handle.h"
 #include "search/core/tokenizer.h"
@@ -86,7 +86,7 @@ fts5_api* fts5Api(sqlite3* db) {
   SqliteStmt stmt = Prepare(db, "SELECT fts5(?1)");
   sqlite3_bind_pointer(stmt.get(), 1, &api, "fts5_api_ptr", nullptr);
   CheckSqlite(sqlite3_step(stmt.get()), db, "fts5 api");
-  if (api == nullptr || api->iVersion < 2) throw ESearchIndexError("search index: SQLite was built without FTS5");
+  if (api == nullptr || api->iVersion < 2) throw Error(ErrorKind::SearchIndex, "SQLite was built without FTS5");
   return api;
 }
 

@@ -14,7 +14,7 @@ inline constexpr char kFts5TokenizerName[] = "brenquil";
 inline constexpr char kFts5RankFunction[] = "brenquil_rank";
 
 // Registers the tokenizer (tokenizer.h; query mode when FTS5 tokenizes a MATCH expression).
-// Throws ESearchIndexError when the connection has no FTS5.
+// Throws Error (ErrorKind::SearchIndex) when the connection has no FTS5.
 void RegisterFts5Tokenizer(sqlite3* db);
 
 // What brenquil_rank reads and counts during one search.

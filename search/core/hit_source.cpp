@@ -5,7 +5,6 @@
 
 #include "search/core/book_notes.h"
 #include "search/core/index_member.h"
-#include "search/core/search_error.h"
 #include "search/core/search_index.h"
 
 namespace brenquil {
@@ -21,7 +20,7 @@ HitSource::HitSource(BackgroundIndexer::OpenBook open, std::string archivePasswo
 TArchiver& HitSource::book() {
   if (book_.Active()) return book_;
   stream_ = open_ ? open_() : nullptr;
-  if (!stream_) throw std::runtime_error("the book cannot be read again");
+  if (!stream_) throw Error(ErrorKind::File, "the book cannot be read again");
   book_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
   book_.OpenArchive(*stream_, false);
   book_.Password = password_;
@@ -37,13 +36,6 @@ HitSource::~HitSource() {
 void HitSource::startBuilding() {
   state_ = State::Building;
   indexer_ = std::make_unique<BackgroundIndexer>(open_, password_, notes_);
-}
-
-// An index error for the notice: the reason without the error's own prefix.
-void HitSource::dropIndex(const std::exception& e) {
-  std::string why = e.what();
-  if (why.starts_with("search index: ")) why.erase(0, 14);
-  dropIndex(why);
 }
 
 void HitSource::dropIndex(const std::string& why) {
@@ -62,8 +54,10 @@ void HitSource::useOwnIndex() {
   try {
     index_ = std::make_unique<SearchIndex>(ReadSearchIndexMember(book()));
     state_ = State::Ready;
+  } catch (const Error& e) {
+    dropIndex(e.message());  // the reason, without the prefix of its kind
   } catch (const std::exception& e) {
-    dropIndex(e);
+    dropIndex(e.what());
   }
 }
 
@@ -94,8 +88,9 @@ HitSource::Answer HitSource::search(const Query& query, const SearchOptions& opt
     try {
       answer.result = index_->search(query, options);
       return answer;
-    } catch (const ESearchIndexError& e) {
-      dropIndex(e);  // damage that only a search reads
+    } catch (const Error& e) {
+      if (e.kind() != ErrorKind::SearchIndex) throw;
+      dropIndex(e.message());  // damage that only a search reads
     }
   }
   answer.result = indexer_->scan(query, options);

@@ -64,7 +64,7 @@ class HitSource {
   // the archive's errors.
   TArchiver& book();
   void useOwnIndex();
-  void dropIndex(const std::exception& e);
+  // Scans instead of the index, with a notice saying `why` (a plain reason).
   void dropIndex(const std::string& why);
 
   BackgroundIndexer::OpenBook open_;

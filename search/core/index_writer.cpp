@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "search/core/fts5_functions.h"
 #include "search/core/index_format.h"
-#include "search/core/search_error.h"
 
 namespace brenquil {
 namespace {
@@ -35,7 +35,7 @@ SearchIndexWriter::SearchIndexWriter() : db_(OpenMemoryDb()) {
 }
 
 void SearchIndexWriter::add(const NoteText& note) {
-  if (finished_) throw ESearchIndexError("search index: the index is already finished");
+  if (finished_) throw Error(ErrorKind::SearchIndex, "the index is already finished");
   sqlite3* db = db_.get();
   const auto rowid = static_cast<sqlite3_int64>(count_ + 1);
   sqlite3_stmt* n = insertNote_.get();
@@ -53,7 +53,7 @@ void SearchIndexWriter::add(const NoteText& note) {
 }
 
 std::vector<std::uint8_t> SearchIndexWriter::finish() {
-  if (finished_) throw ESearchIndexError("search index: the index is already finished");
+  if (finished_) throw Error(ErrorKind::SearchIndex, "the index is already finished");
   finished_ = true;
   sqlite3* db = db_.get();
   insertNote_.reset();
@@ -64,7 +64,7 @@ std::vector<std::uint8_t> SearchIndexWriter::finish() {
   Exec(db, "VACUUM");
   sqlite3_int64 size = 0;
   unsigned char* data = sqlite3_serialize(db, "main", &size, 0);
-  if (data == nullptr) throw ESearchIndexError("search index: out of memory while serializing");
+  if (data == nullptr) throw Error(ErrorKind::SearchIndex, "out of memory while serializing");
   std::vector<std::uint8_t> bytes(data, data + size);
   sqlite3_free(data);
   return bytes;

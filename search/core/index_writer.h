@@ -13,18 +13,18 @@ namespace brenquil {
 
 class SearchIndexWriter {
  public:
-  // An empty index. Throws ESearchIndexError when SQLite cannot make one.
+  // An empty index. Throws Error (ErrorKind::SearchIndex) when SQLite cannot make one.
   SearchIndexWriter();
 
   // Adds one note; notes may come in any order, one at a time, so a builder in the background
   // can report progress between them. Locked notes are indexed with their flag; the reader
-  // keeps them out of results. Throws ESearchIndexError.
+  // keeps them out of results. Throws Error (ErrorKind::SearchIndex).
   void add(const NoteText& note);
 
   std::size_t noteCount() const { return count_; }
 
   // Merges the index into its smallest form and returns the database bytes. The writer is
-  // finished afterwards: add() and finish() throw. Throws ESearchIndexError.
+  // finished afterwards: add() and finish() throw. Throws Error (ErrorKind::SearchIndex).
   std::vector<std::uint8_t> finish();
 
  private:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error.h"
 #include "search/core/hit_rank.h"
 #include "search/core/index_format.h"
-#include "search/core/search_error.h"
 
 namespace brenquil {
 namespace {
@@ -18,14 +18,10 @@ std::uint32_t bigEndian(std::string_view b, std::size_t at, std::size_t width) {
   return v;
 }
 
-[[noreturn]] void refuse(const std::string& why) { throw ESearchIndexError("search index: " + why); }
+[[noreturn]] void refuse(const std::string& why) { throw Error(ErrorKind::SearchIndex, why); }
 
 // A SQLite failure while the index is opened: the pages it read are damaged.
-[[noreturn]] void refuseDamaged(const ESearchIndexError& e) {
-  std::string why = e.what();
-  if (why.starts_with("search index: ")) why.erase(0, 14);
-  refuse("damaged (" + why + ")");
-}
+[[noreturn]] void refuseDamaged(const Error& e) { refuse("damaged (" + e.message() + ")"); }
 
 // The database header decides most refusals before SQLite reads a page: the kind of file, its
 // version, and whether its size is the size the header states.
@@ -104,7 +100,7 @@ SearchIndex::SearchIndex(IndexBytes bytes)
   std::string schema;
   try {
     schema = schemaText(db);
-  } catch (const ESearchIndexError& e) {
+  } catch (const Error& e) {
     refuseDamaged(e);
   }
   if (schema != expectedSchema()) refuse("damaged (unexpected schema)");
@@ -123,7 +119,7 @@ SearchIndex::SearchIndex(IndexBytes bytes)
     search_ = Prepare(db, "SELECT rowid, " + std::string(kFts5RankFunction) +
                               "(text) AS k FROM text WHERE text MATCH ?1 ORDER BY k DESC, rowid LIMIT ?2");
     noteId_ = Prepare(db, "SELECT note_id FROM note WHERE id = ?1");
-  } catch (const ESearchIndexError& e) {
+  } catch (const Error& e) {
     refuseDamaged(e);
   }
 }

@@ -20,7 +20,7 @@ namespace brenquil {
 
 class SearchIndex {
  public:
-  // Takes the member's bytes and opens them read-only, without copying. Throws ESearchIndexError
+  // Takes the member's bytes and opens them read-only, without copying. Throws Error (ErrorKind::SearchIndex)
   // when they are not an index, are damaged (wrong size, foreign schema) or come from a newer
   // version; the message says which. Damage inside the pages may only show when a search reads
   // them: search() then throws the same error.
@@ -43,7 +43,7 @@ class SearchIndex {
   // The visible hits of the query, ordered as hit_rank.h says. An empty query has no hits.
   // Notes NoteVisible hides (by the index's word on their lock) are neither returned nor
   // counted. One thread at a
-  // time. Throws ESearchIndexError.
+  // time. Throws Error (ErrorKind::SearchIndex).
   SearchResult search(const Query& query, const SearchOptions& options);
 
  private:

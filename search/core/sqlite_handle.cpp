@@ -1,14 +1,14 @@
 #include "search/core/sqlite_handle.h"
 
-#include "search/core/search_error.h"
+#include "base/error.h"
 
 namespace brenquil {
 
 void CheckSqlite(int rc, sqlite3* db, std::string_view what) {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-  std::string message = "search index: " + std::string(what) + ": ";
+  std::string message = std::string(what) + ": ";
   message += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  throw ESearchIndexError(message);
+  throw Error(ErrorKind::SearchIndex, message);
 }
 
 SqliteDb OpenMemoryDb() {

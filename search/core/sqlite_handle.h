@@ -18,14 +18,14 @@ struct SqliteFinalizer {
 using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStmt = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 
-// Throws ESearchIndexError naming `what` and SQLite's message unless rc is SQLITE_OK (or
+// Throws Error (ErrorKind::SearchIndex) naming `what` and SQLite's message unless rc is SQLITE_OK (or
 // SQLITE_ROW / SQLITE_DONE, which are not failures).
 void CheckSqlite(int rc, sqlite3* db, std::string_view what);
 
-// A new, empty in-memory database; throws ESearchIndexError when SQLite cannot make one.
+// A new, empty in-memory database; throws Error (ErrorKind::SearchIndex) when SQLite cannot make one.
 SqliteDb OpenMemoryDb();
 
-// Prepares one statement; throws ESearchIndexError on failure.
+// Prepares one statement; throws Error (ErrorKind::SearchIndex) on failure.
 SqliteStmt Prepare(sqlite3* db, std::string_view sql);
 
 // Runs statements that take no parameters and return no rows.

@@ -4,12 +4,17 @@
 
 #include <functional>
 #include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "archive/arc_exception.h"
 #include "archive/archive_error.h"
 #include "archive/archiver.h"
 #include "archive/block_codec.h"
+#include "archive/failure_reporter.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/failing_stream.h"
@@ -220,27 +225,71 @@ TEST(ArchiveClose, CommitsWhatIsPendingAndReleasesTheFile) {
   EXPECT_EQ(text, "member");
 }
 
-// Nobody closed the archive and the destructor's commit failed: it cannot raise, and there is
-// no log, so stderr says it. A destructor that closes cleanly says nothing.
-TEST(ArchiveClose, TheDestructorWritesAFailedCommitToStderr) {
+// Records what reaches the program's reporter while it lives; `throws` makes it fail instead.
+struct RecordingReporter : FailureReporter {
+  explicit RecordingReporter(bool failing) : throws(failing) { SetFailureReporter(this); }
+  ~RecordingReporter() override { SetFailureReporter(nullptr); }
+  RecordingReporter(const RecordingReporter&) = delete;
+  RecordingReporter& operator=(const RecordingReporter&) = delete;
+  void reportFailure(const std::string& what, const std::exception* why) override {
+    if (throws) throw std::runtime_error("the reporter failed");
+    said.push_back(what + (why ? std::string(" | ") + why->what() : std::string()));
+  }
+  bool throws;
+  std::vector<std::string> said;
+};
+
+// Nobody closed the archive and the destructor's commit failed: it cannot raise, so the failure
+// goes to the reporter the program installed, or to stderr without one (or when the reporter
+// itself fails). A destructor that closes cleanly says nothing anywhere.
+TEST(ArchiveClose, TheDestructorReportsAFailedCommit) {
+  enum class Reporter { None, Recording, Throwing };
+  const struct {
+    const char* name;
+    Reporter reporter;
+    int failAt;            // 0: the commit succeeds
+    const char* reported;  // the start of what the reporter records
+    const char* onStderr;  // the start of what stderr says
+  } rows[] = {
+      {"clean, no reporter", Reporter::None, 0, nullptr, nullptr},
+      {"clean, reporter", Reporter::Recording, 0, nullptr, nullptr},
+      {"failed, no reporter", Reporter::None, 1, nullptr, "Closing the archive failed: "},
+      {"failed, reporter", Reporter::Recording, 1, "Closing the archive failed | ", nullptr},
+      {"failed, reporter fails", Reporter::Throwing, 1, nullptr, "Closing the archive failed: "},
+  };
   const std::string before = BuildArchive({{"a", "alpha"}});
-  for (const int failAt : {0, 1}) {
+  for (const auto& row : rows) {
     FailingStream s(before);
+    std::optional<RecordingReporter> reporter;
+    if (row.reporter != Reporter::None) reporter.emplace(row.reporter == Reporter::Throwing);
     testing::internal::CaptureStderr();
     {
       TArchiver a;
       OpenWithPendingAdd(a, s);
-      s.failAt = failAt;
+      s.failAt = row.failAt;
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    if (failAt == 0) {
-      EXPECT_EQ(said, "");
-      continue;
+    if (!row.onStderr) {
+      EXPECT_EQ(said, "") << row.name;
+    } else {
+      EXPECT_EQ(said.rfind(row.onStderr, 0), 0u) << row.name << ": " << said;
+      EXPECT_GT(said.size(), std::string(row.onStderr).size() + 1) << row.name << ": the reason is missing";
+      EXPECT_EQ(said.back(), '\n') << row.name;
     }
-    EXPECT_EQ(said.rfind("Closing the archive failed: ", 0), 0u) << said;
-    EXPECT_GT(said.size(), std::string("Closing the archive failed: \n").size()) << said;
-    EXPECT_EQ(s.DataString(), before);
+    if (reporter && !reporter->throws) {
+      if (!row.reported) {
+        EXPECT_TRUE(reporter->said.empty()) << row.name;
+      } else {
+        ASSERT_EQ(reporter->said.size(), 1u) << row.name;
+        EXPECT_EQ(reporter->said[0].rfind(row.reported, 0), 0u) << row.name << ": " << reporter->said[0];
+        EXPECT_GT(reporter->said[0].size(), std::string(row.reported).size()) << row.name;
+      }
+    }
+    if (row.failAt != 0) {
+      EXPECT_EQ(s.DataString(), before) << row.name;
+    }
   }
+  EXPECT_EQ(GetFailureReporter(), nullptr);
 }
 
 }  // namespace

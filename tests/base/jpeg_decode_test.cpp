@@ -7,6 +7,7 @@
 
 #include "archive/read_file.h"
 #include "base/jpeg_decode.h"
+#include "tests/support_error.h"
 
 namespace brenquil {
 namespace {
@@ -52,13 +53,15 @@ TEST(JpegDecode, OversizedPicturesAreRefusedBeforeDecoding) {
     try {
       DecodeJpeg(jpeg);
       ADD_FAILURE() << file << " decoded";
-    } catch (const EJpegError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Jpeg) << file;
       EXPECT_STREQ(e.what(), "JPEG error: the picture is too large") << file;
     }
   }
   std::vector<std::uint8_t> jpeg = ReadData("baseline.jpg");
   SetFrameSize(jpeg, 8, 9);
-  EXPECT_THROW(DecodeJpeg(jpeg, 71), EJpegError);  // the caller's cap counts, one pixel over
+  // The caller's cap counts, one pixel over.
+  EXPECT_EQ(test::ThrownKind([&] { (void)DecodeJpeg(jpeg, 71); }), ErrorKind::Jpeg);
   EXPECT_NO_THROW(DecodeJpeg(jpeg, 72));
 }
 

@@ -2,10 +2,11 @@
 
 #include <array>
 
-#include "book/core/book_errors.h"
+#include "base/error.h"
 #include "book/core/book_header.h"
 #include "book/core/book_offset.h"
 #include "book/core/note_settings.h"
+#include "tests/support_error.h"
 #include "tests/support_source_tree.h"
 
 namespace brenquil {
@@ -57,8 +58,8 @@ TEST(BookHeader, RoundTripAndVersionRules) {
   EXPECT_EQ(odd.version, 10000);
   EXPECT_EQ(odd.archivePassword, "pw");
 
-  EXPECT_THROW(ParseBookHeader(ScrambleText("x", 30)), EBookFormatError);
-  EXPECT_THROW(ParseBookHeader("12..3."), EScrambleError);
+  EXPECT_EQ(test::ThrownKind([&] { (void)ParseBookHeader(ScrambleText("x", 30)); }), ErrorKind::BookFormat);
+  EXPECT_EQ(test::ThrownKind([&] { (void)ParseBookHeader("12..3."); }), ErrorKind::Scramble);
 }
 
 TEST(BookHeader, NoteArchiveCommentCarriesThePasswordFromPosition15) {

@@ -5,6 +5,7 @@
 
 #include "book/core/text_scrambler.h"
 #include "brenquil/settings.h"
+#include "tests/support_error.h"
 
 namespace brenquil {
 namespace {
@@ -86,7 +87,8 @@ TEST(TextScrambler, MalformedInputFails) {
       {"12$34$", 1},         // mode 1 without a key part
       {"12$S1$2$", 1},       // mode 1 with a key part shorter than six characters
   };
-  for (const auto& r : rows) EXPECT_THROW(UnscrambleText(r.text, r.mode), EScrambleError) << r.text;
+  for (const auto& r : rows)
+    EXPECT_EQ(test::ThrownKind([&] { (void)UnscrambleText(r.text, r.mode); }), ErrorKind::Scramble) << r.text;
 }
 
 TEST(TextScrambler, PumpRunsForEveryCharacter) {

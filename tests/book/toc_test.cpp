@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "book/core/book_errors.h"
+#include "base/error.h"
 #include "book/core/link_text.h"
 #include "base/text_util.h"
 #include "book/core/toc.h"
+#include "tests/support_error.h"
 
 namespace brenquil {
 namespace {
@@ -81,8 +82,9 @@ TEST(TocBuild, ShortLinesAreSkippedAndErrorsKeepWhatWasBuilt) {
   EXPECT_EQ(partial.nodes.size(), 2u);
   EXPECT_TRUE(partial.error);
 
-  EXPECT_THROW(BuildToc({"only"}, 1), EBookFormatError);    // fewer lines than first + 1
-  EXPECT_THROW(BuildToc({"", "short"}, 1), EBookFormatError);  // first line's level is no integer
+  // Fewer lines than first + 1; a first line whose level is no integer.
+  EXPECT_EQ(test::ThrownKind([&] { (void)BuildToc({"only"}, 1); }), ErrorKind::BookFormat);
+  EXPECT_EQ(test::ThrownKind([&] { (void)BuildToc({"", "short"}, 1); }), ErrorKind::BookFormat);
   EXPECT_EQ(FirstTocLine(309), 1u);
   EXPECT_EQ(FirstTocLine(310), 12u);
 }
@@ -127,8 +129,8 @@ TEST(TocIndex, SameTreeAsTheBuiltRecordsForEveryLineBreak) {
         EXPECT_EQ(index.children(node).size(), static_cast<std::size_t>(rows[static_cast<std::size_t>(node + 1)]));
     }
   }
-  EXPECT_THROW(TocIndex("pw\r\n", 1), EBookFormatError);           // no line 1
-  EXPECT_THROW(TocIndex("pw\r\nshort", 1), EBookFormatError);      // its level is no integer
+  EXPECT_EQ(test::ThrownKind([&] { (void)TocIndex("pw\r\n", 1); }), ErrorKind::BookFormat);       // no line 1
+  EXPECT_EQ(test::ThrownKind([&] { (void)TocIndex("pw\r\nshort", 1); }), ErrorKind::BookFormat);  // level no integer
   // A first line of 79 characters sets the base level and is no entry.
   EXPECT_TRUE(TocIndex("pw\r\n" + std::string(18, ' ') + "00" + std::string(59, ' ') + "\r\n", 1).empty());
 }
@@ -161,7 +163,8 @@ TEST(TocIndex, BuiltFromPiecesAsFromTheWholeText) {
     }
   }
   EXPECT_LT(whole.packedBytes(), text.size() / 4);
-  EXPECT_THROW(TocIndexBuilder(1, 0).finish(), EBookFormatError);  // no line at all
+  // No line at all.
+  EXPECT_EQ(test::ThrownKind([&] { (void)TocIndexBuilder(1, 0).finish(); }), ErrorKind::BookFormat);
 }
 
 // The level and number columns are read as ParseInt reads them, two digits or not.
@@ -180,12 +183,12 @@ TEST(TocEntry, NumberColumns) {
       EXPECT_EQ(TocEntryNumber(line), *r.value) << r.text;
       EXPECT_EQ(ParseTocEntry(line).Column21Number, *r.value) << r.text;
     } else {
-      EXPECT_THROW(TocEntryLevel(line), EBookFormatError) << r.text;
-      EXPECT_THROW(TocEntryNumber(line), EBookFormatError) << r.text;
+      EXPECT_EQ(test::ThrownKind([&] { (void)TocEntryLevel(line); }), ErrorKind::BookFormat) << r.text;
+      EXPECT_EQ(test::ThrownKind([&] { (void)TocEntryNumber(line); }), ErrorKind::BookFormat) << r.text;
     }
   }
   EXPECT_EQ(TocEntryLevel(std::string(18, 'x') + "5"), 5);  // a short first line: as far as it goes
-  EXPECT_THROW(TocEntryLevel(std::string(18, 'x')), EBookFormatError);
+  EXPECT_EQ(test::ThrownKind([&] { (void)TocEntryLevel(std::string(18, 'x')); }), ErrorKind::BookFormat);
 }
 
 // A table of many pieces: the packing thread falls behind and the caller packs some itself,
@@ -308,7 +311,7 @@ TEST(LinkText, JumpKindsAndLocations) {
   const NoteLocation line = ParseNoteLocation("3|||");
   EXPECT_EQ(line.item, 3);
   EXPECT_EQ(line.endItem, std::nullopt);
-  EXPECT_THROW(ParseNoteLocation("x|1|2|3"), EBookFormatError);
+  EXPECT_EQ(test::ThrownKind([&] { (void)ParseNoteLocation("x|1|2|3"); }), ErrorKind::BookFormat);
 }
 
 TEST(LinkText, CheckBoxTags) {

@@ -9,8 +9,13 @@
 #include "ui/ansi_text.h"
 #include "app/exception_text.h"
 #include "archive/arc_exception.h"
+#include "archive/archiver.h"
+#include "archive/failure_reporter.h"
 #include "archive/stream.h"
-#include "book/core/book_errors.h"
+#include "base/error.h"
+#include "book/core/link_text.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/failing_stream.h"
 #include "tests/gui/reader_fixture.h"
 #include "tests/gui/test_main.h"
 
@@ -39,9 +44,12 @@ class ErrorMessageTest : public QObject {
         {"a member that is not there",
          [&] { throw MakeArcException("CKuFN", native::kMemberNotFound, {ToAnsi(member)}); },
          "CKuFN: File \"" + member + "\" not found - Native error: 00015"},
-        {"a line of the table of contents",
-         [] { throw EBookFormatError("'" + ToAnsi(QString::fromUtf8("第一")) + "' is not a valid integer value"); },
+        {"a link of the book's own text",
+         [] { (void)ParseNoteLocation(ToAnsi(QString::fromUtf8("第一|1|2|3"))); },
          QString::fromUtf8("'第一' is not a valid integer value")},
+        {"a picture of ours",
+         [&] { throw Error(ErrorKind::Picture, ("Unsupported picture format: " + path).toStdString()); },
+         "Unsupported picture format: " + path},
         {"a picture the window cannot load",
          [&] { throw std::runtime_error(("Cannot load the picture " + path).toStdString()); },
          "Cannot load the picture " + path},
@@ -54,6 +62,28 @@ class ErrorMessageTest : public QObject {
         QVERIFY2(ExceptionText(e) == row.shown, qPrintable(QString(row.name) + ": " + ExceptionText(e)));
       }
     }
+  }
+
+  // An archive nobody closed fails to close in its destructor: the window's notice line says
+  // so, the name of the file as it reads on disk; once the window is gone, stderr does again.
+  void anArchiveThatFailsToCloseIsToldOnTheNoticeLine() {
+    const std::string before = BuildArchive({{"a", "alpha"}});
+    {
+      Reader r;
+      auto& w = r.start();
+      {
+        FailingStream s(before);
+        TArchiver a;
+        a.OpenArchive(s, false);
+        a.BeginUpdate();
+        a.AddFromString("new", std::string(5000, 'x'), 32);
+        s.failAt = 1;
+      }
+      QTRY_VERIFY(w.noticeLine()->isVisible());
+      QVERIFY2(w.noticeLine()->text().startsWith("Closing the archive failed: "), qPrintable(w.noticeLine()->text()));
+      QVERIFY(r.dialogs.errors.isEmpty());
+    }
+    QCOMPARE(GetFailureReporter(), nullptr);
   }
 
   // Through the application, as the menu runs the command: the folder's name reads as it is.

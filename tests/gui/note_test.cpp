@@ -46,13 +46,26 @@ class NoteTest : public QObject {
     ClickNode(w, 2);
     QCOMPARE(NoteText(w), QString("Locked text"));
     QVERIFY(r.dialogs.inputs.back().prompt.startsWith("[Locked]"));
-    ClickNode(w, 2);  // cancelled
+    ClickNode(w, 2);  // cancelled: not a word
     QCOMPARE(NoteText(w), QString());
     QVERIFY(w.notes().PanelMainBLT()->isHidden());
     QCOMPARE(w.book().ListTree()->currentIndex(), w.book().tocModel()->indexOfNode(2));
-    ClickNode(w, 2);  // refused
+    QVERIFY(!w.noticeLine()->isVisible());
+    ClickNode(w, 2);  // refused, and the notice line says so
     QCOMPARE(NoteText(w), QString());
     QCOMPARE(r.dialogs.inputs.size(), std::size_t(3));
+    QVERIFY(w.noticeLine()->isVisible());
+  }
+
+  // The box's answer is what was typed or nothing at all: "[]" is a password like any other.
+  void notePasswordOfBrackets() {
+    auto source = SampleBookSource();
+    source["locked.md"] = "---\npassword: []\n---\nLocked text\n";
+    Reader r;
+    auto& w = r.start(BuildBookBytes(source));
+    r.dialogs.inputAnswers = {QString("[]")};
+    ClickNode(w, 2);
+    QCOMPARE(NoteText(w), QString("Locked text"));
   }
 
   // The arrow keys show the note they stop on after a pause, asking a locked note's password

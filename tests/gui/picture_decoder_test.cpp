@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QTest>
 
+#include "tests/support_error.h"
 #include "tests/support_source_tree.h"
 #include "ui/picture_decoder.h"
 
@@ -90,14 +91,16 @@ class PictureDecoderTest : public QObject {
       const QImage image = DecodePicture(Span(bytes), otherwise, "x.pic");
       QVERIFY2(error.isEmpty(), "decoded what should fail");
       QCOMPARE(image.size(), size);
-    } catch (const EPictureError& e) {
+    } catch (const Error& e) {
+      QVERIFY2(e.kind() == ErrorKind::Picture, e.what());
       QVERIFY2(!error.isEmpty() && QString(e.what()).startsWith(error), e.what());
     }
   }
 
   // Where the name chooses, it chooses even against the bytes.
   void decodeAsTheNameSays() {
-    QVERIFY_THROWS_EXCEPTION(EPictureError, DecodePictureAs(Span(Encoded("JPG")), PictureKind::Png, "x.png"));
+    QCOMPARE(test::ThrownKind([] { (void)DecodePictureAs(Span(Encoded("JPG")), PictureKind::Png, "x.png"); }),
+             ErrorKind::Picture);
     QCOMPARE(DecodePictureAs(Span(Encoded("PNG")), PictureKind::Png, "x.png").size(), QSize(7, 5));
   }
 
@@ -107,7 +110,8 @@ class PictureDecoderTest : public QObject {
     folder.write("junk.wmf", "not a picture");
     const QString dir = QString::fromStdString(folder.path());
     QCOMPARE(LoadPictureFile(dir + "/jpeg.png", PictureKind::Png).size(), QSize(7, 5));
-    QVERIFY_THROWS_EXCEPTION(EPictureError, LoadPictureFile(dir + "/junk.wmf", PictureKind::Metafile));
+    QCOMPARE(test::ThrownKind([&] { (void)LoadPictureFile(dir + "/junk.wmf", PictureKind::Metafile); }),
+             ErrorKind::Picture);
     QVERIFY_THROWS_EXCEPTION(std::exception, LoadPictureFile(dir + "/missing.jpg", PictureKind::Jpeg));
   }
 };

@@ -255,21 +255,30 @@ class ReaderTest : public QObject {
     QCOMPARE(depths, (std::vector<int>{0, 1, 2, 1, 0}));
   }
 
+  // A cancelled box and an empty answer leave the book closed without a word; a wrong password
+  // says so on the notice line. The box's answer is the typed text or nothing, so "[]" is a
+  // password like any other.
   void bookPassword_data() {
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QVariant>("answer");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("right") << QVariant("open sesame") << true;
-    QTest::newRow("blanks around it") << QVariant("  open sesame  ") << true;
-    QTest::newRow("other case") << QVariant("Open Sesame") << false;
-    QTest::newRow("cancel") << QVariant() << false;
-    QTest::newRow("[]") << QVariant("[]") << false;
+    QTest::addColumn<bool>("told");
+    QTest::newRow("right") << "open sesame" << QVariant("open sesame") << true << false;
+    QTest::newRow("blanks around it") << "open sesame" << QVariant("  open sesame  ") << true << false;
+    QTest::newRow("other case") << "open sesame" << QVariant("Open Sesame") << false << true;
+    QTest::newRow("cancel") << "open sesame" << QVariant() << false << false;
+    QTest::newRow("nothing typed") << "open sesame" << QVariant("") << false << false;
+    QTest::newRow("[] typed") << "open sesame" << QVariant("[]") << false << true;
+    QTest::newRow("[] is the password") << "[]" << QVariant("[]") << true << false;
   }
 
   void bookPassword() {
+    QFETCH(QString, password);
     QFETCH(QVariant, answer);
     QFETCH(bool, opened);
+    QFETCH(bool, told);
     auto source = SampleBookSource();
-    source["book.ini"] = "[Book]\nTitle=Sample\nPassword=open sesame\n";
+    source["book.ini"] = "[Book]\nTitle=Sample\nPassword=" + password.toStdString() + "\n";
     Reader r;
     r.dialogs.inputAnswers.push_back(answer.isNull() ? std::nullopt : std::optional<QString>(answer.toString()));
     auto& w = r.start(BuildBookBytes(source));
@@ -277,6 +286,7 @@ class ReaderTest : public QObject {
     QVERIFY(r.dialogs.inputs.front().masked);
     QVERIFY(r.dialogs.messages.isEmpty());
     QVERIFY(r.dialogs.errors.isEmpty());
+    QCOMPARE(w.noticeLine()->isVisible(), told);
   }
 
   // The branch of a locked entry opens only with its password, and stays closed (its children

@@ -91,9 +91,9 @@ TEST(Rvf, RoundTripKeepsEveryItemKindAndStyle) {
   const Document doc = EveryKind();
   ASSERT_EQ(CheckDocument(doc), "");
   const Bytes bytes = WriteRvf(doc);
-  Document back;
-  const RvfReadResult r = ReadRvf(bytes.data(), bytes.size(), back);
-  ASSERT_TRUE(r.ok) << r.error;
+  const Result<Document> r = ReadRvf(bytes.data(), bytes.size());
+  ASSERT_TRUE(r.ok()) << r.error().what();
+  const Document& back = r.value();
   EXPECT_EQ(back.styles, doc.styles);
   EXPECT_EQ(back.background, doc.background);
   EXPECT_EQ(back.layout, doc.layout);
@@ -159,9 +159,9 @@ struct Fixture {
 
 TEST(Rvf, ReadsADocumentBuiltFromTheLayoutTable) {
   const Bytes bytes = Fixture{}.build();
-  Document doc;
-  const RvfReadResult r = ReadRvf(bytes.data(), bytes.size(), doc);
-  ASSERT_TRUE(r.ok) << r.error;
+  const Result<Document> r = ReadRvf(bytes.data(), bytes.size());
+  ASSERT_TRUE(r.ok()) << r.error().what();
+  const Document& doc = r.value();
   ASSERT_EQ(doc.styles.textStyles.size(), 1u);
   EXPECT_TRUE(doc.styles.textStyles[0].bold);
   EXPECT_EQ(doc.styles.textStyles[0].color, Color::rgb(0xFF0000));
@@ -187,12 +187,11 @@ TEST_P(RvfMalformed, FailsCleanly) {
   Fixture f;
   GetParam().change(f);
   const Bytes bytes = f.build();
-  Document doc;
-  doc.items.push_back(Item{});  // must be emptied on failure
-  const RvfReadResult r = ReadRvf(bytes.data(), bytes.size(), doc);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, GetParam().error);
-  EXPECT_TRUE(doc.items.empty());
+  const Result<Document> r = ReadRvf(bytes.data(), bytes.size());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind(), ErrorKind::Document);
+  EXPECT_EQ(r.error().message(), GetParam().error);
+  EXPECT_THROW((void)r.value(), Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,8 +226,7 @@ TEST(Rvf, EveryTruncationFails) {
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     // A copy of exactly n bytes, so a read past the end shows under the address sanitizer.
     const Bytes prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-    Document doc;
-    EXPECT_FALSE(ReadRvf(prefix.data(), prefix.size(), doc).ok) << "length " << n;
+    EXPECT_FALSE(ReadRvf(prefix.data(), prefix.size()).ok()) << "length " << n;
   }
 }
 
@@ -239,9 +237,10 @@ TEST(Rvf, DamagedBytesNeverGiveAnInconsistentDocument) {
     for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
       Bytes damaged = bytes;
       damaged[i] ^= flip;
-      Document doc;
-      if (ReadRvf(damaged.data(), damaged.size(), doc).ok) EXPECT_EQ(CheckDocument(doc), "") << "byte " << i;
-      else EXPECT_TRUE(doc.items.empty());
+      const Result<Document> doc = ReadRvf(damaged.data(), damaged.size());
+      if (doc) {
+        EXPECT_EQ(CheckDocument(doc.value()), "") << "byte " << i;
+      }
     }
   }
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "search/core/index_format.h"
-#include "search/core/search_error.h"
 #include "search/core/search_index.h"
 #include "search/core/sqlite_handle.h"
 #include "tests/search/search_fixture.h"
@@ -43,7 +43,8 @@ std::string LoadError(Bytes bytes) {
   try {
     SearchIndex index(std::move(bytes));
     return "loaded";
-  } catch (const ESearchIndexError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::SearchIndex);
     return e.what();
   }
 }
@@ -111,7 +112,8 @@ TEST(IndexDamage, FlippedBytesFailCleanly) {
         const SearchResult r = index.search(ParseQuery(q), {});
         EXPECT_LE(r.hits.size(), r.total) << "byte " << at;
       }
-    } catch (const ESearchIndexError&) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::SearchIndex) << "byte " << at;
     }
   }
 }

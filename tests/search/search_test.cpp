@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "search/core/scan_search.h"
-#include "search/core/search_error.h"
 #include "search/core/search_index.h"
 #include "tests/search/search_fixture.h"
+#include "tests/support_error.h"
 
 namespace brenquil {
 namespace {
@@ -151,8 +152,8 @@ TEST(SearchIndexWriter, IsDoneAfterFinish) {
   EXPECT_EQ(writer.noteCount(), 1u);
   const std::vector<std::uint8_t> bytes = writer.finish();
   EXPECT_EQ(SearchIndex(bytes).noteCount(), 1u);
-  EXPECT_THROW(writer.add(test::FixtureNotes()[1]), ESearchIndexError);
-  EXPECT_THROW(writer.finish(), ESearchIndexError);
+  EXPECT_EQ(test::ThrownKind([&] { (void)writer.add(test::FixtureNotes()[1]); }), ErrorKind::SearchIndex);
+  EXPECT_EQ(test::ThrownKind([&] { (void)writer.finish(); }), ErrorKind::SearchIndex);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "book/core/note_settings.h"
 #include "book/core/toc.h"
 #include "richview/core/rvf.h"
+#include "tests/support_error.h"
 #include "tests/support_source_tree.h"
 #include "tools/book/book_builder.h"
 #include "tools/book/buffered_file.h"
@@ -100,8 +101,7 @@ TEST(BookBuilder, WritesWhatTheReaderReads) {
     note.ExtractToString(n.data.NoteId + kNoteSettingsSuffix, settingsText);
     note.ExtractToString(n.data.NoteId + kNoteTextSuffix, rvf);
     const NoteSettings settings = ParseNoteSettings(settingsText);
-    Document doc;
-    ASSERT_TRUE(ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok);
+    const Document doc = ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size()).value();
     for (const Item& item : doc.items)
       if (!item.tag.empty()) tags.push_back(item.tag);
     if (n.data.locked()) {
@@ -163,7 +163,8 @@ TEST(BookBuilder, ErrorsNameTheFileAndLine) {
     try {
       BuildBook(ReadBookSource(src.path()));
       ADD_FAILURE() << "no error for " << r.expected;
-    } catch (const SourceError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Source);
       EXPECT_EQ(std::string(e.what()).substr(0, r.expected.size()), r.expected);
     }
   }
@@ -271,7 +272,8 @@ TEST(BookBuilder, UnreadableSourceFilesSayWhy) {
     try {
       ReadBookSource(src.path());
       ADD_FAILURE() << file << " was read";
-    } catch (const SourceError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Source);
       EXPECT_EQ(std::string(e.what()), std::string(file) + ": cannot be read: " + std::strerror(EISDIR));
     }
   }
@@ -408,7 +410,8 @@ TEST(BookBuilder, TheFirstProblemOfTheOutlineIsReported) {
     try {
       BuildBook(source, options);
       ADD_FAILURE() << "no error on " << threads << " threads";
-    } catch (const SourceError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Source);
       EXPECT_EQ(std::string(e.what()).substr(0, 36), "n7.md:1: unresolved link 'missing7.m") << threads;
     }
   }
@@ -431,8 +434,7 @@ TEST(BookBuilder, DemoLinksWithBlanksAreLinks) {
     note.Password = NoteArchivePassword(note.GetFileComment());
     std::string rvf;
     note.ExtractToString(n.data.NoteId + kNoteTextSuffix, rvf);
-    Document doc;
-    ASSERT_TRUE(ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size(), doc).ok);
+    const Document doc = ReadRvf(reinterpret_cast<const std::uint8_t*>(rvf.data()), rvf.size()).value();
     for (const Item& item : doc.items)
       if (IsJumpItem(doc, item) && (item.tag.starts_with("@05$") || item.tag.starts_with("@06$")))
         links.insert((item.kind == ItemKind::HotPicture ? "picture " : "text ") + item.tag.substr(0, 4));
@@ -518,7 +520,7 @@ TEST(SchemeBuilder, MembersInOrderWithAttributesPasswordAndSizes) {
   EXPECT_FALSE(s.pictures[2]);
 
   dir.write("ExeTC.jpg", "GIF89a");
-  EXPECT_THROW(BuildSchemeArchive(dir.path(), "Blue"), SourceError);
+  EXPECT_EQ(test::ThrownKind([&] { BuildSchemeArchive(dir.path(), "Blue"); }), ErrorKind::Source);
 }
 
 }  // namespace

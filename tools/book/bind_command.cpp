@@ -3,6 +3,7 @@
 
 #include "archive/read_file.h"
 #include "archive/stream.h"
+#include "base/error.h"
 #include "book/core/book_binding.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/file_replacement.h"
@@ -24,7 +25,7 @@ int RunBind(Args args) {
   return RunGuarded([&] {
     const auto program = readAll(p.positional[0]);
     std::string why;
-    if (!ProgramCanCarryBook(program, &why)) throw std::runtime_error(p.positional[0] + ": " + why);
+    if (!ProgramCanCarryBook(program, &why)) throw Error(ErrorKind::File, p.positional[0] + ": " + why);
     const auto bound = BindBookToProgram(program, readAll(p.positional[1]));
     const std::string& outPath = p.positional[2];
     // Written beside OUT and renamed over it when whole: a failure leaves OUT as it was.

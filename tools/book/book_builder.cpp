@@ -47,7 +47,7 @@ constexpr char kSchemeMember[] = "Face.Fce";
 
 std::string slurp(const fs::path& p, const std::string& shown, int line) {
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw SourceError(shown, line, "missing file '" + p.filename().string() + "'");
+  if (!in) throw SourceProblem(shown, line, "missing file '" + p.filename().string() + "'");
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -56,7 +56,7 @@ std::string slurp(const fs::path& p, const std::string& shown, int line) {
 std::string ansiOf(const std::string& utf8, const std::string& file, int line, const char* what) {
   const auto ansi = Utf8ToAnsi(utf8);
   if (!ansi)
-    throw SourceError(file, line,
+    throw SourceProblem(file, line,
                       std::string(what) + " '" + utf8 + "' cannot be written in the book's code page " +
                           std::to_string(settings::kAnsiCodePage) +
                           "; the tools and the reader are built for another with cmake -DBRENQUIL_ANSI_CODEPAGE=N");
@@ -164,7 +164,7 @@ std::string NoteBuilder::resolveTag(const std::string& tag, const std::string& f
                                     const std::set<std::string>& attachments, bool pictureTitle) const {
   auto fail = [&](const std::string& problem) {
     // ![alt](peak.png "peak") reads like a caption but makes the picture a link to 'peak'.
-    throw SourceError(file, lineOf(note, tag),
+    throw SourceProblem(file, lineOf(note, tag),
                       pictureTitle ? problem + "; a picture's title is its link: ![tool tip](file \"link\")"
                                      ", so put a caption in the alt text or the text around it"
                                    : problem);
@@ -221,7 +221,7 @@ Document NoteBuilder::importNote(const std::string& file, const NoteSource& note
   MarkdownImport imported = ImportMarkdown(note.body, options);
   if (!imported.warnings.empty()) {
     const std::string& w = imported.warnings.front();
-    throw SourceError(file, lineOf(note, w.substr(w.rfind(": ") + 2)), w);
+    throw SourceProblem(file, lineOf(note, w.substr(w.rfind(": ") + 2)), w);
   }
   warnOfRawLinks(imported.doc, file, note, built.warnings);
   for (Item& item : imported.doc.items) {
@@ -256,7 +256,7 @@ BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& note
                      }(), 32});
   if (!note.popup.empty()) {
     const auto popupPath = bookPath(entry.file, note.popup);
-    if (!popupPath) throw SourceError(entry.file, 1, "the pop-up note must lie inside the book's folder");
+    if (!popupPath) throw SourceProblem(entry.file, 1, "the pop-up note must lie inside the book's folder");
     NoteSource popup = ParseNoteSource(slurp(root / *popupPath, entry.file, 1), *popupPath);
     for (const std::string& w : popup.warnings) addWarning(built.warnings, w);
     built.noteFiles.push_back(*popupPath);
@@ -271,7 +271,7 @@ BuiltEntry NoteBuilder::build(const OutlineEntry& entry, const std::string& note
   }
   auto addFile = [&](const std::string& written, const char* what) {
     const auto path = bookPath(entry.file, written);
-    if (!path) throw SourceError(entry.file, 1, std::string(what) + " '" + written + "' must lie inside the book's folder");
+    if (!path) throw SourceProblem(entry.file, 1, std::string(what) + " '" + written + "' must lie inside the book's folder");
     const std::string member = ansiOf(fs::path(written).filename().string(), entry.file, 1, what);
     members.push_back({member, slurp(root / *path, entry.file, 1), 32, CompressionModeOf(member)});
     return member;
@@ -324,7 +324,7 @@ BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& 
   const std::string title = ansiOf(s.title, "book.ini", 0, "the title");
   const auto settingsLine = FormatSettingsLine({title, s.listWidth, s.windowWidth});
   if (!settingsLine)
-    throw SourceError("book.ini", 0,
+    throw SourceProblem("book.ini", 0,
                       "the title '" + s.title + "' cannot hold \"" + kSettingsSeparator + "\" or a line break");
   lines[3] = *settingsLine;
 

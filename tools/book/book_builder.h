@@ -45,8 +45,8 @@ struct BuiltBook {
 inline constexpr std::size_t kDeflatedIndexLimit = 4u << 20;
 inline unsigned IndexCompressionMode(std::size_t indexSize) { return indexSize <= kDeflatedIndexLimit ? 1 : 0; }
 
-// Builds the book archive from its source; throws SourceError naming the file and line of
-// every problem (an unresolved link, a title the code page cannot hold, a missing file).
+// Builds the book archive from its source; throws Error (ErrorKind::Source) naming the file
+// and line of every problem (an unresolved link, a title the code page cannot hold, a missing file).
 BuiltBook BuildBook(const BookSource& source, const BuildOptions& options = {});
 // The same, written into `out` (empty); `bytes` stays empty.
 BuiltBook BuildBook(const BookSource& source, TStream& out, const BuildOptions& options = {});

@@ -1,8 +1,8 @@
 #include "tools/book/book_file.h"
 
 #include <limits>
-#include <stdexcept>
 
+#include "base/error.h"
 #include "book/core/book_offset.h"
 
 namespace brenquil::tool {
@@ -14,9 +14,9 @@ void OpenBookFile(const std::string& path, BookFile& book) {
   // A rebuilt directory has lost the comment that holds the book header with the end record;
   // what it lacks is said instead of "not a book".
   if (const std::string notice = RebuiltDirectoryNotice(book.archive, path); !notice.empty())
-    throw std::runtime_error(notice);
+    throw Error(ErrorKind::BookFormat, notice);
   const std::optional<BookHeader> header = BookHeaderOf(book.archive);
-  if (!header) throw std::runtime_error(path + ": not a book: the archive has no book header");
+  if (!header) throw Error(ErrorKind::BookFormat, path + ": not a book: the archive has no book header");
   book.header = *header;
   book.archive.Password = book.header.archivePassword;
   std::string text;
@@ -30,7 +30,7 @@ bool BookPasswordGiven(const BookFile& book, const std::vector<std::string>& giv
 
 std::vector<TocNode> ReadToc(const BookFile& book) {
   TocBuild toc = BuildToc(book.st.lines, FirstTocLine(book.header.version));
-  if (toc.error) throw std::runtime_error(*toc.error);
+  if (toc.error) throw *toc.error;
   return std::move(toc.nodes);
 }
 

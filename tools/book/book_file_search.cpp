@@ -3,11 +3,11 @@
 #include <optional>
 #include <set>
 
+#include "base/error.h"
 #include "search/core/book_notes.h"
 #include "search/core/hit_policy.h"
 #include "search/core/index_member.h"
 #include "search/core/scan_search.h"
-#include "search/core/search_error.h"
 #include "search/core/search_index.h"
 
 namespace brenquil::tool {
@@ -15,12 +15,7 @@ namespace {
 
 using IdSet = std::set<std::string, std::less<>>;
 
-// An index error for a notice: the reason without the error's own prefix.
-std::string indexProblem(const std::exception& e) {
-  std::string why = e.what();
-  if (why.starts_with("search index: ")) why.erase(0, 14);
-  return "the book's search index cannot be used (" + why + ")";
-}
+std::string indexProblem(const std::string& why) { return "the book's search index cannot be used (" + why + ")"; }
 
 // The book's index, or nothing with the reason why not.
 std::optional<SearchIndex> loadIndex(TArchiver& book, std::string& whyNot) {
@@ -30,8 +25,10 @@ std::optional<SearchIndex> loadIndex(TArchiver& book, std::string& whyNot) {
   }
   try {
     return std::optional<SearchIndex>(std::in_place, ReadSearchIndexMember(book));
+  } catch (const Error& e) {
+    whyNot = indexProblem(e.message());  // the reason, without the prefix of its kind
   } catch (const std::exception& e) {
-    whyNot = indexProblem(e);
+    whyNot = indexProblem(e.what());
   }
   return std::nullopt;
 }
@@ -44,7 +41,7 @@ class Searcher {
   Searcher(TArchiver& book, const std::vector<TocNode>& toc, const std::vector<std::string>& passwords)
       : book_(book), toc_(toc), passwords_(passwords), policy_(toc), notes_(NotesInOutlineOrder(toc)) {}
 
-  // Throws ESearchIndexError when the index fails while it is read, StaleIndex when it is
+  // Throws Error (ErrorKind::SearchIndex) when the index fails while it is read, StaleIndex when it is
   // older than a note it answers about.
   SearchResult withIndex(SearchIndex& index, const Query& query, std::size_t limit) {
     closed_ = 0;
@@ -152,8 +149,9 @@ BookFileHits SearchBookFile(TArchiver& book, const std::vector<TocNode>& toc, co
       SearchResult result = searcher.withIndex(*index, query, limit);
       searcher.tell(notice);
       return {std::move(result), searcher.takeVisibility()};
-    } catch (const ESearchIndexError& e) {
-      whyNot = indexProblem(e);  // damage that only a search reads
+    } catch (const Error& e) {
+      if (e.kind() != ErrorKind::SearchIndex) throw;
+      whyNot = indexProblem(e.message());  // damage that only a search reads
     } catch (const StaleIndex&) {
       whyNot = "the book's search index is older than its notes (a note's password differs from it)";
     }

@@ -18,8 +18,9 @@ std::string LocatedProblem(const std::string& file, int line, const std::string&
   return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem;
 }
 
-SourceError::SourceError(const std::string& file, int line, const std::string& problem)
-    : std::runtime_error(LocatedProblem(file, line, problem)) {}
+Error SourceProblem(const std::string& file, int line, const std::string& problem) {
+  return Error(ErrorKind::Source, LocatedProblem(file, line, problem));
+}
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string readText(const fs::path& path, const std::string& shown) {
   try {
     text = ReadFileBytes(path.string());
   } catch (const EFileError& e) {
-    throw SourceError(shown, 0, "cannot be read: " + e.Reason());
+    throw SourceProblem(shown, 0, "cannot be read: " + e.Reason());
   }
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a byte-order mark is not content
   return text;
@@ -80,10 +81,10 @@ std::optional<int> intSetting(const IniText& ini, const char* key, const std::ma
   const auto at = lines.find(key);
   const int line = at == lines.end() ? 0 : at->second;
   const auto n = ParseInt(*v, false);
-  if (!n) throw SourceError("book.ini", line, std::string(key) + " must be a whole number, not '" + *v + "'");
+  if (!n) throw SourceProblem("book.ini", line, std::string(key) + " must be a whole number, not '" + *v + "'");
   // The reader uses a window width only above 100 pixels and quietly keeps its own otherwise.
   if (std::string_view(key) == "WindowWidth" && *n <= 100)
-    throw SourceError("book.ini", line, "WindowWidth must be above 100 (pixels), not " + *v + "; leave it out for the reader's own width");
+    throw SourceProblem("book.ini", line, "WindowWidth must be above 100 (pixels), not " + *v + "; leave it out for the reader's own width");
   return n;
 }
 
@@ -93,7 +94,7 @@ BookSource ReadBookSource(const std::string& folder) {
   BookSource source;
   source.folder = folder;
   const fs::path root(folder);
-  if (!fs::is_directory(root)) throw SourceError(folder, 0, "is not a folder");
+  if (!fs::is_directory(root)) throw SourceProblem(folder, 0, "is not a folder");
 
   // Without book.ini the book has the reader's own title, sizes and no password.
   std::error_code ec;
@@ -115,27 +116,27 @@ BookSource ReadBookSource(const std::string& folder) {
     if (content.empty() || content.front() == '#') continue;
     std::size_t indent = 0;
     while (indent < line.size() && line[indent] == ' ') ++indent;
-    if (indent < line.size() && line[indent] == '\t') throw SourceError("toc.txt", lineNo, "indent with spaces, not tabs");
-    if (indent % 2 != 0) throw SourceError("toc.txt", lineNo, "indent by two spaces per level");
+    if (indent < line.size() && line[indent] == '\t') throw SourceProblem("toc.txt", lineNo, "indent with spaces, not tabs");
+    if (indent % 2 != 0) throw SourceProblem("toc.txt", lineNo, "indent by two spaces per level");
     const int depth = static_cast<int>(indent / 2);
-    if (depth > previousDepth + 1) throw SourceError("toc.txt", lineNo, "an entry may be at most one level deeper than the one before");
+    if (depth > previousDepth + 1) throw SourceProblem("toc.txt", lineNo, "an entry may be at most one level deeper than the one before");
     const std::size_t eq = content.rfind('=');
-    if (eq == std::string::npos) throw SourceError("toc.txt", lineNo, "expected 'Title = note.md'");
+    if (eq == std::string::npos) throw SourceProblem("toc.txt", lineNo, "expected 'Title = note.md'");
     OutlineEntry e;
     e.title = trimmed(content.substr(0, eq));
     const std::string file = trimmed(content.substr(eq + 1));
-    if (e.title.empty() || file.empty()) throw SourceError("toc.txt", lineNo, "expected 'Title = note.md'");
+    if (e.title.empty() || file.empty()) throw SourceProblem("toc.txt", lineNo, "expected 'Title = note.md'");
     const fs::path rel = fs::path(file).lexically_normal();
     if (rel.is_absolute() || rel.empty() || *rel.begin() == "..")
-      throw SourceError("toc.txt", lineNo, "the note '" + file + "' must lie inside the book's folder");
-    if (!fs::is_regular_file(root / rel)) throw SourceError("toc.txt", lineNo, "missing note file '" + file + "'");
+      throw SourceProblem("toc.txt", lineNo, "the note '" + file + "' must lie inside the book's folder");
+    if (!fs::is_regular_file(root / rel)) throw SourceProblem("toc.txt", lineNo, "missing note file '" + file + "'");
     e.file = rel.generic_string();
     e.depth = depth;
     e.line = lineNo;
     source.entries.push_back(std::move(e));
     previousDepth = depth;
   }
-  if (source.entries.empty()) throw SourceError("toc.txt", 0, "the outline has no entries");
+  if (source.entries.empty()) throw SourceProblem("toc.txt", 0, "the outline has no entries");
   return source;
 }
 
@@ -152,18 +153,18 @@ NoteSource ParseNoteSource(const std::string& text, const std::string& file) {
     const std::string line = trimmed(lines[i]);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) throw SourceError(file, lineNo, "expected 'key: value' in the front matter");
+    if (colon == std::string::npos) throw SourceProblem(file, lineNo, "expected 'key: value' in the front matter");
     const std::string key = AsciiLower(trimmed(line.substr(0, colon)));
     const std::string value = trimmed(line.substr(colon + 1));
     auto number = [&](const std::string& v) {
       const auto n = ParseInt(v, false);
-      if (!n || *n < 0) throw SourceError(file, lineNo, key + " must be a whole number, not '" + v + "'");
+      if (!n || *n < 0) throw SourceProblem(file, lineNo, key + " must be a whole number, not '" + v + "'");
       return *n;
     };
     if (key == "icon") {
       note.icon = number(value);
       if (note.icon != 0 && note.icon != 1 && note.icon != 2 && note.icon != 4)
-        throw SourceError(file, lineNo, "icon must be 1, 2 or 4");
+        throw SourceProblem(file, lineNo, "icon must be 1, 2 or 4");
     } else if (key == "password") {
       note.password = value;
     } else if (key == "background") {
@@ -174,7 +175,7 @@ NoteSource ParseNoteSource(const std::string& text, const std::string& file) {
       note.popupCaption = value;
     } else if (key == "popup-size") {
       const std::size_t x = value.find('x');
-      if (x == std::string::npos) throw SourceError(file, lineNo, "popup-size is WIDTHxHEIGHT, e.g. 300x220");
+      if (x == std::string::npos) throw SourceProblem(file, lineNo, "popup-size is WIDTHxHEIGHT, e.g. 300x220");
       note.popupWidth = number(value.substr(0, x));
       note.popupHeight = number(value.substr(x + 1));
     } else if (key == "attachments") {
@@ -185,7 +186,7 @@ NoteSource ParseNoteSource(const std::string& text, const std::string& file) {
       note.warnings.push_back(LocatedProblem(file, lineNo, "unknown front-matter key '" + key + "'; ignored"));
     }
   }
-  if (i >= lines.size()) throw SourceError(file, 1, "the front matter has no closing '---'");
+  if (i >= lines.size()) throw SourceProblem(file, 1, "the front matter has no closing '---'");
   note.bodyLine = static_cast<int>(i) + 2;
   for (std::size_t j = i + 1; j < lines.size(); ++j) note.body += lines[j] + "\n";
   return note;

@@ -3,20 +3,19 @@
 // The source of a book (docs/book-source.md): a folder with "book.ini", an outline "toc.txt"
 // and one Markdown note per entry.
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/error.h"
 
 namespace brenquil::tool {
 
 // "file:line: problem", or "file: problem" when there is no line (0).
 std::string LocatedProblem(const std::string& file, int line, const std::string& problem);
 
-// A problem in the source, always naming the file and, where there is one, the line.
-class SourceError : public std::runtime_error {
- public:
-  SourceError(const std::string& file, int line, const std::string& problem);
-};
+// A problem in the source, always naming the file and, where there is one, the line: an Error
+// of ErrorKind::Source whose message is LocatedProblem(file, line, problem).
+Error SourceProblem(const std::string& file, int line, const std::string& problem);
 
 struct BookSettings {
   std::string title;     // UTF-8
@@ -55,7 +54,7 @@ struct NoteSource {
   std::vector<std::string> warnings;  // "file:line: problem": unknown keys, which are ignored
 };
 
-// Reads book.ini (optional) and toc.txt; throws SourceError.
+// Reads book.ini (optional) and toc.txt; throws Error (ErrorKind::Source).
 BookSource ReadBookSource(const std::string& folder);
 // Splits a note file into its front matter and body; `file` names it in errors.
 NoteSource ParseNoteSource(const std::string& text, const std::string& file);

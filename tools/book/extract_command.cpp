@@ -14,6 +14,7 @@
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/stream.h"
+#include "base/error.h"
 #include "tools/book/archive_session.h"
 #include "tools/book/file_replacement.h"
 #include "tools/book/progress.h"
@@ -64,7 +65,7 @@ Output openOutput(const std::string& output, const std::string& archive) {
   // Writing the archive over itself would lose it, and then the member too.
   std::error_code ignored;
   if (std::filesystem::equivalent(output, archive, ignored))
-    throw std::runtime_error(output + ": is the archive itself");
+    throw Error(ErrorKind::File, output + ": is the archive itself");
   struct stat st {};
   const bool exists = ::stat(output.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(output, std::strerror(EISDIR));
@@ -102,7 +103,7 @@ int extractOne(const ParsedArgs& p, const std::string& member, const std::string
     }
     const int index = FindMember(a, member);
     const TDirItem& item = a.Item(index);
-    if (item.isFolder()) throw std::runtime_error(MemberNameForTerminal(item) + ": is a folder");
+    if (item.isFolder()) throw Error(ErrorKind::File, MemberNameForTerminal(item) + ": is a folder");
     auto refused = [&] {
       std::cerr << "brenquil-book: wrong or missing password for \"" << MessageForTerminal(member) << "\"\n";
       return opened.finish(kExitPassword);

@@ -57,7 +57,7 @@ int RunInfo(Args args) {
     if (hidden)
       std::cout << hidden << (hidden == 1 ? " entry lies" : " entries lie")
                 << " inside locked entries; give their passwords with --password\n";
-    if (toc.error) throw std::runtime_error(*toc.error);
+    if (toc.error) throw *toc.error;
     return kExitOk;
   });
 }

@@ -22,14 +22,14 @@ std::string slurp(const fs::path& p) {
   try {
     return ReadFileBytes(p.string());
   } catch (const EFileError& e) {
-    throw SourceError(p.filename().string(), 0, "cannot be read: " + e.Reason());
+    throw SourceProblem(p.filename().string(), 0, "cannot be read: " + e.Reason());
   }
 }
 }  // namespace
 
 std::string BuildSchemeArchive(const std::string& folder, const std::string& nameUtf8) {
   const fs::path root(folder);
-  if (!fs::is_directory(root)) throw SourceError(folder, 0, "is not a folder");
+  if (!fs::is_directory(root)) throw SourceProblem(folder, 0, "is not a folder");
   std::array<int, 12> sizes = kDesignSizes;
   if (fs::is_regular_file(root / "sizes.ini")) {
     const IniText ini(slurp(root / "sizes.ini"));
@@ -37,12 +37,12 @@ std::string BuildSchemeArchive(const std::string& folder, const std::string& nam
       const auto v = ini.value("Window", kSchemeSizeKeys[i]);
       if (!v) continue;
       const auto n = ParseInt(*v, false);
-      if (!n || *n < 0) throw SourceError("sizes.ini", 0, std::string(kSchemeSizeKeys[i]) + " must be a whole number");
+      if (!n || *n < 0) throw SourceProblem("sizes.ini", 0, std::string(kSchemeSizeKeys[i]) + " must be a whole number");
       sizes[i] = *n;
     }
   }
   const auto name = Utf8ToAnsi(nameUtf8);
-  if (!name) throw SourceError(folder, 0, "the scheme name '" + nameUtf8 + "' cannot be written in the book's code page");
+  if (!name) throw SourceProblem(folder, 0, "the scheme name '" + nameUtf8 + "' cannot be written in the book's code page");
 
   std::vector<NewMember> members;
   std::array<bool, 15> pictures{};
@@ -51,7 +51,7 @@ std::string BuildSchemeArchive(const std::string& folder, const std::string& nam
     if (!fs::is_regular_file(file)) continue;
     std::string bytes = slurp(file);
     if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
-      throw SourceError(file.filename().string(), 0, "is not a JPEG picture");
+      throw SourceProblem(file.filename().string(), 0, "is not a JPEG picture");
     members.push_back({kSchemePictureMembers[i], std::move(bytes), 32});
     pictures[i] = true;
   }

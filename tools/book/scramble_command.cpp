@@ -17,7 +17,7 @@ int run(Args args, bool encode) {
   try {
     std::cout << TextScrambler(args[1], mode, encode) << '\n';
     return kExitOk;
-  } catch (const EScrambleError& e) {
+  } catch (const Error& e) {
     std::cerr << "brenquil-book: " << e.what() << '\n';
     return kExitError;
   }
