@@ -92,23 +92,30 @@ MHD_Result sendError(MHD_Connection* connection, const Request& request, int sta
 MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, const char* method,
                   const char* upload, size_t* uploadSize, void** requestState) {
   auto* pending = static_cast<Pending*>(*requestState);
-  if (!pending) {
-    *requestState = pending = new Pending;
-    return MHD_YES;  // the headers are in; the body, if any, follows
-  }
-  if (*uploadSize > 0) {
-    if (!pending->tooLarge && pending->body.size() + *uploadSize <= server.options().bodyLimit)
-      pending->body.append(upload, *uploadSize);
-    else
-      pending->tooLarge = true;  // read and dropped until the request ends
-    *uploadSize = 0;
-    return MHD_YES;
-  }
-
   Request request;
   request.method = method;
   request.acceptEncoding = header(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+  if (!pending) {
+    *requestState = pending = new Pending;
+    // A body announced too large is refused before it is read; the connection then closes.
+    const std::string length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const bool number = !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
+    if (!length.empty() && (!number || std::stoull(length) > server.options().bodyLimit))
+      return sendError(connection, request, 413);
+    return MHD_YES;  // the headers are in; the body, if any, follows
+  }
+  if (*uploadSize > 0) {
+    // A chunked body has no length to refuse it by: what passes the limit is read and dropped,
+    // and the answer given when it ends (the connection timeout bounds a client that never ends).
+    if (!pending->tooLarge && pending->body.size() + *uploadSize <= server.options().bodyLimit)
+      pending->body.append(upload, *uploadSize);
+    else
+      pending->tooLarge = true;
+    *uploadSize = 0;
+    return MHD_YES;
+  }
   if (pending->tooLarge) return sendError(connection, request, 413);
+
   QueryWalk walk;
   walk.limit = server.options().queryLimit;
   MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &walk);

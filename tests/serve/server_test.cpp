@@ -148,6 +148,15 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
        "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
        "application/x-www-form-urlencoded\r\nContent-Length: 200000\r\n\r\npassword=" + std::string(200000 - 9, 'a'),
        {413}, {}, {}},
+      {"a body announced too large and never sent",
+       "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+       "application/x-www-form-urlencoded\r\nContent-Length: 99999999999\r\n\r\n",
+       {413}, {}, {}},
+      {"an overlong body in chunks",
+       "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+       "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n4000\r\n" + std::string(0x4000, 'a') +
+       "\r\n0\r\n\r\n",
+       {413}, {}, {}},
       {"a body that is no form",
        "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: text/plain\r\n"
        "Content-Length: 10\r\n\r\npassword=x",
