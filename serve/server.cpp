@@ -99,7 +99,8 @@ MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, c
     *requestState = pending = new Pending;
     // A body announced too large is refused before it is read; the connection then closes.
     const std::string length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    const bool number = !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
+    const bool number =
+        !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
     if (!length.empty() && (!number || std::stoull(length) > server.options().bodyLimit))
       return sendError(connection, request, 413);
     return MHD_YES;  // the headers are in; the body, if any, follows

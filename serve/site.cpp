@@ -378,7 +378,8 @@ std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t li
   const Query query = ParseQuery(typed);
   std::vector<Hit> hits;
   if (query.empty() || !c.bookOpen) return hits;
-  const BookFileAccess::Found found = c.file().search(query, limit, c.noLocked ? std::vector<std::string>() : c.passwords);
+  const BookFileAccess::Found found =
+      c.file().search(query, limit, c.noLocked ? std::vector<std::string>() : c.passwords);
   const auto first = firstEntries(c.toc());
   TextMatcher matcher(query);
   const SnippetMarks marks{std::string(1, kMatchStart), std::string(1, kMatchEnd), "\xE2\x80\xA6"};

@@ -110,7 +110,8 @@ TEST(AttachmentDisposition, ASafeNameInBothForms) {
       {"../../x.bbg", "attachment; filename=\".._.._x.bbg\"; filename*=UTF-8''.._.._x.bbg"},
       {"a\"b\\c.bbg", "attachment; filename=\"a_b_c.bbg\"; filename*=UTF-8''a%22b_c.bbg"},
       {"平方.bbg", "attachment; filename=\"______.bbg\"; filename*=UTF-8''%E5%B9%B3%E6%96%B9.bbg"},
-      {"a\r\nSet-Cookie: x.bbg", "attachment; filename=\"a__Set-Cookie: x.bbg\"; filename*=UTF-8''a__Set-Cookie%3A%20x.bbg"},
+      {"a\r\nSet-Cookie: x.bbg",
+       "attachment; filename=\"a__Set-Cookie: x.bbg\"; filename*=UTF-8''a__Set-Cookie%3A%20x.bbg"},
       {"", "attachment; filename=\"book\"; filename*=UTF-8''book"},
   };
   for (const auto& row : rows) EXPECT_EQ(AttachmentDisposition(row.name), row.header) << row.name;

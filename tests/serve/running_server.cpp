@@ -49,7 +49,9 @@ class ToolBook : public serve::BookFileAccess {
 
 }  // namespace
 
-std::unique_ptr<serve::BookFileAccess> OpenToolBook(const std::string& path) { return std::make_unique<ToolBook>(path); }
+std::unique_ptr<serve::BookFileAccess> OpenToolBook(const std::string& path) {
+  return std::make_unique<ToolBook>(path);
+}
 
 serve::ServerOptions RunningServer::Quick() {
   serve::ServerOptions options;

@@ -90,9 +90,17 @@ TempFolder* Served::folder_ = nullptr;
 RunningServer* Served::server_ = nullptr;
 std::string Served::open_, Served::guarded_;
 
+// A GET of `target` as it is, not a byte changed.
+std::string Get(const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
 TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
   const std::string book = "/book/" + open_;
   const std::string longHeader = "X-Long: " + std::string(64 * 1024, 'a') + "\r\n";
+  const std::string form = "POST " + book +
+                           "/unlock HTTP/1.1\r\nConnection: close\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\n";
   std::string manyHeaders;
   for (int i = 0; i < 4000; ++i) manyHeaders += "X-" + std::to_string(i) + ": v\r\n";
   const struct {
@@ -102,71 +110,49 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
     std::vector<std::string> mustHave;    // in the body
     std::vector<std::string> mustNotHave;  // anywhere in what came back
   } rows[] = {
-      {"script in the path", "GET /\"><svg onload=alert(1)> HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-       {400, 404}, {}, {"<svg"}},
-      {"encoded script in the path",
-       "GET /%22%3E%3Csvg%20onload%3Dalert(1)%3E HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {404}, {},
-       {"<svg", "onload"}},
-      {"encoded script as a book", "GET /book/%22%3E%3Cimg%20src%3Dx%3E HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-       {404}, {}, {"<img"}},
-      {"script in a note number", "GET " + book + "/note/%3Cimg%3E HTTP/1.1\r\nConnection: close\r\n\r\n", {404}, {},
-       {"<img"}},
-      {"script in the search query",
-       "GET /search?q=%22%3E%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E HTTP/1.1\r\nConnection: close\r\n\r\n", {200},
+      {"script in the path", Get("/\"><svg onload=alert(1)>"), {400, 404}, {}, {"<svg"}},
+      {"encoded script in the path", Get("/%22%3E%3Csvg%20onload%3Dalert(1)%3E"), {404}, {}, {"<svg", "onload"}},
+      {"encoded script as a book", Get("/book/%22%3E%3Cimg%20src%3Dx%3E"), {404}, {}, {"<img"}},
+      {"script in a note number", Get(book + "/note/%3Cimg%3E"), {404}, {}, {"<img"}},
+      {"script in the search query", Get("/search?q=%22%3E%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E"), {200},
        {"&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"}, {"<img src=x"}},
-      {"raw script in the search query", "GET /search?q=\"><script>alert(1)</script> HTTP/1.1\r\nConnection: close\r\n\r\n",
-       {200, 400}, {}, {"<script"}},
-      {"script in a book's search", "GET " + book + "/search?q=teapots%3Csvg/onload=alert(1)%3E HTTP/1.1\r\nConnection: close\r\n\r\n",
-       {200}, {"&lt;svg/onload=alert(1)&gt;"}, {"<svg"}},
-      {"script in suggestions", "GET /api/suggest?q=%3C/script%3E%3Cscript%3E HTTP/1.1\r\nConnection: close\r\n\r\n",
-       {200}, {"[]"}, {"<script", "</script"}},
-      {"script in a password form entry", "GET " + book + "/unlock?entry=%22%3E%3Cimg%3E HTTP/1.1\r\nConnection: close\r\n\r\n",
-       {404}, {}, {"<img"}},
-      {"a title and a text with HTML in them", "GET " + book + "/note/0 HTTP/1.1\r\nConnection: close\r\n\r\n", {200},
+      {"raw script in the search query", Get("/search?q=\"><script>alert(1)</script>"), {200, 400}, {}, {"<script"}},
+      {"script in a book's search", Get(book + "/search?q=teapots%3Csvg/onload=alert(1)%3E"), {200},
+       {"&lt;svg/onload=alert(1)&gt;"}, {"<svg"}},
+      {"script in suggestions", Get("/api/suggest?q=%3C/script%3E%3Cscript%3E"), {200}, {"[]"},
+       {"<script", "</script"}},
+      {"script in a password form entry", Get(book + "/unlock?entry=%22%3E%3Cimg%3E"), {404}, {}, {"<img"}},
+      {"a title and a text with HTML in them", Get(book + "/note/0"), {200},
        {"Open &lt;b&gt;bold&lt;/b&gt; &quot;quoted&quot;", "&lt;img src=x onerror=alert(1)&gt;", "&amp; ampersands"},
        {"<b>bold", "<img src=x"}},
-      {"a book title with HTML", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", {200}, {"Served &lt;i&gt;book&lt;/i&gt;"},
-       {"<i>book"}},
-      {"..", "GET /.. HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {}},
-      {".. inside", "GET " + book + "/../../etc/passwd HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {"root:"}},
-      {"encoded ..", "GET /book/%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {"root:"}},
-      {"encoded .. in capitals", "GET " + book + "/%2E%2E HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {}},
-      {"an attachment named ../../x", "GET " + book + "/attachment/..%2F..%2Fx HTTP/1.1\r\nConnection: close\r\n\r\n",
-       {400}, {}, {}},
-      {"an encoded NUL", "GET /book/a%00b HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {}},
-      {"a broken escape", "GET /book/%zz HTTP/1.1\r\nConnection: close\r\n\r\n", {400}, {}, {}},
-      {"an overlong header", "GET / HTTP/1.1\r\nHost: x\r\n" + longHeader + "Connection: close\r\n\r\n", {431},
+      {"a book title with HTML", Get("/"), {200}, {"Served &lt;i&gt;book&lt;/i&gt;"}, {"<i>book"}},
+      {"..", Get("/.."), {400}, {}, {}},
+      {".. inside", Get(book + "/../../etc/passwd"), {400}, {}, {"root:"}},
+      {"encoded ..", Get("/book/%2e%2e/%2e%2e/etc/passwd"), {400}, {}, {"root:"}},
+      {"encoded .. in capitals", Get(book + "/%2E%2E"), {400}, {}, {}},
+      {"an attachment named ../../x", Get(book + "/attachment/..%2F..%2Fx"), {400}, {}, {}},
+      {"an encoded NUL", Get("/book/a%00b"), {400}, {}, {}},
+      {"a broken escape", Get("/book/%zz"), {400}, {}, {}},
+      {"an overlong header", "GET / HTTP/1.1\r\nHost: x\r\n" + longHeader + "\r\n", {431}, {}, {}},
+      {"thousands of headers", "GET / HTTP/1.1\r\nHost: x\r\n" + manyHeaders + "\r\n", {431}, {}, {}},
+      {"a million-character query", Get("/search?q=" + std::string(1000000, 'a')), {414}, {}, {}},
+      {"a query over the limit but within the headers' memory", Get("/search?q=" + std::string(5000, 'a')), {414},
        {}, {}},
-      {"thousands of headers", "GET / HTTP/1.1\r\nHost: x\r\n" + manyHeaders + "Connection: close\r\n\r\n", {431},
+      {"an overlong body", form + "Content-Length: 200000\r\n\r\npassword=" + std::string(200000 - 9, 'a'), {413},
        {}, {}},
-      {"a million-character query",
-       "GET /search?q=" + std::string(1000000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {414},
-       {}, {}},
-      {"a query over the limit but within the headers' memory",
-       "GET /search?q=" + std::string(5000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {414}, {}, {}},
-      {"an overlong body",
-       "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-       "application/x-www-form-urlencoded\r\nContent-Length: 200000\r\n\r\npassword=" + std::string(200000 - 9, 'a'),
-       {413}, {}, {}},
-      {"a body announced too large and never sent",
-       "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-       "application/x-www-form-urlencoded\r\nContent-Length: 99999999999\r\n\r\n",
-       {413}, {}, {}},
+      {"a body announced too large and never sent", form + "Content-Length: 99999999999\r\n\r\n", {413}, {}, {}},
       {"an overlong body in chunks",
-       "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-       "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n4000\r\n" + std::string(0x4000, 'a') +
-       "\r\n0\r\n\r\n",
-       {413}, {}, {}},
+       form + "Transfer-Encoding: chunked\r\n\r\n4000\r\n" + std::string(0x4000, 'a') + "\r\n0\r\n\r\n", {413}, {},
+       {}},
       {"a body that is no form",
-       "POST " + book + "/unlock HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+       "POST " + book + "/unlock HTTP/1.1\r\nConnection: close\r\nContent-Type: text/plain\r\n"
        "Content-Length: 10\r\n\r\npassword=x",
        {400}, {}, {}},
-      {"a method the server has no use for", "PUT / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+      {"a method the server has no use for", "PUT / HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
        {405}, {}, {}},
-      {"a range beyond the file", "GET " + book + "/download HTTP/1.1\r\nRange: bytes=99999999-\r\nConnection: close\r\n\r\n",
-       {416}, {}, {}},
-      {"a note number beyond the book", "GET " + book + "/note/99999999 HTTP/1.1\r\nConnection: close\r\n\r\n", {404},
-       {}, {}},
+      {"a range beyond the file",
+       "GET " + book + "/download HTTP/1.1\r\nRange: bytes=99999999-\r\nConnection: close\r\n\r\n", {416}, {}, {}},
+      {"a note number beyond the book", Get(book + "/note/99999999"), {404}, {}, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -180,8 +166,11 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
 
 TEST_F(Served, ARequestThatNeverFinishesIsClosedWhileOthersAreAnswered) {
   std::optional<double> closedAfter;
-  std::thread slow([&] { closedAfter = SecondsUntilClosed(port(), "GET / HTTP/1.1\r\nHost: x\r\n", std::chrono::seconds(10)); });
-  std::thread slower([&] { SecondsUntilClosed(port(), "POST /book/x/unlock HTTP/1.1\r\nContent-Length: 100\r\n\r\npass", std::chrono::seconds(10)); });
+  const auto tenSeconds = std::chrono::seconds(10);
+  std::thread slow([&] { closedAfter = SecondsUntilClosed(port(), "GET / HTTP/1.1\r\nHost: x\r\n", tenSeconds); });
+  std::thread slower([&] {
+    SecondsUntilClosed(port(), "POST /book/x/unlock HTTP/1.1\r\nContent-Length: 100\r\n\r\npass", tenSeconds);
+  });
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Fetch(port(), "/book/" + open_).status, 200);
   slow.join();
   slower.join();
@@ -245,7 +234,8 @@ std::vector<std::string> Probes(const std::string& open, const std::string& guar
 
 void ExpectNoSecret(const std::map<std::string, std::string>& pages, const std::vector<std::string>& secrets) {
   for (const auto& [target, raw] : pages)
-    for (const std::string& secret : secrets) EXPECT_EQ(raw.find(secret), std::string::npos) << secret << " in " << target;
+    for (const std::string& secret : secrets)
+      EXPECT_EQ(raw.find(secret), std::string::npos) << secret << " in " << target;
 }
 
 TEST_F(Served, LockedTextIsNeverServedUntilItsPasswordIsGiven) {
@@ -491,7 +481,8 @@ TEST(ServedPasswords, WrongPasswordsFromOneAddressAreStoppedForAMinute) {
   Build(kOpenBook, folder.path("open.bbg"));
   RunningServer server({folder.path("open.bbg")}, serve::SiteOptions{.passwordTries = 3});
   const std::string unlock = "/book/" + serve::Library::IdOf(folder.path("open.bbg")) + "/unlock";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(server.port(), unlock, "entry=2&password=guess" + std::to_string(i)).status, 403);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Post(server.port(), unlock, "entry=2&password=guess" + std::to_string(i)).status, 403);
   // The right one too, now: a guesser cannot tell it from a wrong one.
   const HttpAnswer stopped = Post(server.port(), unlock, "entry=2&password=vault+pw");
   EXPECT_EQ(stopped.status, 429);

@@ -91,7 +91,8 @@ int RunServe(Args args) {
 
     serve::Library library(p.positional, [](const std::string& path) { return std::make_unique<ToolBook>(path); });
     serve::Sessions sessions;
-    serve::Site site(library, sessions, serve::SiteOptions{.noLocked = p.has("--no-locked"), .hosts = serve::HostsFor(options.address)});
+    serve::Site site(library, sessions,
+                     serve::SiteOptions{.noLocked = p.has("--no-locked"), .hosts = serve::HostsFor(options.address)});
     serve::Server server(site, options);
     const bool v6 = options.address.find(':') != std::string::npos;
     std::cout << "serving " << library.ids().size() << " book(s) on http://"
