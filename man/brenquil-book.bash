@@ -26,7 +26,7 @@ _brenquil_book() {
     --mode) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"); return ;;
     --crypto) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7" -- "$cur"); return ;;
     --algorithm) mapfile -t COMPREPLY < <(compgen -W "zlib bzip2" -- "$cur"); return ;;
-    --password | --comment | --limit | --name) return ;;
+    --password | --comment | --limit | --name | --address | --port | --threads) return ;;
   esac
 
   if [[ $cur == -* ]]; then
@@ -41,7 +41,8 @@ _brenquil_book() {
   for ((i = 2; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      -d | -o | --mode | --crypto | --algorithm | --password | --comment | --limit | --name) ((i++)) ;;
+      -d | -o | --mode | --crypto | --algorithm | --password | --comment | --limit | --name | --address | --port | \
+        --threads) ((i++)) ;;
       -*) ;;
       *)
         ((positional == 0)) && archive=$word

@@ -24,6 +24,7 @@ int RunInfo(Args args);
 int RunBind(Args args);
 int RunScheme(Args args);
 int RunSearch(Args args);
+int RunServe(Args args);
 
 namespace {
 
@@ -72,6 +73,12 @@ constexpr OptionHelp kSearchOptions[] = {
     {"--password PW", "the book password or a note's password; may be repeated"},
     {"--limit N", "show at most N hits (20 without it)"},
     {"--tsv", "one hit per line, tab-separated (below)"},
+};
+constexpr OptionHelp kServeOptions[] = {
+    {"--address A", "listen on address A, IPv4 or IPv6 (127.0.0.1 without it: this machine only)"},
+    {"--port N", "listen on port N (8080 without it; 0 lets the system choose)"},
+    {"--threads N", "answer with N threads (one per processor without it)"},
+    {"--no-locked", "serve no locked entry (not even its title), no note with its own password, no download"},
 };
 constexpr OptionHelp kSchemeOptions[] = {{"--name NAME", "the scheme's name (the file name without its extension)"}};
 
@@ -128,6 +135,15 @@ constexpr char kSearchDetails[] =
     "carrying a book. A note with its own password is searched only when one of the --password\n"
     "values is that password. Without a usable search index every note is read (slower). Exit 1\n"
     "when nothing matched.\n";
+constexpr char kServeDetails[] =
+    "Serves the books to browsers: a library page, each book's outline and notes, search in one\n"
+    "book or all of them, title suggestions, downloads of the .bbg and an OPDS catalog (/opds) for\n"
+    "reading apps. A FOLDER serves every book in it (.bbg files and reader copies carrying a book),\n"
+    "and books added to it or removed are seen at the next request; a book replaced on disk is\n"
+    "opened again. A book password or a locked entry's password is asked on a page and remembered\n"
+    "for that browser until the server stops or the browser has been away for eight hours; it is\n"
+    "never written anywhere. Ctrl+C or SIGTERM stops the server. docs/serve.md tells how to reach\n"
+    "it from a phone and how to put it behind a proxy with TLS.\n";
 
 const Command kCommands[] = {
     {"list", "ARCHIVE [options]", "list the members of an archive", RunList, kListOptions, kListDetails},
@@ -145,6 +161,7 @@ const Command kCommands[] = {
      kInfoOptions},
     {"search", "BOOK QUERY [options]", "find the notes of a book that hold QUERY", RunSearch, kSearchOptions,
      kSearchDetails},
+    {"serve", "BOOK|FOLDER ... [options]", "serve books to web browsers", RunServe, kServeOptions, kServeDetails},
     {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
     {"scheme", "DIR OUT.fce [options]", "build a scheme file from pictures and sizes", RunScheme, kSchemeOptions},
     {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},
