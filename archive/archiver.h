@@ -14,6 +14,7 @@
 //                          the message holds the path and the system's reason;
 //   EStreamError           the other stream errors (a negative position, a read-only stream);
 //   ENameTooLong           an add whose stored name is longer than kMaxNameLength;
+//   EStandardMemberEncrypted  an add of a standard ZIP member with a password;
 //   EUnsupportedAlgorithm  a PPM member, read or written;
 //   EZlibError, EBZip2Error, and EArchiveError itself: the compressor or a cipher could not
 //                          be set up while writing.
@@ -47,6 +48,20 @@ enum TArcFileShareMode : std::uint8_t {
 };
 enum TArcOverwriteMode : std::uint8_t { omPrompt, omAlways, omNever, omIfNewer, omIfOlder };
 enum TZip64Mode : std::uint8_t { zmDisabled, zmAuto, zmAlways };
+// How the members added from now on are coded. mfNative: the block format (methods 252-255),
+// which only this component reads. mfStandard: standard ZIP members that every ZIP reader
+// reads: deflated (method 8) at the compression mode's level, or stored (method 0) when the
+// mode is 0 or when deflate would not make the content smaller. A standard member's name is
+// written in UTF-8, flagged so, when it is not plain ASCII; the member carries no extra field
+// unless it needs Zip64, and its local header holds its final sizes (no data descriptor). An
+// archive that held no members when an update began and gets a standard member in it becomes
+// an archive of the ZIP family, so that other programs find its directory. Writing an EPUB:
+//   TArchiver a; a.MemberFormat = mfStandard; a.OpenArchive(stream, true); a.BeginUpdate();
+//   a.SetCompressionMode(0); a.AddFromString("mimetype", "application/epub+zip", 0x20, time);
+//   a.SetCompressionMode(6); ...each further member in order...; a.EndUpdate(); a.Close();
+// Members keep the order of their adds, and the first one is then stored with no extra field.
+// Adds from memory and the commit are linear in the member count.
+enum TArcMemberFormat : std::uint8_t { mfNative, mfStandard };
 
 inline constexpr std::uint32_t kAllAttributes = 10431;  // 0x28BF
 
@@ -55,6 +70,13 @@ inline constexpr std::uint32_t kAllAttributes = 10431;  // 0x28BF
 class ENameTooLong : public EArchiveError {
  public:
   explicit ENameTooLong(const std::string& storedName);
+};
+
+// An add of a standard member (mfStandard) while a password is set: the traditional ZIP
+// cipher is read but not written. Nothing was added.
+class EStandardMemberEncrypted : public EArchiveError {
+ public:
+  explicit EStandardMemberEncrypted(const std::string& storedName);
 };
 
 // Inert: stored only; this component writes and reads no volumes.
@@ -146,6 +168,8 @@ class TBaseArchiver {
   std::vector<std::string> NoCompressionMasks;  // inert: only adds from disk would read it
   TArcOptions Options;
   std::string CurrentVersion;  // informational; never stored in archives
+  // Read when a member is added, like Password and the compression mode.
+  TArcMemberFormat MemberFormat = mfNative;
 
   // --- events ---
   TArcOnProgressEvent OnFileProgress;  // ExtractFiles and commits; setting `cancel` stops them
@@ -252,6 +276,8 @@ class TBaseArchiver {
   // Member data (the archive stream stands at the local header / at the record position).
   bool InternalDecompressFile(TStream& archive, TStream& destination, const TDirItem& item);
   bool InternalCompressFile(TStream& source, TStream& archive, TDirItem& item);
+  // A standard member's data (method 0 or 8); may turn a deflated member into a stored one.
+  bool compressStandardMember(TStream& source, TStream& archive, TDirItem& item);
   virtual TArcCompressionAlgorithm compressionAlgorithmForWrite() const { return caZLIB; }
   virtual TArcCryptoAlgorithm cryptoAlgorithmForWrite() const { return caRijndael_128; }
 
@@ -287,6 +313,7 @@ class TBaseArchiver {
   void fillDirItem(TDirItem& item, const std::string& name);
   void addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
                  const std::function<void(TDirItem&)>& attach);
+  void endRefusedAdd();
   void editItem(int index, const std::function<void(TArcDirArray& dir)>& change);
   void commit();
   bool writeModifiedMember(int& index);

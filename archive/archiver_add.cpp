@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "archive/ansi_case.h"
 #include "archive/arc_exception.h"
 #include "archive/archiver.h"
 #include "archive/internal/dir_manager.h"
+#include "archive/name_codec.h"
 #include "archive/stream.h"
+#include "brenquil/settings.h"
 
 namespace brenquil {
 namespace {
@@ -53,6 +56,24 @@ bool isFolderOnDisk(const std::string& path) {
 ENameTooLong::ENameTooLong(const std::string& storedName)
     : EArchiveError("The member name \"" + storedName + "\" is " + std::to_string(storedName.size()) +
                         " bytes long; a member name may have at most " + std::to_string(kMaxNameLength) + " bytes") {}
+
+EStandardMemberEncrypted::EStandardMemberEncrypted(const std::string& storedName)
+    : EArchiveError("The member \"" + storedName +
+                    "\" cannot be encrypted: standard ZIP members are written without a cipher") {}
+
+namespace {
+bool plainAscii(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A standard member's name that is not plain ASCII is written in UTF-8, which every ZIP reader
+// takes when the name's flag says so; nothing for an ASCII name, and for one the code page
+// cannot read (it stays as given).
+std::optional<std::string> Utf8NameOf(const std::string& ansi) {
+  if (plainAscii(ansi)) return std::nullopt;
+  return ConvertCodePage(ansi, settings::kAnsiCodePage, kCodePageUtf8);
+}
+}  // namespace
 
 std::string TBaseArchiver::StoredNameOf(const std::string& rawName) const { return storedName(rawName, true); }
 
@@ -115,7 +136,9 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
   h.signature = dir_->CentralSignature();
   h.versionNeeded = zip ? (Options.OEMFileNames ? version::kZipOem : version::kZipAnsi) : version::kNative;
   h.versionMadeBy = Options.OEMFileNames ? version::kZipOem : version::kZipAnsi;
-  h.method = compMethod_;
+  const bool standard = MemberFormat == mfStandard;
+  h.method = standard ? (compressionMode_ == 0 ? method::kStoredZip : method::kDeflatedZip) : compMethod_;
+  if (standard) h.versionNeeded = version::kZipOem;
   h.flags = Password.empty() ? 0 : kFlagEncrypted;
   h.time = static_cast<std::uint16_t>(dateTime & 0xFFFF);
   h.date = static_cast<std::uint16_t>(dateTime >> 16);
@@ -124,7 +147,8 @@ void TBaseArchiver::fillDirItem(TDirItem& item, const std::string& name) {
   if (folder) {
     h.method = 0;
     h.crc32 = 0;
-    h.flags = kFlagFolder;
+    // The folder flag is this format's own; in a standard entry bit 1 would speak of deflate.
+    h.flags = standard ? 0 : kFlagFolder;
   }
 }
 
@@ -144,10 +168,27 @@ void EndUpdateOrCancel(TBaseArchiver& archiver) {
 int TBaseArchiver::addFileInit(const std::string& name) {
   std::string stored = storedName(name, false);
   DoOnStoreFile(stored);
+  const bool standard = MemberFormat == mfStandard;
+  if (standard && !Password.empty()) throw EStandardMemberEncrypted(stored);
+  bool utf8 = false;
+  std::string codePageName;
+  if (standard) {
+    if (auto converted = Utf8NameOf(stored)) {
+      codePageName = std::move(stored);
+      stored = std::move(*converted);
+      utf8 = true;
+    }
+  }
   // This system makes no names longer than kMaxNameLength; a member another program stored
   // under one may still be replaced.
   TArcDirArray& dir = dir_->Dir();
   int index = dir.FileExists(stored);
+  // The same member, stored in the code page by another program or by a native add.
+  bool renamed = false;
+  if (index < 0 && utf8) {
+    index = dir.FileExists(codePageName);
+    renamed = index >= 0;
+  }
   if (stored.size() > kMaxNameLength && index < 0) throw ENameTooLong(stored);
   if (index >= 0) {
     switch (Options.OverwriteMode) {
@@ -177,8 +218,19 @@ int TBaseArchiver::addFileInit(const std::string& name) {
   TDirItem& item = *dir.GetItemPtr(index);
   item.Name = stored;
   item.header.nameLength = static_cast<std::uint16_t>(std::min<std::size_t>(stored.size(), 0xFFFF));
-  item.extras().Comment.clear();
+  if (utf8) item.header.flags |= kFlagUtf8Name;
+  TDirItemExtras& x = item.extras();
+  x.Comment.clear();
+  x.StoredName.clear();
+  x.StoredNameOf.clear();
+  if (renamed) dir.Reindex();  // the entry found under its code-page name is now named in UTF-8
   return index;
+}
+
+// An add or edit refused before anything changed: an update the caller began goes on.
+void TBaseArchiver::endRefusedAdd() {
+  if (updateCount_ > 1) --updateCount_;
+  else CancelUpdate();
 }
 
 void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes, std::int64_t unixTime,
@@ -199,9 +251,10 @@ void TBaseArchiver::addSource(const std::string& name, std::uint32_t attributes,
       attach(item);
     }
   } catch (const ENameTooLong&) {
-    // Refused before anything changed: an update the caller began goes on.
-    if (updateCount_ > 1) --updateCount_;
-    else CancelUpdate();
+    endRefusedAdd();
+    throw;
+  } catch (const EStandardMemberEncrypted&) {
+    endRefusedAdd();
     throw;
   } catch (...) {
     CancelUpdate();  // the half-made entry goes with the update
@@ -218,9 +271,7 @@ void TBaseArchiver::editItem(int index, const std::function<void(TArcDirArray& d
     if (index < 0 || index >= dir_->Dir().GetCount()) raise(native::kItemIndex);
     change(dir_->Dir());
   } catch (...) {
-    // Refused before anything changed: an update the caller began goes on.
-    if (updateCount_ > 1) --updateCount_;
-    else CancelUpdate();
+    endRefusedAdd();
     throw;
   }
   EndUpdateOrCancel(*this);
@@ -237,6 +288,17 @@ void TBaseArchiver::RenameItem(int index, const std::string& newName) {
     if (stored.empty()) raise(native::kBlankFileName);
     if (stored.size() > kMaxNameLength) throw ENameTooLong(stored);
     TDirItem& item = *dir.GetItemPtr(index);
+    // A standard entry (or one named in UTF-8 by another program) takes a new name that is not
+    // ASCII in UTF-8, flagged: code-page bytes under the flag would be a broken name.
+    bool utf8 = false;
+    if (IsStandardEntry(item.header.method, item.header.flags) || item.hasUtf8Name()) {
+      if (auto converted = Utf8NameOf(stored)) {
+        if (converted->size() > kMaxNameLength) throw ENameTooLong(*converted);
+        stored = std::move(*converted);
+        utf8 = true;
+      }
+      item.header.flags = static_cast<std::uint16_t>((item.header.flags & ~kFlagUtf8Name) | (utf8 ? kFlagUtf8Name : 0));
+    }
     item.Name = stored;
     item.header.nameLength = static_cast<std::uint16_t>(stored.size());
     // A member written in this update takes its name with it; an old one is copied under it.

@@ -170,6 +170,7 @@ void copyOldRecord(TDirItem& item, const TArcDirArray& snapshot, TStream& temp, 
   const std::int64_t oldName = static_cast<std::int64_t>(TArcZipFileHeader::kSize) + local.nameLength;
   const std::int64_t rest = length - oldName;
   local.nameLength = static_cast<std::uint16_t>(name.size());
+  local.flags = static_cast<std::uint16_t>((local.flags & ~kFlagUtf8Name) | (item.header.flags & kFlagUtf8Name));
   item.header.nameLength = local.nameLength;
   std::string bytes;
   AppendFileHeader(bytes, local);
@@ -227,12 +228,24 @@ void TBaseArchiver::commit() {
     start = manager.DirStart();
   }
 
+  // An archive that had no members is written anew: with a standard member in it, it becomes
+  // one of the ZIP family, whose signatures other programs look for.
+  const bool wasZip = manager.IsZipFamily();
+  if (!wasZip && snapshot.GetCount() == 0) {
+    bool standard = false;
+    work.VisitItems([&](const TDirItem& item) {
+      standard = standard || IsStandardEntry(item.header.method, item.header.flags);
+    });
+    if (standard) manager.SetZipFamily(true);
+  }
+
   // Until the archive is cut it is as it was, and only the directory in memory goes back:
   // a commit that fails before its first write (no temporary file, no room for the copy)
   // must not leave half-made entries behind for the next directory write.
   std::unique_ptr<TempFile> temp;
   bool cut = false;
   auto restore = [&] {
+    manager.SetZipFamily(wasZip);
     work.Assign(snapshot);
     if (!cut) return;
     archive.SetSize(start);

@@ -53,6 +53,16 @@ std::string ZLIBCompressBuf(std::string_view input, int level) {
   return out;
 }
 
+std::string DeflateRawBuf(std::string_view input, int level) {
+  if (level < 1 || level > 9) throw ECompressionError();
+  libdeflate_compressor& c = compressorFor(codecLevel(level));
+  std::string out(libdeflate_deflate_compress_bound(&c, input.size()), '\0');
+  const std::size_t produced = libdeflate_deflate_compress(&c, input.data(), input.size(), out.data(), out.size());
+  if (produced == 0) throw ECompressionError();
+  out.resize(produced);
+  return out;
+}
+
 std::optional<std::string> ZLIBDecompressBuf(std::string_view input, std::size_t expected) {
   if (expected == 0) return std::nullopt;
   libdeflate_decompressor* d = decompressor();

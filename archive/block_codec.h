@@ -40,6 +40,8 @@ class EUnsupportedAlgorithm : public EArchiveError {
 // classic deflate at that level.
 std::string ZLIBCompressBuf(std::string_view input, int level);
 std::optional<std::string> ZLIBDecompressBuf(std::string_view input, std::size_t expected);
+// One raw deflate stream (RFC 1951, no wrapper), as a standard ZIP member holds it.
+std::string DeflateRawBuf(std::string_view input, int level);
 std::string BZCompressBuf(std::string_view input, int blockSize100k);
 std::optional<std::string> BZDecompressBuf(std::string_view input, std::size_t expected);
 

@@ -37,6 +37,8 @@ void appendZip64Block(std::string& out, const TDirItem& item) {
 }  // namespace
 
 std::string TArcDirManager::StoredName(const TDirItem& item) const {
+  // A name flagged as UTF-8 is kept in UTF-8, never put into a code page.
+  if (item.hasUtf8Name() && !NameIsEnciphered(item.header, !IsZipFamily())) return item.Name;
   const TDirItemExtras& x = item.extras();
   if (!x.StoredName.empty() && item.Name == x.StoredNameOf &&
       x.StoredNameEnciphered == NameIsEnciphered(item.header, !IsZipFamily()))
@@ -63,6 +65,11 @@ std::int64_t TArcDirManager::WriteLocalHeader(TDirItem& item) {
   const bool zip64 = item.HasZip64 || contentLength >= kNoValue32;
   c.signature = CentralSignature();
   c.versionMadeBy = c.versionNeeded = VersionFor(zip64);
+  // A standard member says what a ZIP reader needs to read it, in whatever family it is.
+  if (IsStandardEntry(c.method, c.flags)) {
+    c.versionNeeded = zip64 ? version::kZipZip64 : version::kZipOem;
+    c.versionMadeBy = zip64 ? version::kZipZip64 : (oemFileNames_ ? version::kZipOem : version::kZipAnsi);
+  }
   if (x.Password.empty()) c.flags &= static_cast<std::uint16_t>(~kFlagEncrypted);
   else c.flags |= kFlagEncrypted;
   const std::string name = StoredName(item);
@@ -71,7 +78,7 @@ std::int64_t TArcDirManager::WriteLocalHeader(TDirItem& item) {
   TArcZipFileHeader h;
   h.signature = IsZipFamily() ? sig::kZipLocal : sig::kNativeLocal;
   h.versionNeeded = c.versionNeeded;
-  h.flags = static_cast<std::uint16_t>(c.flags & kFlagEncrypted);
+  h.flags = static_cast<std::uint16_t>(c.flags & (kFlagEncrypted | kFlagUtf8Name));
   h.method = c.method;
   h.time = c.time;
   h.date = c.date;
@@ -95,6 +102,7 @@ void TArcDirManager::FinishLocalHeader(const TDirItem& item, std::int64_t header
   TArcZipFileHeader h = ParseFileHeader(raw);
   const bool zip64 = h.extraLength == kZip64LocalExtra;
   h.crc32 = item.header.crc32;
+  h.method = item.header.method;  // a deflated member that did not shrink was stored instead
   h.compressedSize = zip64 ? kNoValue32 : static_cast<std::uint32_t>(item.compressedSize());
   std::string bytes;
   AppendFileHeader(bytes, h);

@@ -9,7 +9,6 @@
 
 #include "archive/archiver.h"
 #include "base/code_page.h"
-#include "export/epub_pack.h"
 #include "export/note_loader.h"
 #include "richview/core/html_escape.h"
 #include "richview/core/html_writer.h"
@@ -179,9 +178,6 @@ class Renderer {
         out.files.push_back({EpubPageFile(pages[p]), EpubPage(info_, plan_.pages, p, out.cssName, body), true});
     }
     out.counts.pages = end - first;
-    // The EPUB's members are deflated here, on the threads that wrote them.
-    if (target_ == Target::Epub)
-      for (ExportFile& f : out.files) PrepareMember(f);
     return out;
   }
 

@@ -62,11 +62,6 @@ struct ExportFile {
   std::string path;
   std::string bytes;
   bool packed = false;  // worth deflating (text); pictures and attachments are stored
-  // Set by PrepareMember: the bytes are the deflated data, of `size` bytes and this CRC-32.
-  bool prepared = false;
-  bool deflated = false;
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
 };
 
 struct ExportCounts {

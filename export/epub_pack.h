@@ -1,11 +1,11 @@
 #pragma once
 
-// The EPUB container: a ZIP file whose first member is "mimetype", stored, then the members in
-// the order given. Text members arrive deflated by the threads that wrote them.
+// The EPUB container, written with the archive's standard ZIP members: "mimetype" first and
+// stored, then the members in the order given, deflated or stored as each is worth, in one
+// update committed by finish().
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "archive/archiver.h"
 #include "export/book_export.h"
 
 namespace brenquil {
@@ -14,28 +14,16 @@ class TStream;
 
 namespace brenquil::exporting {
 
-// Deflates a member that is worth it and notes its CRC and size, on the caller's thread.
-void PrepareMember(ExportFile& file);
-
 class EpubPacker {
  public:
-  // Writes "mimetype" at once.
+  // Starts the archive in `out` (empty) and adds "mimetype".
   explicit EpubPacker(TStream& out);
   void add(ExportFile&& file);
-  // The directory and its end records.
+  // Writes every member, the directory and its end records. Throws the archive's errors.
   void finish();
 
  private:
-  struct Entry {
-    std::string name;
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0, packedSize = 0, offset = 0;
-    std::uint16_t method = 0;
-  };
-  void write(const std::string& bytes);
-  TStream& out_;
-  std::uint64_t position_ = 0;
-  std::vector<Entry> entries_;
+  TArchiver zip_;
 };
 
 }  // namespace brenquil::exporting

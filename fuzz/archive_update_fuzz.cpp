@@ -1,7 +1,8 @@
 // Long sequences of archive updates checked against a model. The input chooses the kind of
 // archive (native with or without a password, behind a stub or not, ZIP family, a directory
 // out of order with gaps) and the operations; after every commit the archive, read again,
-// must hold what the model says.
+// must hold what the model says. Without a password, an add of an odd number of bytes writes a
+// standard ZIP member (the choice takes no input, so that inputs keep their meaning).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,12 @@ std::string check(const std::string& bytes, std::size_t stub, const Model& model
   return fault.empty() ? fault : "from the archive's own start, " + fault;
 }
 
+// The member format of an add: standard for an odd number of bytes when the model has no
+// password (standard members are never encrypted).
+TArcMemberFormat formatFor(const Op& op, const Model& model) {
+  return model.password.empty() && op.bytes.size() % 2 == 1 ? mfStandard : mfNative;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned i = 0; i < members; ++i) {
       const Op op = RandomOp(c, model, true);
       done += "\n  " + op.describe();
+      a.MemberFormat = formatFor(op, model);
       if (const std::string fault = ApplyOp(a, model, op); !fault.empty()) fail(maker, done, fault);
     }
   }
@@ -75,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TArchiver a;
       a.OpenArchive(archive, false);
       a.Password = model.password;
+      a.MemberFormat = formatFor(op, model);
       fault = ApplyOp(a, model, op);
     }
     if (!fault.empty()) fail(maker, done, fault);

@@ -27,7 +27,7 @@ _brenquil_book() {
     --mode) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"); return ;;
     --crypto) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7" -- "$cur"); return ;;
     --algorithm) mapfile -t COMPREPLY < <(compgen -W "zlib bzip2" -- "$cur"); return ;;
-    --password | --comment | --limit | --name | --note) return ;;
+    --password | --comment | --limit | --name | --note | --address | --port | --threads) return ;;
   esac
 
   if [[ $cur == -* ]]; then
@@ -43,7 +43,7 @@ _brenquil_book() {
     word=${COMP_WORDS[i]}
     case $word in
       -d | -o | --mode | --crypto | --algorithm | --password | --comment | --limit | --name | --html | --epub | \
-        --password-file | --note) ((i++)) ;;
+        --password-file | --note | --address | --port | --threads) ((i++)) ;;
       -*) ;;
       *)
         ((positional == 0)) && archive=$word

@@ -43,6 +43,8 @@ class TArcDirManager {
   // Version value of a member written into this archive.
   std::uint16_t VersionFor(bool zip64) const;
   bool IsZipFamily() const { return endRecord_.signature == sig::kZipEnd; }
+  // The family of the records written from now on (their signatures and version values).
+  void SetZipFamily(bool zip) { endRecord_.signature = zip ? sig::kZipEnd : sig::kNativeEnd; }
   std::uint32_t CentralSignature() const { return IsZipFamily() ? sig::kZipCentral : sig::kNativeCentral; }
 
   TArcDirArray& Dir() { return dir_; }

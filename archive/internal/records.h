@@ -47,6 +47,12 @@ inline constexpr std::uint16_t kNoValue16 = 0xFFFF;
 inline constexpr std::uint16_t kZip64ExtraId = 1;
 inline constexpr std::size_t kMaxNameLength = 256;
 
+// A standard ZIP member or folder entry, which other programs read: method 0 or 8, without the
+// folder flag that this format's own folder entries carry.
+inline constexpr bool IsStandardEntry(std::uint16_t m, std::uint16_t flags) {
+  return (m == method::kStoredZip || m == method::kDeflatedZip) && (flags & kFlagFolder) == 0;
+}
+
 struct TArcZipFileHeader {
   static constexpr std::size_t kSize = 30;
   std::uint32_t signature = 0;

@@ -32,6 +32,7 @@ struct Maker {
   bool reorder = false;       // the directory in another order than the data
   bool gaps = false;          // filler between and in front of the records
   const char* peer = nullptr;  // a kind of peer_zips.py: made by Python's zipfile
+  bool standard = false;       // the steps add standard ZIP members
 };
 
 void PrintTo(const Maker& m, std::ostream* os) { *os << RowName(m.what); }
@@ -199,6 +200,7 @@ TEST_P(UpdateModel, EveryCommitHoldsWhatTheModelSays) {
         a.Options.FlushBuffers = false;
         a.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
         a.Password = model.password;
+        a.MemberFormat = maker.standard ? mfStandard : mfNative;
         fault = ApplyOp(a, model, op);
         a.CloseArchive();
       }
@@ -210,7 +212,7 @@ TEST_P(UpdateModel, EveryCommitHoldsWhatTheModelSays) {
     std::vector<std::string> peerNames;
     for (const ModelMember& m : model.members) {
       checkList += "N " + Hex(m.name) + "\n";
-      if (m.peerData && !m.folder) {
+      if ((m.peerData || m.standard) && !m.folder) {
         checkList += "R " + Hex(m.name) + " " + Hex(m.bytes) + "\n";
         peerNames.push_back(m.name);
       }
@@ -218,7 +220,8 @@ TEST_P(UpdateModel, EveryCommitHoldsWhatTheModelSays) {
     unzipChecks.emplace_back(path, peerNames);
   }
   if (!maker.zipFamily) return;
-  // Peers list every member, and read every one they wrote that was never replaced.
+  // Peers list every member, and read every one they wrote that was never replaced, and every
+  // standard member.
   if (HaveTool("python3")) {
     WriteFile(dir.path("check.txt"), checkList);
     int status = 0;
@@ -256,7 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Maker{"python long names and comments", true, "", false, false, false, "long"},
                       Maker{"python directory out of order", true, "", false, false, false, "reordered"},
                       Maker{"python gaps", true, "", false, false, false, "gaps"},
-                      Maker{"python behind a program", true, "", true, false, false, "sfx"}));
+                      Maker{"python behind a program", true, "", true, false, false, "sfx"},
+                      Maker{"zip family, standard adds", true, "", false, false, false, nullptr, true},
+                      Maker{"native, standard adds", false, "", false, false, false, nullptr, true},
+                      Maker{"python deflated, standard adds", true, "", false, false, false, "deflate", true},
+                      Maker{"python zip64, standard adds", true, "", false, false, false, "zip64", true},
+                      Maker{"python behind a program, standard adds", true, "", true, false, false, "sfx", true}));
 
 }  // namespace
 }  // namespace brenquil::test

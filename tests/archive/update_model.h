@@ -27,6 +27,7 @@ struct ModelMember {
   std::uint16_t date = 0;
   bool folder = false;
   bool peerData = false;  // written by another program and never replaced since
+  bool standard = false;  // added as a standard ZIP member, which other programs read
 };
 
 struct Model {
@@ -183,6 +184,7 @@ inline std::string ApplyOp(TArchiver& a, Model& model, const Op& op) {
         m.name = op.name;
         m.bytes = op.bytes;
         m.attributes = op.attributes;
+        m.standard = a.MemberFormat == mfStandard;
         const std::uint32_t dt = DosDateTimeFromUnix(op.unixTime);
         m.time = static_cast<std::uint16_t>(dt & 0xFFFF);
         m.date = static_cast<std::uint16_t>(dt >> 16);

@@ -3,11 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/temp_folder.h"
+#include "tests/archive/zip_readers.h"
 #include "tests/tools/tool_runner.h"
 
 namespace brenquil::test {
@@ -454,6 +456,162 @@ TEST_F(ArchiveCommands, ZipCryptoPasswordThatPassesTheCheckByte) {
     EXPECT_EQ(r.err, "brenquil-book: z.txt: wrong password or damaged member\n");
     EXPECT_EQ(RunTool({"test", zip, "--password", passes}).out, "z.txt: wrong password or damaged member\n");
   }
+}
+
+// --- standard ZIP members ---
+
+// The files below "src" of a ZIP test folder, and what the ZIP readers say of them as create
+// stores them by default: text deflated, an empty file and a file deflate does not shrink
+// stored, names that are not ASCII (a file and an empty folder) in UTF-8.
+const std::string kZipText = [] {
+  std::string s;
+  for (int i = 0; i < 500; ++i) s += "line " + std::to_string(i % 7) + "\n";
+  return s;
+}();
+const std::string kZipRandom = [] {
+  std::string s(20000, '\0');
+  std::uint32_t x = 7;
+  for (char& c : s) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  return s;
+}();
+
+void WriteZipSources(const TempFolder& dir) {
+  std::filesystem::create_directories(dir.path("src/笔记"));
+  std::filesystem::create_directories(dir.path("src/空"));
+  WriteFile(dir.path("src/a.txt"), kZipText);
+  WriteFile(dir.path("src/empty.txt"), "");
+  WriteFile(dir.path("src/rand.bin"), kZipRandom);
+  WriteFile(dir.path("src/笔记/数字.txt"), "numbers\n");
+}
+
+std::string ZipSourcesSaid(bool deflated) {
+  return "M src/a.txt\t" + std::string(deflated ? "8" : "0") + "\t" + std::to_string(kZipText.size()) +
+         "\t0\t0\n"
+         "M src/empty.txt\t0\t0\t0\t0\n"
+         "M src/rand.bin\t0\t20000\t0\t0\n"
+         "M src/空/\t0\t0\t1\t0\n"
+         "M src/笔记/数字.txt\t0\t8\t1\t0\n";
+}
+
+struct ZipFileRow {
+  const char* what;
+  bool peerFirst;  // Python's zipfile makes x.zip with p.txt before the commands run
+  std::vector<std::vector<std::string>> commands;  // run in the folder, in order
+  const char* archive;
+  std::string said;  // by the readers
+};
+
+void PrintTo(const ZipFileRow& row, std::ostream* os) { *os << RowName(row.what); }
+
+class ZipFileCommands : public ::testing::TestWithParam<ZipFileRow> {};
+
+// Python's zipfile, unzip and 7z read every member as written; the tool's own test and extract
+// read them back too.
+TEST_P(ZipFileCommands, PeersReadEveryMember) {
+  const ZipFileRow& row = GetParam();
+  TempFolder dir;
+  WriteZipSources(dir);
+  if (row.peerFirst) {
+    if (!HaveTool("python3")) GTEST_SKIP();
+    WritePythonZip(dir.path("x.zip"), {{"p.txt", "peer"}});
+  }
+  for (const std::vector<std::string>& command : row.commands) {
+    const ToolResult r = RunTool(command, {}, 0, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << command[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << command[0];
+  }
+  const std::string archive = dir.path(row.archive);
+  EXPECT_EQ(ReadersSay(archive), HaveTool("python3") ? row.said : "SKIP");
+  EXPECT_EQ(RunTool({"test", "-q", archive}).exitCode, 0);
+  ASSERT_EQ(RunTool({"extract", archive, "-d", dir.path("out")}).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir.path("out/src/a.txt")), kZipText);
+  EXPECT_EQ(ReadFile(dir.path("out/src/rand.bin")), kZipRandom);
+  EXPECT_EQ(ReadFile(dir.path("out/src/笔记/数字.txt")), "numbers\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path("out/src/空")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ZipFileCommands,
+    ::testing::Values(
+        ZipFileRow{"create a .zip", false, {{"create", "x.zip", "src"}}, "x.zip", ZipSourcesSaid(true)},
+        ZipFileRow{"create with --mode 0 stores", false, {{"create", "--mode", "0", "x.ZIP", "src"}}, "x.ZIP",
+                   ZipSourcesSaid(false)},
+        ZipFileRow{"create --standard, any name", false, {{"create", "--standard", "x.bbg", "src"}}, "x.bbg",
+                   ZipSourcesSaid(true)},
+        ZipFileRow{"add into our own .zip, replacing in place",
+                   false,
+                   {{"create", "--mode", "0", "x.zip", "src/a.txt"}, {"add", "--mode", "9", "x.zip", "src"}},
+                   "x.zip",
+                   ZipSourcesSaid(true)},
+        ZipFileRow{"add into a peer's ZIP file", true, {{"add", "x.zip", "src"}}, "x.zip",
+                   "M p.txt\t0\t4\t0\t0\n" + ZipSourcesSaid(true)}));
+
+// What the options refuse, and --native, which keeps the block format in a .zip.
+TEST(ZipFileOptions, RefusedCombinationsAndNative) {
+  TempFolder dir;
+  WriteZipSources(dir);
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;  // on stderr
+  } rows[] = {
+      {{"create", "--password", "pw", "x.zip", "src"}, 2, "standard ZIP members cannot be encrypted"},
+      {{"create", "--standard", "--password", "pw", "x.bbg", "src"}, 2, "standard ZIP members cannot be encrypted"},
+      {{"create", "--algorithm", "bzip2", "x.zip", "src"}, 2, "--algorithm and --crypto"},
+      {{"create", "--native", "--standard", "x.zip", "src"}, 2, "not both"},
+      {{"add", "--native", "--standard", "x.zip", "src"}, 2, "not both"},
+  };
+  for (const auto& row : rows) {
+    const ToolResult r = RunTool(row.args, {}, 0, dir.path());
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.said;
+    EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("x.zip")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("x.bbg")));
+  }
+
+  // A peer's ZIP file refuses a password for the standard members it would get, and is unchanged.
+  if (HaveTool("python3")) {
+    WritePythonZip(dir.path("peer.zip"), {{"p.txt", "peer"}});
+    const std::string before = ReadFile(dir.path("peer.zip"));
+    const ToolResult r = RunTool({"add", "--password", "pw", "peer.zip", "src"}, {}, 0, dir.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("give --native"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir.path("peer.zip")), before);
+    // With --native it takes encrypted members in the block format.
+    ASSERT_EQ(RunTool({"add", "--native", "--password", "pw", "peer.zip", "src/a.txt"}, {}, 0, dir.path()).exitCode, 0);
+    const std::vector<std::string> fields = Fields(Lines(RunTool({"list", dir.path("peer.zip"), "--tsv"}).out)[1]);
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[5] + " " + fields[6], "zlib-1 AES-128");
+  }
+
+  ASSERT_EQ(RunTool({"create", "--native", "n.zip", "src"}, {}, 0, dir.path()).exitCode, 0);
+  EXPECT_EQ(Fields(RunTool({"list", dir.path("n.zip"), "--tsv"}).out)[5], "zlib-1");
+  EXPECT_EQ(ReadFile(dir.path("n.zip")).substr(0, 2), "a\\");  // the block format's own signature
+}
+
+// A member of more than 4 GiB from a sparse file: Zip64 sizes in its local header and its
+// directory entry, which the readers check against what they inflate.
+TEST(ZipFileLarge, AMemberOver4GiB) {
+  TempFolder dir;
+  const std::uint64_t size = (std::uint64_t{1} << 32) + 4096;
+  {
+    std::ofstream big(dir.path("big.bin"), std::ios::binary);
+    big << "head";
+  }
+  std::filesystem::resize_file(dir.path("big.bin"), size);
+  {
+    std::fstream big(dir.path("big.bin"), std::ios::binary | std::ios::in | std::ios::out);
+    big.seekp(static_cast<std::streamoff>(size - 4));
+    big << "tail";
+  }
+  WriteFile(dir.path("small.txt"), "small");
+  ASSERT_EQ(RunTool({"create", "-q", "big.zip", "big.bin", "small.txt"}, {}, 0, dir.path()).exitCode, 0);
+  EXPECT_EQ(ReadersSay(dir.path("big.zip")), HaveTool("python3") ? "M big.bin\t8\t" + std::to_string(size) +
+                                                                        "\t0\t20\nM small.txt\t0\t5\t0\t0\n"
+                                                                  : "SKIP");
+  EXPECT_EQ(RunTool({"test", "-q", dir.path("big.zip")}).exitCode, 0);
+  const ToolResult small = RunTool({"extract", dir.path("big.zip"), "small.txt", "-o", "-"});
+  EXPECT_EQ(small.out, "small");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ int CollectSources(const Command& self, const ParsedArgs& p, std::vector<MemberS
 int RunCreate(Args args) {
   const Command& self = FindCommand("create");
   ParsedArgs p;
-  if (!ParseArgs(self, args, {"--comment", "--password", "--mode", "--algorithm", "--crypto"}, {"--force", "-q"}, p))
+  if (!ParseArgs(self, args, {"--comment", "--password", "--mode", "--algorithm", "--crypto"},
+                 {"--force", "-q", "--native", "--standard"}, p))
     return kExitUsage;
   int mode = 1, crypto = 0;
   if (!ParseDigit(p.value("--mode"), 9, mode)) return UsageError(self, "--mode must be 0-9");
@@ -47,6 +48,13 @@ int RunCreate(Args args) {
   std::vector<MemberSource> sources;
   if (const int code = CollectSources(self, p, sources); code != kExitOk) return code;
   const std::string& path = p.positional[0];
+  const FormatChoice format = ChooseMemberFormat(p.has("--native"), p.has("--standard"), NamedAsZip(path));
+  if (!format.problem.empty()) return UsageError(self, format.problem);
+  if (format.format == mfStandard) {
+    if (!p.value("--password").value_or("").empty()) return UsageError(self, kStandardNoCipher);
+    if (p.value("--algorithm") || p.value("--crypto"))
+      return UsageError(self, "--algorithm and --crypto choose how --native members are coded");
+  }
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     std::cerr << "brenquil-book: " << MessageForTerminal(path) << ": is a folder\n";
@@ -68,6 +76,7 @@ int RunCreate(Args args) {
     a.SetCompressionAlgorithm(algorithm == "bzip2" ? caBZIP : caZLIB);
     a.SetCompressionMode(static_cast<unsigned>(mode));
     a.SetCryptoAlgorithm(static_cast<TArcCryptoAlgorithm>(crypto));
+    a.MemberFormat = format.format;
     if (const auto comment = p.value("--comment")) a.SetFileComment(*comment);
     const int code = AddCommitAndClose(a, sources, path, "creating", p.has("-q"));
     if (code == kExitOk) replacement.commit();

@@ -25,6 +25,7 @@ int RunBind(Args args);
 int RunScheme(Args args);
 int RunSearch(Args args);
 int RunExport(Args args);
+int RunServe(Args args);
 
 namespace {
 
@@ -48,7 +49,9 @@ constexpr OptionHelp kCreateOptions[] = {
     {"--comment TEXT", "the archive comment"},
     {"--password PW", "encrypt every member with PW"},
     {"--mode 0-9", "compression mode: 0 stores, 1 is fast (the default), 9 packs tightest"},
-    {"--algorithm A", "zlib (the default) or bzip2"},
+    {"--native", "members in the block format (the default, except for a .zip ARCHIVE)"},
+    {"--standard", "standard ZIP members, stored or deflated (the default for a .zip ARCHIVE)"},
+    {"--algorithm A", "zlib (the default) or bzip2; --native members only"},
     {"--crypto 0-7", "cipher: 0 AES-128 (the default), 1 AES-256, 2 DES, 3 3DES, 4 Blowfish, 5 Twofish-128, "
                      "6 Twofish-256, 7 Square"},
     {"--force", "replace an archive that exists"},
@@ -57,6 +60,8 @@ constexpr OptionHelp kCreateOptions[] = {
 constexpr OptionHelp kAddOptions[] = {
     {"--password PW", "encrypt the added members with PW; of a book, the book password"},
     {"--mode 0-9", "compression mode of the added members"},
+    {"--native", "members in the block format (the default, except for a ZIP file)"},
+    {"--standard", "standard ZIP members, stored or deflated (the default for a ZIP file)"},
     kQuiet,
 };
 constexpr OptionHelp kBuildOptions[] = {
@@ -77,6 +82,12 @@ constexpr OptionHelp kExportOptions[] = {
     {"--password-file FILE", "passwords of locked notes and entries: NoteId or title path, a tab, the password"},
     {"--password PW", "the book password"},
     {"--force", "write into a DIR that is not empty (files the export does not write stay)"},
+};
+constexpr OptionHelp kServeOptions[] = {
+    {"--address A", "listen on address A, IPv4 or IPv6 (127.0.0.1 without it: this machine only)"},
+    {"--port N", "listen on port N (8080 without it; 0 lets the system choose)"},
+    {"--threads N", "answer with N threads (one per processor without it)"},
+    {"--no-locked", "serve no locked entry (not even its title), no note with its own password, no download"},
 };
 constexpr OptionHelp kSchemeOptions[] = {{"--name NAME", "the scheme's name (the file name without its extension)"}};
 
@@ -107,10 +118,18 @@ constexpr char kCreateDetails[] =
     "file below it under paths that start with the folder as named (sub/a.txt, sub/b/c.txt), its\n"
     "empty folders as folder entries. NAME=PATH stores PATH under NAME instead (a folder's files\n"
     "under NAME/...). Absolute paths and paths with .. need a NAME. An ARCHIVE that exists is\n"
-    "refused unless --force is given; add changes an archive instead.\n";
+    "refused unless --force is given; add changes an archive instead.\n"
+    "Members are coded in the block format that only Brenquil reads, or, in an ARCHIVE named .zip\n"
+    "and with --standard, as standard ZIP members that every ZIP reader reads: deflated at the\n"
+    "mode's level, stored with --mode 0 or when deflate does not make a file smaller; names that\n"
+    "are not ASCII in UTF-8; Zip64 records for files of 4 GiB and more. Standard members cannot\n"
+    "be encrypted.\n";
 constexpr char kAddDetails[] =
     "Adds or replaces members as create stores them, in one commit: when it fails the archive\n"
-    "stays as it was.\n";
+    "stays as it was. A ZIP file (one whose end record is the ZIP family's: made by another\n"
+    "program, or by create as a .zip) gets standard ZIP members, other archives and books members\n"
+    "in the block format; --native and --standard choose otherwise. Standard members cannot be\n"
+    "encrypted.\n";
 constexpr char kBuildDetails[] =
     "Builds a book from a folder of Markdown notes (docs/book-source.md) with its search index and\n"
     "prints what it holds: entries, notes, pictures, attachments, the book's size and the time it\n"
@@ -125,6 +144,15 @@ constexpr char kSearchDetails[] =
     "carrying a book. A note with its own password is searched only when one of the --password\n"
     "values is that password. Without a usable search index every note is read (slower). Exit 1\n"
     "when nothing matched.\n";
+constexpr char kServeDetails[] =
+    "Serves the books to browsers: a library page, each book's outline and notes, search in one\n"
+    "book or all of them, title suggestions, downloads of the .bbg and an OPDS catalog (/opds) for\n"
+    "reading apps. A FOLDER serves every book in it (.bbg files and reader copies carrying a book),\n"
+    "and books added to it or removed are seen at the next request; a book replaced on disk is\n"
+    "opened again. A book password or a locked entry's password is asked on a page and remembered\n"
+    "for that browser until the server stops or the browser has been away for eight hours; it is\n"
+    "never written anywhere. Ctrl+C or SIGTERM stops the server. docs/serve.md tells how to reach\n"
+    "it from a phone and how to put it behind a proxy with TLS.\n";
 
 constexpr char kExportDetails[] =
     "Writes the book, or with --note one entry's branch, as an EPUB 3 book (one page per note, the\n"
@@ -155,6 +183,7 @@ const Command kCommands[] = {
      kSearchDetails},
     {"export", "BOOK --epub OUT.epub | --html DIR [options]", "write a book as EPUB 3 or as a static site", RunExport,
      kExportOptions, kExportDetails},
+    {"serve", "BOOK|FOLDER ... [options]", "serve books to web browsers", RunServe, kServeOptions, kServeDetails},
     {"bind", "PROGRAM BOOK.bbg OUT", "append a book to a copy of the reader", RunBind},
     {"scheme", "DIR OUT.fce [options]", "build a scheme file from pictures and sizes", RunScheme, kSchemeOptions},
     {"scramble", "MODE TEXT", "scramble TEXT with a scrambler mode and print the number line", RunScramble},

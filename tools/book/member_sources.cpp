@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,19 @@ std::string addCommitAndClose(TArchiver& archiver, const std::vector<MemberSourc
 }
 
 }  // namespace
+
+FormatChoice ChooseMemberFormat(bool nativeOption, bool standardOption, bool zipFile) {
+  if (nativeOption && standardOption) return {mfNative, "give --native or --standard, not both"};
+  if (nativeOption) return {mfNative, {}};
+  return {standardOption || zipFile ? mfStandard : mfNative, {}};
+}
+
+bool NamedAsZip(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".zip";
+}
 
 int AddCommitAndClose(TArchiver& archiver, const std::vector<MemberSource>& sources, const std::string& archive,
                       const std::string& action, bool quiet) {

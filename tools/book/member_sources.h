@@ -33,6 +33,21 @@ struct SourceProblem {
 SourceProblem ParseMemberSources(const std::vector<std::string>& args, const std::string& archive,
                                  std::vector<MemberSource>& out);
 
+// The member format that create and add write: --native and --standard choose; without them,
+// standard ZIP members when `zipFile` (an archive named .zip, or a ZIP file another program
+// made), the block format otherwise. `problem` says why the options cannot be had together.
+struct FormatChoice {
+  TArcMemberFormat format = mfNative;
+  std::string problem;
+};
+FormatChoice ChooseMemberFormat(bool nativeOption, bool standardOption, bool zipFile);
+// The problem with standard members that a password would encrypt: the traditional ZIP cipher
+// is not written.
+inline constexpr char kStandardNoCipher[] =
+    "standard ZIP members cannot be encrypted; give --native to encrypt members in the block format";
+// Whether a path names a ZIP file by its extension (.zip, in any case).
+bool NamedAsZip(const std::string& path);
+
 // Adds every source inside one update, the files read at the commit, and closes the archive
 // with that commit. Returns the exit code: an error, with its message on stderr, when the
 // commit gave up on a member; throws when the commit or the closing of the file failed (the

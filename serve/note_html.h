@@ -1,0 +1,45 @@
+#pragma once
+
+// A note of a served book through the HTML writer: its text and pop-up note as HTML, the CSS of
+// its classes and its pictures, each made again from the note archive when it is asked for, so
+// that the server keeps nothing between requests. Links to notes the page may not show, and
+// attachments, stay text.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book/core/toc.h"
+
+namespace brenquil {
+class TBaseArchiver;
+}
+
+namespace brenquil::serve {
+
+// The address of the page of the note `noteId` (in the book's code page) as seen from a note
+// page, or nothing when that note is not listed for this request.
+using NotePageOf = std::function<std::optional<std::string>(const std::string& noteId)>;
+
+struct NoteHtml {
+  std::string body;  // the note's <div>
+  std::string css;   // the classes it uses
+  // The pictures in the order the page refers to them ("picture/N.EXT" beside the page).
+  struct Picture {
+    std::string bytes;
+    std::string extension;  // jpg, png or gif
+  };
+  std::vector<Picture> pictures;
+};
+
+// The note of `entry` from `book` (archive password set) as HTML5; picture URLs are relative to
+// `pageName`, the last segment of the page's own address. Throws the archive's errors for a
+// missing or damaged note archive.
+NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::string& pageName,
+                    const NotePageOf& pageOf);
+
+// The content type of a picture extension the writer gives.
+std::string PictureType(const std::string& extension);
+
+}  // namespace brenquil::serve

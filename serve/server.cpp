@@ -1,0 +1,206 @@
+#include "serve/server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "serve/http_text.h"
+
+namespace brenquil::serve {
+namespace {
+
+// What one request gathered between the calls of the access handler.
+struct Pending {
+  std::string body;
+  bool tooLarge = false;
+};
+
+// Paths and query values reach the handler as they came: the site decodes each segment once,
+// after splitting, so that an escaped '/' or ".." never turns into structure.
+size_t keepEscapes(void*, MHD_Connection*, char* s) { return std::strlen(s); }
+
+struct QueryWalk {
+  std::map<std::string, std::string> fields;
+  std::size_t bytes = 0, limit = 0;
+  bool bad = false, tooLong = false;
+};
+
+MHD_Result collectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto& walk = *static_cast<QueryWalk*>(cls);
+  const std::string_view k(key ? key : ""), v(value ? value : "");
+  walk.bytes += k.size() + v.size() + 2;
+  if (walk.bytes > walk.limit) {
+    walk.tooLong = true;
+    return MHD_NO;
+  }
+  auto name = PercentDecode(k, true), text = PercentDecode(v, true);
+  if (!name || !text) {
+    walk.bad = true;
+    return MHD_NO;
+  }
+  walk.fields[std::move(*name)] = std::move(*text);
+  return MHD_YES;
+}
+
+std::string header(MHD_Connection* connection, const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return value ? value : "";
+}
+
+std::string clientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (info->client_addr->sa_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, text, sizeof text);
+  else if (info->client_addr->sa_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+MHD_Result send(MHD_Connection* connection, Response& answer) {
+  MHD_Response* response;
+  if (answer.file.fd() >= 0) {
+    const std::uint64_t size = answer.file.size(), offset = answer.file.offset();
+    const int fd = answer.file.release();
+    response = MHD_create_response_from_fd_at_offset64(size, fd, offset);
+    if (!response) ::close(fd);
+  } else {
+    response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+  }
+  if (!response) return MHD_NO;
+  if (answer.status != 304 && answer.status != 303 && !(answer.status == 416))
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+  for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+MHD_Result sendError(MHD_Connection* connection, const Request& request, int status) {
+  Response answer = ErrorPage(status);
+  Finish(request, answer);
+  return send(connection, answer);
+}
+
+MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, const char* method,
+                  const char* upload, size_t* uploadSize, void** requestState) {
+  auto* pending = static_cast<Pending*>(*requestState);
+  Request request;
+  request.method = method;
+  request.acceptEncoding = header(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+  if (!pending) {
+    *requestState = pending = new Pending;
+    // A body announced too large is refused before it is read; the connection then closes.
+    const std::string length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const bool number =
+        !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
+    if (!length.empty() && (!number || std::stoull(length) > server.options().bodyLimit))
+      return sendError(connection, request, 413);
+    return MHD_YES;  // the headers are in; the body, if any, follows
+  }
+  if (*uploadSize > 0) {
+    // A chunked body has no length to refuse it by: what passes the limit is read and dropped,
+    // and the answer given when it ends (the connection timeout bounds a client that never ends).
+    if (!pending->tooLarge && pending->body.size() + *uploadSize <= server.options().bodyLimit)
+      pending->body.append(upload, *uploadSize);
+    else
+      pending->tooLarge = true;
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (pending->tooLarge) return sendError(connection, request, 413);
+
+  QueryWalk walk;
+  walk.limit = server.options().queryLimit;
+  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &walk);
+  if (walk.tooLong) return sendError(connection, request, 414);
+  std::optional<std::vector<std::string>> path = SplitPath(url);
+  if (walk.bad || !path) return sendError(connection, request, 400);
+  request.path = std::move(*path);
+  request.query = std::move(walk.fields);
+  if (request.method == "POST") {
+    const std::string type = header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    if (!type.starts_with("application/x-www-form-urlencoded")) return sendError(connection, request, 400);
+    auto form = ParseForm(pending->body);
+    if (!form) return sendError(connection, request, 400);
+    request.form = std::move(*form);
+  }
+  if (const char* session = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie))
+    request.session = session;
+  request.host = header(connection, MHD_HTTP_HEADER_HOST);
+  request.client = clientAddress(connection);
+  request.ifNoneMatch = header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH);
+  request.ifModifiedSince = header(connection, MHD_HTTP_HEADER_IF_MODIFIED_SINCE);
+  request.range = header(connection, MHD_HTTP_HEADER_RANGE);
+  request.ifRange = header(connection, MHD_HTTP_HEADER_IF_RANGE);
+  Response response = server.site().respond(request);
+  return send(connection, response);
+}
+
+MHD_Result handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                  const char* upload, size_t* uploadSize, void** requestState) {
+  try {
+    return answer(*static_cast<Server*>(cls), connection, url, method, upload, uploadSize, requestState);
+  } catch (...) {  // out of memory: the connection is closed, the server goes on
+    return MHD_NO;
+  }
+}
+
+void completed(void*, MHD_Connection*, void** requestState, MHD_RequestTerminationCode) {
+  delete static_cast<Pending*>(*requestState);
+  *requestState = nullptr;
+}
+
+}  // namespace
+
+Server::Server(Site& site, const ServerOptions& options) : site_(site), options_(options) {
+  sockaddr_storage address{};
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (::inet_pton(AF_INET, options.address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(options.port);
+  } else if (::inet_pton(AF_INET6, options.address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(options.port);
+    // "::" is every address: IPv4 clients come in as well, as they do for 0.0.0.0's peers.
+    flags |= options.address == "::" ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
+  } else {
+    throw std::runtime_error("not a numeric IPv4 or IPv6 address: " + options.address);
+  }
+  unsigned threads = options.threads;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  daemon_ = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &handle, this,                                             //
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),                           //
+      MHD_OPTION_THREAD_POOL_SIZE, threads,                                                  //
+      MHD_OPTION_CONNECTION_LIMIT, options.connections,                                      //
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.connectionsPerAddress,                     //
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.timeout.count()),         //
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.requestMemory,                             //
+      MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr,                                   //
+      MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr,                                      //
+      MHD_OPTION_END);
+  if (!daemon_)
+    throw std::runtime_error("cannot listen on " + options.address + " port " + std::to_string(options.port) +
+                             " (in use, or not an address of this machine)");
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  port_ = info ? info->port : options.port;
+}
+
+Server::~Server() { stop(); }
+
+void Server::stop() {
+  if (daemon_) MHD_stop_daemon(daemon_);
+  daemon_ = nullptr;
+}
+
+}  // namespace brenquil::serve

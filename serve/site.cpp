@@ -1,0 +1,714 @@
+#include "serve/site.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string_view>
+
+#include "archive/crypto/random_bytes.h"
+#include "base/text_util.h"
+#include "search/core/book_notes.h"
+#include "search/core/hit_policy.h"
+#include "search/core/snippet.h"
+#include "search/core/text_matcher.h"
+#include "search/core/title_search.h"
+#include "serve/http_text.h"
+#include "serve/note_html.h"
+
+namespace brenquil::serve {
+namespace {
+
+constexpr char kSecurityPolicy[] =
+    "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; "
+    "frame-ancestors 'none'";
+constexpr char kCatalogType[] = "application/atom+xml;profile=opds-catalog;kind=acquisition";
+constexpr char kBookType[] = "application/x-brenquil-book";
+constexpr char kLock[] = "\xF0\x9F\x94\x92";  // 🔒
+constexpr std::size_t kMaxPasswordBytes = 1024;
+constexpr std::size_t kMaxQueryBytes = 1024;
+
+// A snippet's matches are put between these, which no snippet holds otherwise (its text's own
+// control characters become spaces); the page turns them into <mark>.
+constexpr char kMatchStart = '\x01', kMatchEnd = '\x02';
+
+const char* reasonOf(int status) {
+  switch (status) {
+    case 400: return "Bad request";
+    case 403: return "Wrong password";
+    case 404: return "Not found";
+    case 405: return "Method not allowed";
+    case 413: return "Request too large";
+    case 414: return "Address too long";
+    case 416: return "Range not satisfiable";
+    case 421: return "Not this server";
+    case 429: return "Too many wrong passwords; try again in a minute";
+    case 500: return "The book cannot be read";
+    default: return "Error";
+  }
+}
+
+constexpr char kStyle[] = R"css(:root { color-scheme: light dark; --fg: #1d1d1f; --bg: #fdfdfb; --dim: #6b6b70; --line: #d8d8d4; --mark: #ffe58a; }
+@media (prefers-color-scheme: dark) { :root { --fg: #e6e6e3; --bg: #18181a; --dim: #a0a0a6; --line: #3a3a3e; --mark: #6b5a12; } }
+* { box-sizing: border-box; }
+body { margin: 0 auto; max-width: 46rem; padding: 0.75rem 1rem 3rem; font: 1.05rem/1.6 system-ui, "Noto Sans CJK SC", sans-serif; color: var(--fg); background: var(--bg); overflow-wrap: anywhere; }
+a { color: inherit; }
+header { display: flex; flex-wrap: wrap; gap: 0.5rem 1rem; align-items: center; border-bottom: 1px solid var(--line); padding-bottom: 0.5rem; }
+header form { display: flex; flex: 1 1 12rem; gap: 0.4rem; }
+input, button { font: inherit; padding: 0.3rem 0.5rem; }
+input[type=search], input[type=password] { flex: 1; min-width: 0; }
+nav.path, .meta, .hit .where { color: var(--dim); font-size: 0.9rem; }
+nav.steps { display: flex; justify-content: space-between; gap: 1rem; border-top: 1px solid var(--line); margin-top: 2rem; padding-top: 0.5rem; }
+ul.outline, ul.outline ul { list-style: none; padding-left: 1.1rem; }
+ul.outline { padding-left: 0; }
+mark { background: var(--mark); color: inherit; }
+.hit { margin: 1rem 0; }
+aside { border: 1px solid var(--line); padding: 0.5rem 0.75rem; margin: 1rem 0; }
+:focus-visible { outline: 2px solid currentColor; outline-offset: 2px; }
+@media print { header, nav.steps, form { display: none; } body { max-width: none; } a { text-decoration: none; } }
+)css";
+
+std::string page(const std::string& title, const std::string& main, const std::string& searchAction = "/search",
+                 const std::string& query = {}, const std::string& noteStyle = {}) {
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\">" +
+         (noteStyle.empty() ? std::string() : "<link rel=\"stylesheet\" href=\"" + HtmlEscape(noteStyle) + "\">") +
+         "</head>\n<body>"
+         "<header><a href=\"/\">Library</a><form action=\"" + HtmlEscape(searchAction) +
+         "\" method=\"get\" role=\"search\"><input type=\"search\" name=\"q\" value=\"" + HtmlEscape(query) +
+         "\" aria-label=\"Search\" maxlength=\"200\"><button>Search</button></form></header>\n<main>\n" + main +
+         "</main></body></html>\n";
+}
+
+Response htmlPage(int status, const std::string& title, const std::string& main) {
+  Response r;
+  r.status = status;
+  r.body = page(title, main);
+  return r;
+}
+
+Response redirect(const std::string& location) {
+  Response r;
+  r.status = 303;
+  r.headers.emplace_back("Location", location);
+  r.cacheable = false;
+  return r;
+}
+
+std::optional<std::size_t> entryNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return static_cast<std::size_t>(std::stoul(text));
+}
+
+// RFC 3339 in UTC, as Atom dates are.
+std::string IsoDate(std::time_t time) {
+  std::tm tm{};
+  ::gmtime_r(&time, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::string bookHref(const std::string& id) { return "/book/" + id; }
+std::string noteHref(const std::string& id, std::size_t entry) {
+  return bookHref(id) + "/note/" + std::to_string(entry);
+}
+
+// A snippet made with kMatchStart/kMatchEnd as HTML: its text escaped, its matches in <mark>.
+std::string markedSnippet(const std::string& snippet) {
+  std::string out, piece;
+  bool open = false;
+  for (const char c : snippet) {
+    if (c != kMatchStart && c != kMatchEnd) {
+      piece += c;
+      continue;
+    }
+    out += HtmlEscape(piece);
+    piece.clear();
+    if (c == kMatchStart && !open) out += "<mark>", open = true;
+    else if (c == kMatchEnd && open) out += "</mark>", open = false;
+  }
+  out += HtmlEscape(piece);
+  if (open) out += "</mark>";
+  return out;
+}
+
+std::map<std::string, std::size_t> firstEntries(const std::vector<TocNode>& toc) {
+  std::map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < toc.size(); ++i) first.emplace(toc[i].data.NoteId, i);
+  return first;
+}
+
+std::string lockForm(const std::string& bookId, std::optional<std::size_t> entry, const std::string& what) {
+  return "<form method=\"post\" action=\"" + bookHref(bookId) + "/unlock\"><label>" + HtmlEscape(what) +
+         " <input type=\"password\" name=\"password\" autocomplete=\"current-password\" required></label>" +
+         (entry ? "<input type=\"hidden\" name=\"entry\" value=\"" + std::to_string(*entry) + "\">" : "") +
+         "<button>Unlock</button></form>\n";
+}
+
+}  // namespace
+
+FileBody& FileBody::operator=(FileBody&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    offset_ = other.offset_;
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+FileBody::~FileBody() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int FileBody::release() { return std::exchange(fd_, -1); }
+
+Response ErrorPage(int status) {
+  Response r = htmlPage(status, reasonOf(status), "<h1>" + std::string(reasonOf(status)) + "</h1>\n");
+  r.cacheable = false;
+  return r;
+}
+
+void Finish(const Request& request, Response& response) {
+  auto& h = response.headers;
+  h.emplace_back("Content-Security-Policy", kSecurityPolicy);
+  h.emplace_back("X-Content-Type-Options", "nosniff");
+  h.emplace_back("Referrer-Policy", "no-referrer");
+  h.emplace_back("X-Frame-Options", "DENY");
+  const bool isFile = response.file.fd() >= 0;
+  if (!response.cacheable || response.status != 200) {
+    h.emplace_back("Cache-Control", "no-store");
+    return;
+  }
+  // Pages answer what a session has unlocked: a shared cache must not keep them.
+  h.emplace_back("Cache-Control", "private, no-cache");
+  h.emplace_back("Vary", "Accept-Encoding, Cookie");
+  const bool text = !isFile && (response.contentType.starts_with("text/") ||
+                                response.contentType.starts_with("application/json") ||
+                                response.contentType.starts_with("application/atom+xml"));
+  const bool gzip = text && response.body.size() >= 256 && AcceptsGzip(request.acceptEncoding);
+  if (!isFile && response.etag.empty()) response.etag = EtagOf(response.body);
+  if (gzip) response.etag.insert(response.etag.size() - 1, "-gz");
+  h.emplace_back("ETag", response.etag);
+  if (response.lastModified) h.emplace_back("Last-Modified", HttpDate(response.lastModified));
+  const bool fresh = !request.ifNoneMatch.empty()
+                         ? EtagMatches(request.ifNoneMatch, response.etag)
+                         : response.lastModified && !request.ifModifiedSince.empty() &&
+                               ParseHttpDate(request.ifModifiedSince).value_or(0) >= response.lastModified;
+  if (fresh && (request.method == "GET" || request.method == "HEAD")) {
+    response.status = 304;
+    response.body.clear();
+    response.file = FileBody();
+    return;
+  }
+  if (isFile) {
+    h.emplace_back("Accept-Ranges", "bytes");
+    if (request.range.empty() || request.method != "GET") return;
+    // If-Range names the copy the client holds: another copy is sent whole.
+    if (!request.ifRange.empty() && request.ifRange != response.etag &&
+        (request.ifRange.front() == '"' || request.ifRange.starts_with("W/") ||
+         ParseHttpDate(request.ifRange) != std::optional<std::time_t>(response.lastModified)))
+      return;
+    const std::uint64_t size = response.file.size();
+    ByteRange range;
+    switch (ParseRange(request.range, size, range)) {
+      case RangeKind::kWhole: return;
+      case RangeKind::kPartial:
+        response.status = 206;
+        h.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                            std::to_string(range.first + range.length - 1) + "/" +
+                                            std::to_string(size));
+        response.file.narrow(range.first, range.length);
+        return;
+      case RangeKind::kUnsatisfiable:
+        response.status = 416;
+        response.file = FileBody();
+        response.body.clear();
+        h.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+  }
+  if (gzip) {
+    response.body = Gzip(response.body);
+    h.emplace_back("Content-Encoding", "gzip");
+  }
+}
+
+// One request's view of one book: the book held, the passwords its session gave and what
+// they let it show.
+struct Site::Context {
+  HeldBook held;
+  std::vector<std::string> passwords;
+  bool bookOpen = false;  // no book password, or it was given
+  EntryVisibility visibility;
+  bool noLocked = false;
+
+  BookFileAccess& file() const { return *held->file; }
+  const std::vector<TocNode>& toc() const { return held->file->toc(); }
+  // The entry appears in the outline, in hits and in suggestions.
+  bool listed(std::size_t entry) const {
+    return entry < toc().size() && visibility.titleShown(entry) && !(noLocked && held->inLockedBranch[entry]);
+  }
+  // One of the session's passwords is the note's own.
+  bool opensWith(const BookNote& note) const {
+    return std::any_of(passwords.begin(), passwords.end(),
+                       [&](const std::string& typed) { return NotePasswordMatches(note, typed); });
+  }
+  bool textShown(const BookNote& note) const {
+    if (noLocked && note.text.locked) return false;
+    const bool sealed = visibility.sealedNotes().count(note.text.id) != 0;
+    return NoteTextShown(sealed, note.text.locked, visibility.unlocked(note.text.id) || opensWith(note));
+  }
+};
+
+Site::Site(Library& library, Sessions& sessions, SiteOptions options)
+    : library_(library), sessions_(sessions), options_(options) {}
+
+std::vector<std::string> HostsFor(const std::string& address) {
+  if (address.starts_with("127.") || address == "::1")
+    return {"localhost", "127.0.0.1", "[::1]", address.find(':') != std::string::npos ? "[" + address + "]" : address};
+  return {};
+}
+
+namespace {
+
+// The Host header without its port: "[::1]:8080" gives "[::1]", "localhost:80" "localhost".
+std::string hostName(std::string host) {
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string::npos && host.find(']', colon) == std::string::npos) host.erase(colon);
+  return AsciiLower(host);
+}
+
+}  // namespace
+
+bool Site::tooManyTries(const std::string& client) {
+  const std::lock_guard lock(triesMutex_);
+  const auto it = tries_.find(client);
+  if (it == tries_.end()) return false;
+  if (std::chrono::steady_clock::now() - it->second.since >= std::chrono::minutes(1)) {
+    tries_.erase(it);
+    return false;
+  }
+  return it->second.wrong >= options_.passwordTries;
+}
+
+void Site::wrongPassword(const std::string& client) {
+  const std::lock_guard lock(triesMutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (tries_.size() >= 65536)  // forget the minutes that are over
+    std::erase_if(tries_, [&](const auto& t) { return now - t.second.since >= std::chrono::minutes(1); });
+  Tries& t = tries_[client];
+  if (t.wrong == 0 || now - t.since >= std::chrono::minutes(1)) t = Tries{now, 0};
+  ++t.wrong;
+}
+
+Response Site::respond(const Request& request) {
+  Response response;
+  try {
+    if (!options_.hosts.empty() &&
+        std::find(options_.hosts.begin(), options_.hosts.end(), hostName(request.host)) == options_.hosts.end())
+      response = ErrorPage(421);
+    else
+      response = route(request);
+  } catch (...) {  // a damaged book: nothing of the failure reaches the client
+    response = ErrorPage(500);
+  }
+  Finish(request, response);
+  return response;
+}
+
+namespace {
+
+using Context = Site::Context;
+
+// The book of a request with what its session may see; an empty held book when there is none.
+Context contextFor(Library& library, Sessions& sessions, const SiteOptions& options, const std::string& id,
+                   const Request& request) {
+  Context c;
+  c.noLocked = options.noLocked;
+  c.held = library.hold(id);
+  if (!c.held) return c;
+  if (!options.noLocked || c.held->file->hasPassword()) c.passwords = sessions.passwords(request.session, id);
+  c.bookOpen = c.held->file->passwordGiven(c.passwords);
+  if (options.noLocked) {
+    // Only the book password counts: no locked entry opens.
+    c.passwords.erase(std::remove_if(c.passwords.begin(), c.passwords.end(),
+                                     [&](const std::string& p) { return !c.held->file->passwordGiven({p}); }),
+                      c.passwords.end());
+    c.visibility = c.held->file->outline({});
+  } else if (c.bookOpen) {
+    c.visibility = c.held->file->outline(c.passwords);
+  }
+  return c;
+}
+
+Response bookLocked(const Context& c) {
+  return htmlPage(403, c.held->title,
+                  "<h1>" + HtmlEscape(c.held->title) + " " + kLock + "</h1>\n<p>This book has a password.</p>\n" +
+                      lockForm(c.held->id, std::nullopt, "Book password"));
+}
+
+std::string titlePath(const Context& c, std::size_t entry) {
+  std::vector<std::size_t> chain;
+  for (int at = c.held->parents[entry]; at >= 0; at = c.held->parents[static_cast<std::size_t>(at)])
+    chain.push_back(static_cast<std::size_t>(at));
+  std::string out = "<nav class=\"path\"><a href=\"" + bookHref(c.held->id) + "\">" + HtmlEscape(c.held->title) +
+                    "</a>";
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    out += " / <a href=\"" + noteHref(c.held->id, *it) + "\">" + HtmlEscape(c.held->titles[*it]) + "</a>";
+  return out + "</nav>\n";
+}
+
+struct Hit {
+  std::string bookId, bookTitle;
+  std::size_t entry = 0;
+  std::string titles, snippet;  // snippet as HTML
+  std::uint64_t score = 0;
+};
+
+// The hits of one book, at most `limit`, with their snippets.
+std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t limit) {
+  const Query query = ParseQuery(typed);
+  std::vector<Hit> hits;
+  if (query.empty() || !c.bookOpen) return hits;
+  const BookFileAccess::Found found =
+      c.file().search(query, limit, c.noLocked ? std::vector<std::string>() : c.passwords);
+  const auto first = firstEntries(c.toc());
+  TextMatcher matcher(query);
+  const SnippetMarks marks{std::string(1, kMatchStart), std::string(1, kMatchEnd), "\xE2\x80\xA6"};
+  for (const SearchHit& hit : found.result.hits) {
+    const auto entry = first.find(hit.noteId);
+    if (entry == first.end() || !c.listed(entry->second)) continue;
+    std::string snippet;
+    try {
+      const BookNote note = ReadBookNote(c.file().archive(), c.toc()[entry->second].data);
+      if (c.noLocked && note.text.locked) continue;
+      if (found.visibility.textShown(note.text.id, note.text.locked))
+        snippet = markedSnippet(NoteSnippet(matcher, note.text, marks));
+    } catch (const std::exception&) {
+    }
+    hits.push_back(Hit{c.held->id, c.held->title, entry->second, TitlePath(c.toc(), entry->second), snippet,
+                       hit.score});
+  }
+  return hits;
+}
+
+std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
+  if (hits.empty()) return "<p>Nothing found.</p>\n";
+  std::string out;
+  for (const Hit& hit : hits) {
+    out += "<div class=\"hit\"><a href=\"" + noteHref(hit.bookId, hit.entry) + "\">" +
+           HtmlEscape(hit.titles) + "</a>";
+    if (withBook) out += " <span class=\"where\">" + HtmlEscape(hit.bookTitle) + "</span>";
+    out += "<br>" + hit.snippet + "</div>\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// The library as an OPDS acquisition feed for reading apps: the books without a password, each
+// with its outline's page and its .bbg; a book with a password would need the form, which such
+// apps cannot show.
+Response Site::catalog() {
+  std::string entries;
+  std::time_t newest = 0;
+  for (const std::string& id : library_.ids()) {
+    HeldBook held = library_.hold(id);
+    if (!held || held->file->hasPassword()) continue;
+    const std::time_t updated = static_cast<std::time_t>(held->identity.mtimeNs / 1000000000);
+    newest = std::max(newest, updated);
+    entries += "<entry><title>" + HtmlEscape(held->title) + "</title><id>urn:brenquil:book:" + id +
+               "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
+               std::to_string(firstEntries(held->file->toc()).size()) +
+               " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
+    if (!options_.noLocked)
+      entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kBookType) + "\" href=\"" +
+                 bookHref(id) + "/download\"/>";
+    entries += "</entry>\n";
+  }
+  Response r;
+  r.contentType = kCatalogType;
+  r.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+           "<id>urn:brenquil:library</id><title>Library</title><updated>" + IsoDate(newest) +
+           "</updated><author><name>brenquil-book serve</name></author>\n"
+           "<link rel=\"self\" type=\"" + std::string(kCatalogType) + "\" href=\"/opds\"/>"
+           "<link rel=\"start\" type=\"" + std::string(kCatalogType) + "\" href=\"/opds\"/>\n" +
+           entries + "</feed>\n";
+  return r;
+}
+
+Response Site::route(const Request& request) {
+  const std::vector<std::string>& p = request.path;
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  const bool post = request.method == "POST";
+  if (!get && !post) {
+    Response r = ErrorPage(405);
+    r.headers.emplace_back("Allow", "GET, HEAD, POST");
+    return r;
+  }
+  const auto queryValue = [&](const char* name) {
+    const auto it = request.query.find(name);
+    return it == request.query.end() ? std::string() : it->second;
+  };
+  const std::string q = queryValue("q");
+  if (q.size() > kMaxQueryBytes) return ErrorPage(414);
+
+  if (get && p.empty()) {  // the library
+    std::string items;
+    std::vector<std::pair<std::string, std::string>> rows;  // title, html
+    for (const std::string& id : library_.ids()) {
+      HeldBook held = library_.hold(id);
+      if (!held) continue;
+      const bool locked = held->file->hasPassword();
+      std::string row = "<li><a href=\"" + bookHref(id) + "\">" + HtmlEscape(held->title) + "</a>" +
+                        (locked ? std::string(" ") + kLock : std::string()) + " <span class=\"meta\">" +
+                        std::to_string(firstEntries(held->file->toc()).size()) + " notes, " +
+                        std::to_string((held->identity.size - held->file->offset() + 1023) / 1024) + " KiB";
+      if (!options_.noLocked) row += " · <a href=\"" + bookHref(id) + "/download\">download .bbg</a>";
+      rows.emplace_back(held->title, row + "</span></li>\n");
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [title, html] : rows) items += html;
+    const std::string catalogLink = "<p class=\"meta\"><a href=\"/opds\" type=\"" + std::string(kCatalogType) +
+                                    "\">Catalog for reading apps (OPDS)</a></p>\n";
+    const std::string list = items.empty() ? "<p>No books.</p>\n" : "<ul class=\"books\">\n" + items + "</ul>\n";
+    return htmlPage(200, "Library", "<h1>Library</h1>\n" + catalogLink + list);
+  }
+  if (get && p.size() == 1 && p[0] == "opds") return catalog();
+  if (get && p.size() == 1 && p[0] == "style.css") {
+    Response r;
+    r.contentType = "text/css; charset=utf-8";
+    r.body = kStyle;
+    return r;
+  }
+  if (get && p.size() == 1 && p[0] == "search") {
+    std::vector<Hit> all;
+    if (!ParseQuery(q).empty()) {
+      for (const std::string& id : library_.ids()) {
+        Context c = contextFor(library_, sessions_, options_, id, request);
+        if (!c.held || !c.bookOpen) continue;
+        std::vector<Hit> hits = searchBook(c, q, options_.searchLimit);
+        all.insert(all.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
+      }
+      std::stable_sort(all.begin(), all.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
+      if (all.size() > options_.searchLimit) all.resize(options_.searchLimit);
+    }
+    Response r;
+    r.body = page("Search", "<h1>Search</h1>\n" + (q.empty() ? std::string() : hitsHtml(all, true)), "/search", q);
+    return r;
+  }
+  if (get && p.size() == 2 && p[0] == "api" && p[1] == "suggest") {
+    std::string json = "[";
+    const Query query = ParseQuery(q, QueryOptions{.prefixLastWord = true});
+    const std::string only = queryValue("book");
+    std::size_t count = 0;
+    if (!query.empty()) {
+      for (const std::string& id : only.empty() ? library_.ids() : std::vector<std::string>{only}) {
+        Context c = contextFor(library_, sessions_, options_, id, request);
+        if (!c.held || !c.bookOpen) continue;
+        for (const std::size_t entry : MatchTitles(c.held->titles, query)) {
+          if (count == options_.suggestions) break;
+          if (!c.listed(entry)) continue;
+          json += std::string(count++ ? "," : "") + "{\"title\":" + JsonString(c.held->titles[entry]) +
+                  ",\"path\":" + JsonString(TitlePath(c.toc(), entry)) + ",\"book\":" + JsonString(c.held->title) +
+                  ",\"href\":" + JsonString(noteHref(id, entry)) + "}";
+        }
+      }
+    }
+    Response r;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = json + "]";
+    return r;
+  }
+  if (p.size() < 2 || p[0] != "book") return ErrorPage(404);
+
+  Context c = contextFor(library_, sessions_, options_, p[1], request);
+  if (!c.held) return ErrorPage(404);
+  const std::string& id = c.held->id;
+  const std::vector<TocNode>& toc = c.toc();
+  const std::string tail = p.size() > 2 ? p[2] : std::string();
+
+  if (tail == "unlock" && p.size() == 3) {
+    const std::optional<std::size_t> entry =
+        entryNumber(post ? (request.form.count("entry") ? request.form.at("entry") : "") : queryValue("entry"));
+    const bool forEntry = post ? request.form.count("entry") != 0 : !queryValue("entry").empty();
+    if (forEntry && (!entry || !c.bookOpen || !c.listed(*entry) || options_.noLocked)) return ErrorPage(404);
+    const std::string what = forEntry ? "Password of \xE2\x80\x9C" + c.held->titles[*entry] + "\xE2\x80\x9D"
+                                      : std::string("Book password");
+    const std::string heading = "<h1>" + HtmlEscape(forEntry ? c.held->titles[*entry] : c.held->title) + " " +
+                                kLock + "</h1>\n";
+    if (get) return htmlPage(200, "Unlock", heading + lockForm(id, forEntry ? entry : std::nullopt, what));
+    if (tooManyTries(request.client)) return ErrorPage(429);
+    const auto typed = request.form.find("password");
+    if (typed == request.form.end() || typed->second.empty() || typed->second.size() > kMaxPasswordBytes)
+      return ErrorPage(400);
+    bool right = false;
+    if (forEntry) {
+      const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+      right = NotePasswordMatches(note, typed->second);
+    } else {
+      right = c.file().hasPassword() && c.file().passwordGiven({typed->second});
+    }
+    if (!right) wrongPassword(request.client);
+    if (!right)
+      return htmlPage(403, "Wrong password",
+                      heading + "<p>Wrong password.</p>\n" + lockForm(id, forEntry ? entry : std::nullopt, what));
+    const std::string session = sessions_.remember(request.session, id, typed->second);
+    Response r = redirect(forEntry ? noteHref(id, *entry) : bookHref(id));
+    r.headers.emplace_back("Set-Cookie", sessions_.cookie(session));
+    return r;
+  }
+  if (!get) return ErrorPage(405);
+  if (!c.bookOpen) return bookLocked(c);
+
+  if (p.size() == 2) {  // the outline
+    std::string list;
+    int depth = -1;
+    for (std::size_t i = 0; i < toc.size(); ++i) {
+      if (!c.listed(i)) continue;
+      const int d = toc[i].depth;
+      if (d > depth) {
+        for (int k = depth; k < d; ++k) list += "\n<ul" + std::string(k < 0 ? " class=\"outline\"" : "") + ">";
+      } else {
+        list += "</li>";
+        for (int k = depth; k > d; --k) list += "</ul></li>";
+      }
+      depth = d;
+      const bool locked = toc[i].data.locked() && !c.visibility.unlocked(toc[i].data.NoteId);
+      list += "\n<li><a href=\"" + noteHref(id, i) + "\">" + HtmlEscape(c.held->titles[i]) + "</a>" +
+              (locked ? std::string(" ") + kLock : std::string());
+    }
+    if (depth >= 0) {
+      list += "</li>";
+      for (int k = depth; k > 0; --k) list += "</ul></li>";
+      list += "</ul>\n";
+    }
+    Response r;
+    r.body = page(c.held->title,
+                  "<h1>" + HtmlEscape(c.held->title) + "</h1>\n<p class=\"meta\"><a href=\"" + bookHref(id) +
+                      "/random\">A random note</a></p>\n" + list,
+                  bookHref(id) + "/search");
+    return r;
+  }
+  if (tail == "note" && p.size() >= 4) {
+    const std::optional<std::size_t> entry = entryNumber(p[3]);
+    if (!entry || !c.listed(*entry)) return ErrorPage(404);
+    const std::string& title = c.held->titles[*entry];
+    const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+    if (options_.noLocked && note.text.locked) return ErrorPage(404);
+    const bool shown = c.textShown(note);
+    const auto first = firstEntries(toc);
+    const NotePageOf pageOf = [&](const std::string& noteId) -> std::optional<std::string> {
+      const auto at = first.find(noteId);
+      if (at == first.end() || !c.listed(at->second)) return std::nullopt;
+      return noteHref(id, at->second);
+    };
+    const auto render = [&] { return RenderNote(c.file().archive(), toc[*entry].data, p[3], pageOf); };
+    if (p.size() == 5 && p[4] == "style.css") {  // the classes of the note's text
+      if (!shown) return ErrorPage(404);
+      Response r;
+      r.contentType = "text/css; charset=utf-8";
+      r.body = render().css;
+      return r;
+    }
+    if (p.size() == 6 && p[4] == "picture") {  // "N.EXT", in the order the page names them
+      if (!shown) return ErrorPage(404);
+      const std::size_t dot = p[5].find('.');
+      const std::optional<std::size_t> number = entryNumber(p[5].substr(0, dot));
+      NoteHtml html = render();
+      if (!number || *number >= html.pictures.size() ||
+          p[5].substr(dot == std::string::npos ? p[5].size() : dot + 1) != html.pictures[*number].extension)
+        return ErrorPage(404);
+      Response r;
+      r.contentType = PictureType(html.pictures[*number].extension);
+      r.body = std::move(html.pictures[*number].bytes);
+      return r;
+    }
+    if (p.size() != 4) return ErrorPage(404);
+    std::string main = titlePath(c, *entry) + "<h1>" + HtmlEscape(title);
+    if (shown) {
+      main += "</h1>\n" + render().body;
+    } else {
+      main += " " + std::string(kLock) + "</h1>\n";
+      if (c.visibility.sealedNotes().count(note.text.id) == 0 || toc[*entry].data.locked())
+        main += lockForm(id, *entry, "Password");
+    }
+    std::optional<std::size_t> previous, next;
+    for (std::size_t i = *entry; i-- > 0;)
+      if (c.listed(i)) {
+        previous = i;
+        break;
+      }
+    for (std::size_t i = *entry + 1; i < toc.size(); ++i)
+      if (c.listed(i)) {
+        next = i;
+        break;
+      }
+    main += "<nav class=\"steps\"><span>";
+    if (previous)
+      main += "<a rel=\"prev\" href=\"" + noteHref(id, *previous) + "\">\xE2\x86\x90 " +
+              HtmlEscape(c.held->titles[*previous]) + "</a>";
+    main += "</span><span>";
+    if (next)
+      main += "<a rel=\"next\" href=\"" + noteHref(id, *next) + "\">" + HtmlEscape(c.held->titles[*next]) +
+              " \xE2\x86\x92</a>";
+    main += "</span></nav>\n";
+    Response r;
+    r.body = page(title, main, bookHref(id) + "/search", {}, shown ? noteHref(id, *entry) + "/style.css" : "");
+    return r;
+  }
+  if (tail == "search" && p.size() == 3) {
+    Response r;
+    r.body = page("Search " + c.held->title,
+                  "<h1>Search in " + HtmlEscape(c.held->title) + "</h1>\n" +
+                      (q.empty() ? std::string() : hitsHtml(searchBook(c, q, options_.searchLimit), false)),
+                  bookHref(id) + "/search", q);
+    return r;
+  }
+  if (tail == "random" && p.size() == 3) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < toc.size(); ++i)
+      if (c.listed(i) && !toc[i].data.locked()) open.push_back(i);
+    if (open.empty()) return redirect(bookHref(id));
+    std::uint8_t bytes[4];
+    RandomBytes(bytes, sizeof bytes);
+    const std::uint32_t pick = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                               (std::uint32_t{bytes[2]} << 8) | bytes[3];
+    return redirect(noteHref(id, open[pick % open.size()]));
+  }
+  if (tail == "download" && p.size() == 3) {
+    if (options_.noLocked) return ErrorPage(404);
+    const int fd = ::open(c.held->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ErrorPage(404);
+    FileBody body(fd, 0, 0);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ErrorPage(404);
+    const FileIdentity identity{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+                                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    // The file changed since the book was opened: its offset may no longer hold.
+    if (!(identity == c.held->identity) || st.st_size < c.file().offset()) return ErrorPage(404);
+    Response r;
+    const auto offset = static_cast<std::uint64_t>(c.file().offset());
+    r.file = FileBody(body.release(), offset, static_cast<std::uint64_t>(st.st_size) - offset);
+    r.contentType = kBookType;
+    char tag[80];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(st.st_ino),
+                  static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(identity.mtimeNs));
+    r.etag = tag;
+    r.lastModified = st.st_mtim.tv_sec;
+    const std::filesystem::path name(c.held->path);
+    r.headers.emplace_back("Content-Disposition", AttachmentDisposition(name.stem().string() + ".bbg"));
+    return r;
+  }
+  return ErrorPage(404);
+}
+
+}  // namespace brenquil::serve
