@@ -62,20 +62,20 @@ class Links : public HtmlLinkResolver {
 
 class Pictures : public HtmlResourceSink {
  public:
-  Pictures(std::vector<NoteHtml::Picture>& out, const std::string& pageName) : out_(out), pageName_(pageName) {}
+  Pictures(std::vector<NoteHtml::Picture>& out, const std::string& pageUrl) : out_(out), pageUrl_(pageUrl) {}
   std::string AddPicture(std::span<const std::uint8_t> bytes, std::string_view extension) override {
     out_.push_back({std::string(bytes.begin(), bytes.end()), std::string(extension)});
-    return pageName_ + "/picture/" + std::to_string(out_.size() - 1) + "." + std::string(extension);
+    return pageUrl_ + "/picture/" + std::to_string(out_.size() - 1) + "." + std::string(extension);
   }
 
  private:
   std::vector<NoteHtml::Picture>& out_;
-  const std::string& pageName_;
+  const std::string& pageUrl_;
 };
 
 }  // namespace
 
-NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::string& pageName,
+NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::string& pageUrl,
                     const NotePageOf& pageOf) {
   TMemoryStream bytes;
   book.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, bytes);
@@ -109,7 +109,7 @@ NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::s
   html.background = std::span(reinterpret_cast<const std::uint8_t*>(background.data()), background.size());
   HtmlStyles styles;
   Links links(pageOf);
-  Pictures pictures(out.pictures, pageName);
+  Pictures pictures(out.pictures, pageUrl);
   out.body = WriteNoteHtml(html, styles, links, pictures);
   out.css = styles.Css();
   return out;

@@ -25,7 +25,7 @@ using NotePageOf = std::function<std::optional<std::string>(const std::string& n
 struct NoteHtml {
   std::string body;  // the note's <div>
   std::string css;   // the classes it uses
-  // The pictures in the order the page refers to them ("picture/N.EXT" beside the page).
+  // The pictures in the order the page refers to them (`pageUrl` + "/picture/N.EXT").
   struct Picture {
     std::string bytes;
     std::string extension;  // jpg, png or gif
@@ -33,10 +33,11 @@ struct NoteHtml {
   std::vector<Picture> pictures;
 };
 
-// The note of `entry` from `book` (archive password set) as HTML5; picture URLs are relative to
-// `pageName`, the last segment of the page's own address. Throws the archive's errors for a
+// The note of `entry` from `book` (archive password set) as HTML5; picture URLs are absolute
+// paths under `pageUrl`, the page's own path, so that they read alike from the page and from
+// its style sheet (a background picture is a rule of the sheet). Throws the archive's errors for a
 // missing or damaged note archive.
-NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::string& pageName,
+NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::string& pageUrl,
                     const NotePageOf& pageOf);
 
 // The content type of a picture extension the writer gives.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -159,6 +160,20 @@ void completed(void*, MHD_Connection*, void** requestState, MHD_RequestTerminati
 }
 
 }  // namespace
+
+void FitConnectionsToDescriptors(ServerOptions& options) {
+  constexpr rlim_t kSpare = 64;  // books, the listening sockets, epoll, the standard streams
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(options.connections) + kSpare;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted)
+    options.connections = static_cast<unsigned>(limit.rlim_cur > 2 * kSpare ? limit.rlim_cur - kSpare : kSpare);
+}
 
 Server::Server(Site& site, const ServerOptions& options) : site_(site), options_(options) {
   sockaddr_storage address{};

@@ -20,12 +20,17 @@ struct ServerOptions {
   std::uint16_t port = 8080;          // 0: any free port (see Server::port)
   unsigned threads = 0;               // 0: one per processor, at most 16
   std::chrono::seconds timeout{15};   // a connection idle this long is closed
-  unsigned connections = 512;
+  unsigned connections = 2048;         // each holds a descriptor: see FitConnectionsToDescriptors
   unsigned connectionsPerAddress = 64;
   std::size_t requestMemory = 32 * 1024;  // request line and headers
   std::size_t bodyLimit = 8 * 1024;       // POST forms
   std::size_t queryLimit = 2048;          // the query's names and values together
 };
+
+// Raises the process's soft limit of open descriptors towards its hard limit so that
+// `options.connections` can be held, and lowers `options.connections` to what the hard limit
+// leaves room for (with some spare for books, listening sockets and the epoll set).
+void FitConnectionsToDescriptors(ServerOptions& options);
 
 class Server {
  public:

@@ -611,7 +611,7 @@ Response Site::route(const Request& request) {
       if (at == first.end() || !c.listed(at->second)) return std::nullopt;
       return noteHref(id, at->second);
     };
-    const auto render = [&] { return RenderNote(c.file().archive(), toc[*entry].data, p[3], pageOf); };
+    const auto render = [&] { return RenderNote(c.file().archive(), toc[*entry].data, noteHref(id, *entry), pageOf); };
     if (p.size() == 5 && p[4] == "style.css") {  // the classes of the note's text
       if (!shown) return ErrorPage(404);
       Response r;

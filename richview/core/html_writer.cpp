@@ -213,10 +213,8 @@ class Writer {
     if (!picture.empty()) {
       static const char* const kBg[] = {"", " bq-bg-tiled", " bq-bg-scroll", " bq-bg-stretched", " bq-bg-centered"};
       out_ += kBg[std::min(static_cast<int>(bgStyle), 4)];
-      // The one inline style of a note: its picture's URL is its own.
-      out_ += "\" style=\"background-image:url(&quot;";
-      out_ += picture;
-      out_ += "&quot;)";
+      out_ += " g";
+      AppendInt(out_, styles_.BackgroundClass(picture));
     }
     out_ += "\">\n";
     body(doc, true);
@@ -614,10 +612,19 @@ int HtmlStyles::NoteClass(const Document& doc) {
   return Intern(noteRules_, rule);
 }
 
+int HtmlStyles::BackgroundClass(std::string_view url) {
+  std::string rule = "background-image:url(";
+  html::AppendCssString(rule, url);
+  rule += ')';
+  const auto [it, added] = backgroundClasses_.try_emplace(rule, static_cast<int>(backgroundRules_.size()));
+  if (added) backgroundRules_.push_back(rule);
+  return it->second;
+}
+
 std::string HtmlStyles::Css() const {
   std::string css =
       "/* The notes' styles: .tN text, .pN paragraphs, .lN/.mN list levels and their markers,\n"
-      "   .nN a note's background colour and margins. */\n"
+      "   .nN a note's background colour and margins, .gN its background picture. */\n"
       ".bq-note{position:relative;overflow-wrap:break-word}\n"
       ".bq-note p{margin:0}\n"
       ".bq-list{list-style:none;margin:0;padding:0}\n"
@@ -648,6 +655,13 @@ std::string HtmlStyles::Css() const {
     AppendInt(css, static_cast<long long>(i));
     css += '{';
     css += noteRules_[i];
+    css += "}\n";
+  }
+  for (std::size_t i = 0; i < backgroundRules_.size(); ++i) {
+    css += ".g";
+    AppendInt(css, static_cast<long long>(i));
+    css += '{';
+    css += backgroundRules_[i];
     css += "}\n";
   }
   return css;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "richview/core/document.h"
@@ -67,6 +68,12 @@ class HtmlStyles {
   const SheetClasses& Add(const StyleSheet& sheet);
   // The class ".nN" of a note's background colour and margins.
   int NoteClass(const Document& doc);
+  // The class ".gN" that draws the picture at `url` as a note's background. It is a rule of the
+  // style sheet, not a style attribute, so that a page whose policy forbids inline styles shows
+  // it; the URL is read from the style sheet, so a resource sink whose pictures have backgrounds
+  // gives URLs that resolve alike from the sheet and from the page (absolute paths, or the sheet
+  // in the page's folder).
+  int BackgroundClass(std::string_view url);
 
   // The style sheet of every class added so far, and the fixed rules of the page parts.
   std::string Css() const;
@@ -76,6 +83,8 @@ class HtmlStyles {
   std::vector<ParaStyle> para_;
   std::vector<ListLevel> levels_;
   std::vector<std::string> noteRules_;
+  std::vector<std::string> backgroundRules_;
+  std::unordered_map<std::string, int> backgroundClasses_;  // each picture's URL is its own
   Color pageBreakColor_ = Color::rgb(0x000080);
   bool pageBreakColorSet_ = false;
   StyleSheet lastSheet_;

@@ -590,30 +590,40 @@ struct BackgroundRow {
   Bytes picture;
   Bytes notePicture;
   std::string expected;
+  std::string css;  // the picture's rule in the style sheet, if it has one
   std::vector<std::string> sunk;
 };
 
 const BackgroundRow kBackgroundRows[] = {
-    {"none", BackgroundStyle::None, {}, {}, "<div class=\"bq-note n0\">", {}},
-    {"tiled", BackgroundStyle::Tiled, kJpeg, {}, "<div class=\"bq-note n0 bq-bg-tiled\" style=\"background-image:url(&quot;p1.jpg&quot;)\">", {"jpg"}},
-    {"tiled, scrolling", BackgroundStyle::TiledScrolling, kGif, {}, "n0 bq-bg-scroll\" style=\"background-image:url(&quot;p1.gif&quot;)\"", {"gif"}},
-    {"stretched", BackgroundStyle::Stretched, kPng, {}, "n0 bq-bg-stretched\"", {"png"}},
-    {"centred BMP as PNG", BackgroundStyle::Centered, kBmp, {}, "n0 bq-bg-centered\" style=\"background-image:url(&quot;p1.png&quot;)\"", {"png"}},
-    {"the note's picture without one of the document", BackgroundStyle::None, {}, kJpeg, "n0 bq-bg-scroll\"", {"jpg"}},
-    {"the document's picture replaces the note's", BackgroundStyle::Stretched, kPng, kJpeg, "bq-bg-stretched", {"png"}},
-    {"an unreadable picture is left out", BackgroundStyle::Tiled, {'B', 'M', 1, 2}, {}, "<div class=\"bq-note n0\">", {}},
+    {"none", BackgroundStyle::None, {}, {}, "<div class=\"bq-note n0\">", "", {}},
+    {"tiled", BackgroundStyle::Tiled, kJpeg, {}, "<div class=\"bq-note n0 bq-bg-tiled g0\">", ".g0{background-image:url(\"p1.jpg\")}", {"jpg"}},
+    {"tiled, scrolling", BackgroundStyle::TiledScrolling, kGif, {}, "n0 bq-bg-scroll g0\"", ".g0{background-image:url(\"p1.gif\")}", {"gif"}},
+    {"stretched", BackgroundStyle::Stretched, kPng, {}, "n0 bq-bg-stretched g0\"", ".g0{background-image:url(\"p1.png\")}", {"png"}},
+    {"centred BMP as PNG", BackgroundStyle::Centered, kBmp, {}, "n0 bq-bg-centered g0\"", ".g0{background-image:url(\"p1.png\")}", {"png"}},
+    {"the note's picture without one of the document", BackgroundStyle::None, {}, kJpeg, "n0 bq-bg-scroll g0\"", ".g0{background-image:url(\"p1.jpg\")}", {"jpg"}},
+    {"the document's picture replaces the note's", BackgroundStyle::Stretched, kPng, kJpeg, "bq-bg-stretched g0\"", ".g0{background-image:url(\"p1.png\")}", {"png"}},
+    {"an unreadable picture is left out", BackgroundStyle::Tiled, {'B', 'M', 1, 2}, {}, "<div class=\"bq-note n0\">", "", {}},
 };
 
 class Backgrounds : public ::testing::TestWithParam<BackgroundRow> {};
 
+// The picture is a class of the style sheet: a page whose policy forbids inline styles shows it.
 TEST_P(Backgrounds, KindAndPicture) {
   Document d = Doc({Para("x")});
   d.background.style = GetParam().style;
   d.background.picture = GetParam().picture;
   TableResolver l;
   ListSink s;
-  const std::string html = Write(d, l, s, HtmlFlavor::Html5, nullptr, {}, GetParam().notePicture);
+  HtmlStyles styles;
+  HtmlNote note;
+  note.text = &d;
+  note.background = GetParam().notePicture;
+  const std::string html = WriteNoteHtml(note, styles, l, s);
   EXPECT_NE(html.find(GetParam().expected), std::string::npos) << html;
+  EXPECT_EQ(html.find(" style="), std::string::npos) << html;
+  const std::string css = styles.Css();
+  if (GetParam().css.empty()) EXPECT_EQ(css.find(".g0{"), std::string::npos) << css;
+  else EXPECT_NE(css.find(GetParam().css), std::string::npos) << css;
   EXPECT_EQ(s.extensions, GetParam().sunk);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, Backgrounds, ::testing::ValuesIn(kBackgroundRows), NameOf<BackgroundRow>);

@@ -290,7 +290,7 @@ TEST_F(Served, ANotePageCarriesItsLinksPicturesAndStyles) {
   EXPECT_NE(page.body.find("href=\"/book/" + open_ + "/note/2\""), std::string::npos);  // the vault's lock page
   EXPECT_EQ(page.body.find("href=\"/book/" + open_ + "/note/3"), std::string::npos);      // inside the vault: text
   EXPECT_NE(page.body.find("inward"), std::string::npos);
-  ASSERT_NE(page.body.find("src=\"0/picture/0.png\""), std::string::npos) << page.body;
+  ASSERT_NE(page.body.find("src=\"" + note + "/picture/0.png\""), std::string::npos) << page.body;
   const HttpAnswer picture = Fetch(port(), note + "/picture/0.png");
   EXPECT_EQ(picture.status, 200);
   EXPECT_EQ(picture.header("content-type"), "image/png");

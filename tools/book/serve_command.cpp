@@ -93,6 +93,7 @@ int RunServe(Args args) {
     serve::Sessions sessions;
     serve::Site site(library, sessions,
                      serve::SiteOptions{.noLocked = p.has("--no-locked"), .hosts = serve::HostsFor(options.address)});
+    serve::FitConnectionsToDescriptors(options);
     serve::Server server(site, options);
     const bool v6 = options.address.find(':') != std::string::npos;
     std::cout << "serving " << library.ids().size() << " book(s) on http://"
