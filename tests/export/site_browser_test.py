@@ -6,8 +6,8 @@
 
 Every page of the site is loaded from disk at both widths; the test fails when a picture does not
 load (naturalWidth 0), a link between pages names a file or an anchor that is not there, a page is
-wider than the screen, or anything asks for an address that is not a file of the site (read from
-Chromium's performance log). With --screenshots the index and a note page are saved there at both
+wider than the screen, or anything (a style sheet's background picture too) asks for an address
+that is not a file of the site (read from Chromium's performance log). With --screenshots the index and a note page are saved there at both
 widths, and in the dark scheme.
 """
 import argparse
@@ -130,8 +130,11 @@ def main():
             parts = urllib.parse.urlsplit(url)
             if parts.scheme == "data" or url.startswith("about:"):
                 continue
-            if parts.scheme != "file" or not os.path.realpath(urllib.parse.unquote(parts.path)).startswith(site + os.sep):
+            asked_for = os.path.realpath(urllib.parse.unquote(parts.path))
+            if parts.scheme != "file" or not asked_for.startswith(site + os.sep):
                 problems.append(f"a page asked for {url}")
+            elif not os.path.isfile(asked_for):
+                problems.append(f"a page asked for {url}, which the site does not hold")
         if args.screenshots:
             os.makedirs(args.screenshots, exist_ok=True)
             # A note with pictures: the page whose file holds the most <img>.
