@@ -5,7 +5,7 @@
 #include "archive/archiver.h"
 #include "archive/stream.h"
 #include "base/code_page.h"
-#include "book/core/book_header.h"
+#include "book/core/note_archive.h"
 #include "book/core/text_scrambler.h"
 #include "richview/core/rvf.h"
 
@@ -31,15 +31,8 @@ std::string utf8Name(const std::string& ansi) {
 
 LoadedNote LoadNote(TBaseArchiver& book, const NoteNodeData& entry, NoteParts parts) {
   LoadedNote out;
-  TMemoryStream bytes;
-  book.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, bytes);
-  bytes.SetPosition(0);
-  TArchiver note;
-  // A note archive's password travels in its comment; a member that still asks for one is
-  // damaged, and reads as empty.
-  note.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-  note.OpenArchive(bytes, false);
-  note.Password = NoteArchivePassword(note.GetFileComment());
+  NoteArchive opened(book, entry.NoteId);
+  TArchiver& note = opened.archive();
 
   const std::string settingsName = entry.NoteId + kNoteSettingsSuffix;
   const std::string textName = entry.NoteId + kNoteTextSuffix;

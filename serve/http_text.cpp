@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "richview/core/html_escape.h"
+
 namespace brenquil::serve {
 namespace {
 
@@ -60,35 +62,7 @@ std::optional<std::uint64_t> decimal(std::string_view s) {
 
 }  // namespace
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8Length(text, i);
-    if (n == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(text, i, n);
-      i += n;
-      continue;
-    }
-    const char c = text[i++];
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) out += kReplacement;
-        else out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(std::string_view text) { return html::Attribute(text); }
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";

@@ -13,8 +13,9 @@
 
 namespace brenquil::serve {
 
-// Text for HTML element content and quoted attribute values: & < > " ' escaped, and bytes that
-// are not UTF-8 and control characters other than tab and line feed replaced by U+FFFD.
+// Text for HTML element content and quoted attribute values: the HTML writer's attribute
+// escaping (richview/core/html_escape.h), so that pages and notes follow one rule: & < > " '
+// escaped, bytes that are not UTF-8 as U+FFFD, control characters XML does not allow left out.
 std::string HtmlEscape(std::string_view text);
 
 // A JSON string literal, quotes included; < > & are written as \u escapes so that the literal

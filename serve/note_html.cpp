@@ -1,9 +1,8 @@
 #include "serve/note_html.h"
 
 #include "archive/archiver.h"
-#include "archive/stream.h"
 #include "base/code_page.h"
-#include "book/core/book_header.h"
+#include "book/core/note_archive.h"
 #include "book/core/link_text.h"
 #include "book/core/note_settings.h"
 #include "richview/core/html_escape.h"
@@ -77,13 +76,8 @@ class Pictures : public HtmlResourceSink {
 
 NoteHtml RenderNote(TBaseArchiver& book, const NoteNodeData& entry, const std::string& pageUrl,
                     const NotePageOf& pageOf) {
-  TMemoryStream bytes;
-  book.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, bytes);
-  bytes.SetPosition(0);
-  TArchiver note;
-  note.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-  note.OpenArchive(bytes, false);
-  note.Password = NoteArchivePassword(note.GetFileComment());
+  NoteArchive opened(book, entry.NoteId);
+  TArchiver& note = opened.archive();
   std::string settingsText;
   note.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);
   const NoteSettings settings = ParseNoteSettings(settingsText);

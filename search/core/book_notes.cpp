@@ -1,8 +1,7 @@
 #include "search/core/book_notes.h"
 
 #include "archive/archiver.h"
-#include "archive/stream.h"
-#include "book/core/book_header.h"
+#include "book/core/note_archive.h"
 #include "base/code_page.h"
 #include "book/core/note_settings.h"
 #include "book/core/text_scrambler.h"
@@ -28,15 +27,8 @@ BookNote ReadBookNote(TBaseArchiver& book, const NoteNodeData& entry, NoteParts 
   out.text.id = entry.NoteId;
   out.text.title = AnsiToUtf8(entry.Title).value_or(entry.Title);
 
-  TMemoryStream bytes;
-  book.ExtractToStream(entry.NoteId + kNoteArchiveSuffix, bytes);
-  bytes.SetPosition(0);
-  TArchiver note;
-  // A note archive's password travels in its comment; a member that still asks for one is
-  // damaged, and reads as empty rather than stopping a search of the whole book.
-  note.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-  note.OpenArchive(bytes, false);
-  note.Password = NoteArchivePassword(note.GetFileComment());
+  NoteArchive opened(book, entry.NoteId);
+  TArchiver& note = opened.archive();
 
   std::string settingsText;
   note.ExtractToString(entry.NoteId + kNoteSettingsSuffix, settingsText);

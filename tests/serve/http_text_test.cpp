@@ -95,7 +95,8 @@ TEST(AcceptsGzip, OnlyWhenTheClientTakesIt) {
 TEST(Escaping, NothingFromABookOrARequestStaysMarkup) {
   EXPECT_EQ(HtmlEscape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(HtmlEscape("平方\n\t"), "平方\n\t");
-  EXPECT_EQ(HtmlEscape(std::string("a\0b\x1b\xff", 5)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  // The HTML writer's rule: controls XML does not allow are left out, bytes that are not UTF-8 are U+FFFD.
+  EXPECT_EQ(HtmlEscape(std::string("a\0b\x1b\xff", 5)), "ab\xEF\xBF\xBD");
   EXPECT_EQ(HtmlEscape("\xE5\xB9"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a cut sequence
   EXPECT_EQ(JsonString("</script>\"\\\n平"), "\"\\u003c/script\\u003e\\\"\\\\\\u000a平\"");
   EXPECT_EQ(JsonString("\xC0\x80"), "\"\\ufffd\\ufffd\"");
