@@ -67,8 +67,9 @@ void Check(std::string_view html) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Document doc;
-  if (!ReadRvf(data, size, doc).ok) return 0;
+  const Result<Document> read = ReadRvf(data, size);
+  if (!read) return 0;
+  const Document& doc = read.value();
   TagLinks links;
   TagPictures pictures;
   HtmlStyles styles;
