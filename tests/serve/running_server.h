@@ -10,9 +10,6 @@
 
 namespace brenquil::test {
 
-// Opens a book with the tool's book file, search and password rules.
-std::unique_ptr<serve::BookFileAccess> OpenToolBook(const std::string& path);
-
 class RunningServer {
  public:
   RunningServer(std::vector<std::string> paths, serve::SiteOptions siteOptions = {},

@@ -7,53 +7,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "base/code_page.h"
 #include "base/text_util.h"
 #include "serve/server.h"
 #include "tools/book/archive_session.h"
-#include "tools/book/book_file.h"
-#include "search/core/hit_policy.h"
-#include "tools/book/book_file_search.h"
+#include "tools/book/served_book.h"
 #include "tools/book/terminal_text.h"
 
 namespace brenquil::tool {
-namespace {
-
-// A book as the tool opens it, with the tool's search and password rules, for the server.
-class ToolBook : public serve::BookFileAccess {
- public:
-  explicit ToolBook(const std::string& path) {
-    // A member whose password fails is skipped: a server never asks on its terminal.
-    book_.archive.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-    OpenBookFile(path, book_);
-    toc_ = ReadToc(book_);
-    const std::string title = ParseSettingsLine(book_.st.settingsLine()).title.value_or("");
-    title_ = AnsiToUtf8(title).value_or(title);
-  }
-  TArchiver& archive() override { return book_.archive; }
-  std::int64_t offset() const override { return book_.offset; }
-  std::string title() const override { return title_; }
-  const std::vector<TocNode>& toc() const override { return toc_; }
-  bool hasPassword() const override { return !book_.st.bookPassword().empty(); }
-  bool passwordGiven(const std::vector<std::string>& passwords) const override {
-    return BookPasswordGiven(book_, passwords);
-  }
-  EntryVisibility outline(const std::vector<std::string>& passwords) override {
-    return brenquil::OutlineVisibility(book_.archive, toc_, passwords);
-  }
-  Found search(const Query& query, std::size_t limit, const std::vector<std::string>& passwords) override {
-    BookFileHits answer = SearchBookFile(book_.archive, toc_, query, limit, passwords, [](const std::string&) {});
-    return {std::move(answer.result), std::move(answer.visibility)};
-  }
-
- private:
-  BookFile book_;
-  std::vector<TocNode> toc_;
-  std::string title_;
-};
-
-}  // namespace
-
 int RunServe(Args args) {
   const Command& self = FindCommand("serve");
   ParsedArgs p;
@@ -76,7 +36,7 @@ int RunServe(Args args) {
       std::error_code ec;
       if (std::filesystem::is_directory(path, ec)) continue;
       try {
-        ToolBook check(path);  // a book named one by one must open: its errors end the command here
+        OpenServedBook(path);  // a book named one by one must open: its errors end the command here
       } catch (const std::exception& e) {
         std::cerr << "brenquil-book: " << MessageForTerminal(AboutArchive(path, e.what())) << '\n';
         return kExitError;
@@ -89,7 +49,7 @@ int RunServe(Args args) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    serve::Library library(p.positional, [](const std::string& path) { return std::make_unique<ToolBook>(path); });
+    serve::Library library(p.positional, &OpenServedBook);
     serve::Sessions sessions;
     serve::Site site(library, sessions,
                      serve::SiteOptions{.noLocked = p.has("--no-locked"), .hosts = serve::HostsFor(options.address)});
