@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,10 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 // The extension of a file name from its last "." (within the last path component), or "".
 std::string_view FileExtension(std::string_view name);
+
+// The length of the well-formed UTF-8 sequence at text[at]: 1 for ASCII, 2 to 4 for a sequence,
+// 0 when none starts there (a stray or cut byte, an overlong form, a surrogate, a value above
+// U+10FFFF). `at` lies inside `text`.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 
 }  // namespace brenquil

@@ -7,30 +7,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/text_util.h"
 #include "richview/core/html_escape.h"
 
 namespace brenquil::serve {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
-
-// The length of the UTF-8 sequence at text[at], or 0 when none starts there.
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = byte(at);
-  if (c < 0x80) return 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
-  if (at + n > text.size()) return 0;
-  if (byte(at + 1) < lo || byte(at + 1) > hi) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  return n;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -67,7 +50,7 @@ std::string HtmlEscape(std::string_view text) { return html::Attribute(text); }
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8Length(text, i);
+    const std::size_t n = Utf8SequenceLength(text, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -49,6 +49,16 @@ TEST(TextUtil, ParseIntRows) {
   EXPECT_EQ(ParseInt("0x10", /*allowHex=*/false), std::nullopt);
 }
 
+TEST(TextUtil, Utf8SequenceLengthRows) {
+  const struct {
+    const char* text;
+    std::size_t length;
+  } rows[] = {{"a", 1},        {"\xC3\xA9", 2},         {"\xE5\xB9\xB3", 3},      {"\xF0\x9F\x98\x80", 4},
+              {"\xC0\xAF", 0}, {"\xE0\x80\xAF", 0},     {"\xED\xA0\x80", 0},      {"\xF4\x90\x80\x80", 0},
+              {"\xE5\xB9", 0}, {"\x80", 0},               {"\xFF", 0}};
+  for (const auto& r : rows) EXPECT_EQ(Utf8SequenceLength(r.text, 0), r.length) << r.text;
+}
+
 TEST(IniText, ReadsLikeTheSchemeAndNoteFiles) {
   const IniText ini("; comment\r\n[set]\r\n DTBJ = bg.png \r\nIsBLT=0x1\r\n\r\n[Window]\r\nExeTW=abc\r\nExeTW=7\r\n");
   EXPECT_EQ(ini.readString("SET", "dtbj", ""), "bg.png");

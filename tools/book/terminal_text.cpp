@@ -4,29 +4,11 @@
 #include <cstdio>
 
 #include "base/code_page.h"
+#include "base/text_util.h"
 
 namespace brenquil::tool {
 
 namespace {
-
-// Length of the UTF-8 sequence starting at `at`, or 0 when it is not a well-formed one
-// (overlong forms, surrogates and values above U+10FFFF included).
-std::size_t sequenceLength(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = byte(at);
-  if (c < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
-  if (at + n > s.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  return n;
-}
 
 // Printable ASCII that escape() leaves as it is: most texts, as a listing of a million names
 // shows.
@@ -43,7 +25,7 @@ std::string escape(std::string_view text, bool backslash) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = sequenceLength(text, i);
+    const std::size_t n = Utf8SequenceLength(text, i);
     if (n > 1) {
       out.append(text.substr(i, n));
       i += n;
@@ -69,7 +51,7 @@ std::string escape(std::string_view text, bool backslash) {
 
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = sequenceLength(text, i);
+    const std::size_t n = Utf8SequenceLength(text, i);
     if (n == 0) return false;
     i += n;
   }
