@@ -27,6 +27,19 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+std::vector<std::string_view> TitlePathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  while (from <= path.size()) {
+    std::size_t slash = path.find('/', from);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view part = Trimmed(path.substr(from, slash - from));
+    if (!part.empty()) parts.push_back(part);
+    from = slash + 1;
+  }
+  return parts;
+}
+
 std::string TitleUtf8(const NoteNodeData& data) {
   if (std::optional<std::string> utf8 = AnsiToUtf8(data.Title)) return *utf8;
   std::string out;
@@ -134,13 +147,7 @@ std::optional<std::size_t> FindEntry(const std::vector<TocNode>& toc, const Entr
   // A title path, from the top level down.
   int parent = -1;
   std::optional<std::size_t> found;
-  std::size_t from = 0;
-  while (from <= wanted.size()) {
-    std::size_t slash = wanted.find('/', from);
-    if (slash == std::string_view::npos) slash = wanted.size();
-    const std::string_view part = Trimmed(wanted.substr(from, slash - from));
-    from = slash + 1;
-    if (part.empty()) continue;
+  for (const std::string_view part : TitlePathParts(wanted)) {
     found.reset();
     for (std::size_t i = 0; i < toc.size(); ++i)
       if (toc[i].parent == parent && visibility.titleShown(i) && Trimmed(TitleUtf8(toc[i].data)) == part) {

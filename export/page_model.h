@@ -87,6 +87,10 @@ std::optional<std::size_t> FindEntry(const std::vector<TocNode>& toc, const Entr
 // The blanks around a text removed.
 std::string_view Trimmed(std::string_view text);
 
+// The parts of a title path "Title/Sub title", each without the blanks around it; empty parts
+// dropped.
+std::vector<std::string_view> TitlePathParts(std::string_view path);
+
 // The entry's title in UTF-8 (a byte the code page cannot read is shown as U+FFFD).
 std::string TitleUtf8(const NoteNodeData& data);
 

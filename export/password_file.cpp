@@ -3,24 +3,6 @@
 #include "export/page_model.h"
 
 namespace brenquil::exporting {
-namespace {
-
-// The parts of a title path, each without the blanks around it; empty parts dropped.
-std::vector<std::string_view> pathParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t from = 0;
-  while (from <= path.size()) {
-    std::size_t slash = path.find('/', from);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view part = Trimmed(path.substr(from, slash - from));
-    if (!part.empty()) parts.push_back(part);
-    from = slash + 1;
-  }
-  return parts;
-}
-
-}  // namespace
-
 PasswordFile ParsePasswordFile(std::string_view text) {
   PasswordFile out;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -50,7 +32,7 @@ PasswordFile ParsePasswordFile(std::string_view text) {
 bool NamesEntry(const PasswordLine& line, const std::vector<TocNode>& toc, std::size_t entry) {
   if (entry >= toc.size()) return false;
   if (Trimmed(toc[entry].data.NoteId) == line.key) return true;
-  const std::vector<std::string_view> parts = pathParts(line.key);
+  const std::vector<std::string_view> parts = TitlePathParts(line.key);
   if (parts.empty()) return false;
   int at = static_cast<int>(entry);
   for (std::size_t i = parts.size(); i-- > 0;) {
