@@ -117,6 +117,7 @@ bool Library::refresh(ServedBook& book) {
   book.titles.clear();
   book.parents.clear();
   book.inLockedBranch.clear();
+  book.firstEntry.clear();
   book.identity = *now;
   ++book.generation;
   try {
@@ -125,6 +126,7 @@ bool Library::refresh(ServedBook& book) {
     return false;
   }
   for (const TocNode& node : book.file->toc()) {
+    book.firstEntry.emplace(node.data.NoteId, book.titles.size());
     book.titles.push_back(AnsiToUtf8(node.data.Title).value_or(node.data.Title));
     book.parents.push_back(node.parent);
     // Parents come before their children.

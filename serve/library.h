@@ -73,6 +73,7 @@ struct ServedBook {
   std::vector<std::string> titles;  // UTF-8, by entry
   std::vector<int> parents;         // by entry
   std::vector<bool> inLockedBranch;  // by entry: it or an entry above it is a locked entry
+  std::map<std::string, std::size_t, std::less<>> firstEntry;  // NoteId → its first entry; its size is the note count
 };
 
 // A served book held for one request: its mutex locked, its file current.

@@ -139,12 +139,6 @@ std::string markedSnippet(const std::string& snippet) {
   return out;
 }
 
-std::map<std::string, std::size_t> firstEntries(const std::vector<TocNode>& toc) {
-  std::map<std::string, std::size_t> first;
-  for (std::size_t i = 0; i < toc.size(); ++i) first.emplace(toc[i].data.NoteId, i);
-  return first;
-}
-
 std::string lockForm(const std::string& bookId, std::optional<std::size_t> entry, const std::string& what) {
   return "<form method=\"post\" action=\"" + bookHref(bookId) + "/unlock\"><label>" + HtmlEscape(what) +
          " <input type=\"password\" name=\"password\" autocomplete=\"current-password\" required></label>" +
@@ -380,7 +374,7 @@ std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t li
   if (query.empty() || !c.bookOpen) return hits;
   const BookFileAccess::Found found =
       c.file().search(query, limit, c.noLocked ? std::vector<std::string>() : c.passwords);
-  const auto first = firstEntries(c.toc());
+  const auto& first = c.held->firstEntry;
   TextMatcher matcher(query);
   const SnippetMarks marks{std::string(1, kMatchStart), std::string(1, kMatchEnd), "\xE2\x80\xA6"};
   for (const SearchHit& hit : found.result.hits) {
@@ -427,7 +421,7 @@ Response Site::catalog() {
     newest = std::max(newest, updated);
     entries += "<entry><title>" + HtmlEscape(held->title) + "</title><id>urn:brenquil:book:" + id +
                "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
-               std::to_string(firstEntries(held->file->toc()).size()) +
+               std::to_string(held->firstEntry.size()) +
                " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
     if (!options_.noLocked)
       entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kBookType) + "\" href=\"" +
@@ -470,7 +464,7 @@ Response Site::route(const Request& request) {
       const bool locked = held->file->hasPassword();
       std::string row = "<li><a href=\"" + bookHref(id) + "\">" + HtmlEscape(held->title) + "</a>" +
                         (locked ? std::string(" ") + kLock : std::string()) + " <span class=\"meta\">" +
-                        std::to_string(firstEntries(held->file->toc()).size()) + " notes, " +
+                        std::to_string(held->firstEntry.size()) + " notes, " +
                         std::to_string((held->identity.size - held->file->offset() + 1023) / 1024) + " KiB";
       if (!options_.noLocked) row += " · <a href=\"" + bookHref(id) + "/download\">download .bbg</a>";
       rows.emplace_back(held->title, row + "</span></li>\n");
@@ -605,7 +599,7 @@ Response Site::route(const Request& request) {
     const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
     if (options_.noLocked && note.text.locked) return ErrorPage(404);
     const bool shown = c.textShown(note);
-    const auto first = firstEntries(toc);
+    const auto& first = c.held->firstEntry;
     const NotePageOf pageOf = [&](const std::string& noteId) -> std::optional<std::string> {
       const auto at = first.find(noteId);
       if (at == first.end() || !c.listed(at->second)) return std::nullopt;
