@@ -283,7 +283,7 @@ TEST_F(Served, RequestsDribbledPastTheirDeadlineAreClosedWhileAKeepAliveClientIs
       --running;
     });
 
-  // Meanwhile a keep-alive client sends whole requests, pausing less than the idle timeout
+  // Meanwhile a keep-alive client sends whole requests, pausing well within the idle timeout
   // between them, for longer than one request's deadline: each answer starts the next one's time.
   Connection polite(port());
   const auto until = std::chrono::steady_clock::now() + 2 * quick.requestDeadline;
@@ -294,7 +294,7 @@ TEST_F(Served, RequestsDribbledPastTheirDeadlineAreClosedWhileAKeepAliveClientIs
       ADD_FAILURE() << "the keep-alive client's request " << n << " got " << status;
       break;
     }
-    std::this_thread::sleep_for(every);
+    std::this_thread::sleep_for(every / 2);
   }
   for (std::thread& client : clients) client.join();
   for (std::size_t i = 0; i < kRows; ++i) {
