@@ -28,6 +28,7 @@ constexpr char kSecurityPolicy[] =
     "frame-ancestors 'none'";
 constexpr char kCatalogType[] = "application/atom+xml;profile=opds-catalog;kind=acquisition";
 constexpr char kBookType[] = "application/x-brenquil-book";
+constexpr char kEpubType[] = "application/epub+zip";
 constexpr char kLock[] = "\xF0\x9F\x94\x92";  // 🔒
 constexpr std::size_t kMaxPasswordBytes = 1024;
 constexpr std::size_t kMaxQueryBytes = 1024;
@@ -48,6 +49,7 @@ const char* reasonOf(int status) {
     case 421: return "Not this server";
     case 429: return "Too many wrong passwords; try again in a minute";
     case 500: return "The book cannot be read";
+    case 503: return "Busy; try again in a moment";
     default: return "Error";
   }
 }
@@ -263,7 +265,7 @@ struct Site::Context {
 };
 
 Site::Site(Library& library, Sessions& sessions, SiteOptions options)
-    : library_(library), sessions_(sessions), options_(options) {}
+    : library_(library), sessions_(sessions), options_(options), epubs_(options.epubs) {}
 
 std::vector<std::string> HostsFor(const std::string& address) {
   if (address.starts_with("127.") || address == "::1")
@@ -408,8 +410,53 @@ std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
 
 }  // namespace
 
+Response Site::epub(Context& c, std::optional<std::size_t> root) {
+  const std::string id = c.held->id;
+  const std::uint64_t generation = c.held->generation;
+  const std::vector<std::string> passwords = options_.noLocked ? std::vector<std::string>() : c.passwords;
+  std::string title = root ? c.held->titles[*root] : c.held->title;
+  if (title.empty()) title = "book";
+  // What decides the file's bytes: the book as opened, the branch, the passwords that open
+  // locked notes (kept in memory only, as the sessions keep them).
+  std::vector<std::string> sorted = passwords;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::string key = id + '\n' + std::to_string(generation) + '\n' + (root ? std::to_string(*root) : "-");
+  for (const std::string& password : sorted) key += '\0' + password;
+  // The book is let go while its EPUB is made: its other pages keep answering meanwhile.
+  c.held.lock.unlock();
+  const auto build = [&](int fd) {
+    EpubSource source;
+    {
+      HeldBook held = library_.hold(id);
+      if (!held || held->generation != generation) throw std::runtime_error("the book changed");
+      source.path = held->path;
+      source.offset = held->file->offset();
+      source.archivePassword = held->file->archive().Password;
+      source.toc = held->file->toc();
+      source.title = held->title;
+      source.modified = static_cast<std::time_t>(held->identity.mtimeNs / 1000000000);
+    }
+    source.root = root;
+    source.passwords = passwords;
+    WriteEpub(source, fd);
+  };
+  const std::optional<EpubCache::File> file = epubs_.get(key, build);
+  if (!file) {
+    Response r = ErrorPage(503);
+    r.headers.emplace_back("Retry-After", "10");
+    return r;
+  }
+  Response r;
+  r.file = FileBody(file->fd, 0, file->size);
+  r.contentType = kEpubType;
+  r.etag = "\"epub-" + std::to_string(file->serial) + "\"";
+  r.headers.emplace_back("Content-Disposition", AttachmentDisposition(title + ".epub"));
+  return r;
+}
+
 // The library as an OPDS acquisition feed for reading apps: the books without a password, each
-// with its outline's page and its .bbg; a book with a password would need the form, which such
+// with its outline's page, its EPUB (what no session has unlocked) and its .bbg; a book with a password would need the form, which such
 // apps cannot show.
 Response Site::catalog() {
   std::string entries;
@@ -423,6 +470,8 @@ Response Site::catalog() {
                "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
                std::to_string(held->firstEntry.size()) +
                " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
+    entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kEpubType) + "\" href=\"" +
+               bookHref(id) + "/epub\"/>";
     if (!options_.noLocked)
       entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kBookType) + "\" href=\"" +
                  bookHref(id) + "/download\"/>";
@@ -466,6 +515,7 @@ Response Site::route(const Request& request) {
                         (locked ? std::string(" ") + kLock : std::string()) + " <span class=\"meta\">" +
                         std::to_string(held->firstEntry.size()) + " notes, " +
                         std::to_string((held->identity.size - held->file->offset() + 1023) / 1024) + " KiB";
+      row += " · <a href=\"" + bookHref(id) + "/epub\" type=\"" + kEpubType + "\">EPUB</a>";
       if (!options_.noLocked) row += " · <a href=\"" + bookHref(id) + "/download\">download .bbg</a>";
       rows.emplace_back(held->title, row + "</span></li>\n");
     }
@@ -588,9 +638,16 @@ Response Site::route(const Request& request) {
     Response r;
     r.body = page(c.held->title,
                   "<h1>" + HtmlEscape(c.held->title) + "</h1>\n<p class=\"meta\"><a href=\"" + bookHref(id) +
-                      "/random\">A random note</a></p>\n" + list,
+                      "/random\">A random note</a> · <a href=\"" + bookHref(id) + "/epub\" type=\"" + kEpubType +
+                      "\">EPUB</a></p>\n" + list,
                   bookHref(id) + "/search");
     return r;
+  }
+  if (tail == "epub" && p.size() == 3) return epub(c, std::nullopt);
+  if (tail == "note" && p.size() == 5 && p[4] == "epub") {
+    const std::optional<std::size_t> entry = entryNumber(p[3]);
+    if (!entry || !c.listed(*entry)) return ErrorPage(404);
+    return epub(c, *entry);
   }
   if (tail == "note" && p.size() >= 4) {
     const std::optional<std::size_t> entry = entryNumber(p[3]);
@@ -654,7 +711,8 @@ Response Site::route(const Request& request) {
     if (next)
       main += "<a rel=\"next\" href=\"" + noteHref(id, *next) + "\">" + HtmlEscape(c.held->titles[*next]) +
               " \xE2\x86\x92</a>";
-    main += "</span></nav>\n";
+    main += "</span></nav>\n<p class=\"meta\"><a href=\"" + noteHref(id, *entry) + "/epub\" type=\"" + kEpubType +
+            "\">EPUB of this branch</a></p>\n";
     Response r;
     r.body = page(title, main, bookHref(id) + "/search", {}, shown ? noteHref(id, *entry) + "/style.css" : "");
     return r;

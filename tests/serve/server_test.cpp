@@ -186,6 +186,13 @@ std::vector<std::string> Crawl(std::uint16_t port, const std::vector<std::string
   for (std::size_t i = 0; i < queue.size() && i < 2000; ++i) {
     const HttpAnswer answer = Fetch(port, queue[i], cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
     pages[queue[i]] = answer.raw;
+    // What a download packs is searched unpacked.
+    if (answer.header("content-type") == "application/epub+zip") {
+      const auto members = ZipMembers(answer.body);
+      EXPECT_TRUE(members.has_value()) << queue[i] << " is no ZIP file";
+      for (const auto& [name, bytes] : members.value_or(decltype(members)::value_type{}))
+        pages[queue[i]] += "\n" + name + "\n" + bytes;
+    }
     std::string target = answer.body;
     if (!answer.header("location").empty()) target = "href=\"" + answer.header("location") + "\"";
     for (std::sregex_iterator it(target.begin(), target.end(), link), end; it != end; ++it) {
@@ -217,6 +224,10 @@ std::vector<std::string> Probes(const std::string& open, const std::string& guar
     }
     for (int n = 0; n < 12; ++n) probes.push_back(book + "/random");
     probes.push_back(book + "/download");
+    probes.push_back(book + "/epub");
+    for (int n = 0; n < 8; ++n) {
+      probes.push_back(book + "/note/" + std::to_string(n) + "/epub");
+    }
     for (const std::string& secret : kSecrets) {
       const std::string q = Query(secret);
       probes.push_back(book + "/search?q=" + q);
@@ -395,9 +406,10 @@ TEST_F(Served, TheCatalogIsAValidOpdsFeedOfTheBooksWithoutPassword) {
   EXPECT_EQ(feed.header("content-type"), "application/atom+xml;profile=opds-catalog;kind=acquisition");
   EXPECT_EQ(CatalogProblems(feed.body), "");
   EXPECT_NE(feed.body.find("<title>Served &lt;i&gt;book&lt;/i&gt;</title>"), std::string::npos);
-  EXPECT_NE(feed.body.find("<link rel=\"http://opds-spec.org/acquisition\" type=\"application/x-brenquil-book\" "
-                           "href=\"/book/" + open_ + "/download\"/>"),
-            std::string::npos);
+  for (const std::string& link : {"type=\"application/epub+zip\" href=\"/book/" + open_ + "/epub\"/>",
+                                 "type=\"application/x-brenquil-book\" href=\"/book/" + open_ + "/download\"/>"})
+    EXPECT_NE(feed.body.find("<link rel=\"http://opds-spec.org/acquisition\" " + link), std::string::npos) << link;
+  EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/epub").header("content-type"), "application/epub+zip");
   EXPECT_EQ(feed.body.find("Guarded"), std::string::npos);
   EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/download").header("content-type"), "application/x-brenquil-book");
   // The schema is not a formality: a feed that breaks one of its rules fails it.

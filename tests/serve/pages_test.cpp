@@ -1,0 +1,125 @@
+// The server's downloads and page furniture over a small book: EPUBs of the book and of a
+// branch as each session may see them.
+#include <gtest/gtest.h>
+
+#include "tests/archive/temp_folder.h"
+#include "tests/serve/http_client.h"
+#include "tests/serve/running_server.h"
+#include "tests/support_source_tree.h"
+#include "tests/tools/tool_runner.h"
+
+namespace brenquil::test {
+namespace {
+
+const std::map<std::string, std::string> kBook = {
+    {"book.ini", "[Book]\nTitle=Pages &amp; <b>co</b>\n"},
+    {"toc.txt", "Tom &amp; <b>Jerry</b> \"q\" = tom.md\n"
+                "  Branch child = child.md\n"
+                "Vault = vault.md\n"
+                "  Inside = inside.md\n"
+                "Files = files.md\n"},
+    {"tom.md", "Tom likes cheese.\n"},
+    {"child.md", "The child counts mice.\n"},
+    {"vault.md", "---\npassword: vault pw\nattachments: secret.txt\n---\nThe vault holds zephyr.\n"},
+    {"inside.md", "Inside lives a quokka.\n"},
+    {"files.md", "---\nattachments: notes.txt, x\n---\nSee [the notes](attachment:notes.txt).\n"},
+    {"notes.txt", "plain notes\n"},
+    {"x", "escaped bytes\n"},
+    {"secret.txt", "secret wombat\n"},
+};
+constexpr std::size_t kTom = 0, kVault = 2;
+
+class Pages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    TempFolder src;
+    src.writeAll(kBook);
+    const ToolResult built = RunTool({"build", src.path(), folder_->path("pages.bbg"), "-q"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    server_ = new RunningServer({folder_->path("pages.bbg")});
+    book_ = "/book/" + serve::Library::IdOf(folder_->path("pages.bbg"));
+    const HttpAnswer unlocked = Post(server_->port(), book_ + "/unlock", "entry=2&password=vault+pw");
+    ASSERT_EQ(unlocked.status, 303);
+    const std::string set = unlocked.header("set-cookie");
+    unlocked_ = "Cookie: " + set.substr(0, set.find(';')) + "\r\n";
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete folder_;
+  }
+  static HttpAnswer get(const std::string& target, const std::string& headers = {}) {
+    return Fetch(server_->port(), target, headers);
+  }
+  static std::string note(std::size_t entry) { return book_ + "/note/" + std::to_string(entry); }
+
+  static TempFolder* folder_;
+  static RunningServer* server_;
+  static std::string book_, unlocked_;
+};
+TempFolder* Pages::folder_ = nullptr;
+RunningServer* Pages::server_ = nullptr;
+std::string Pages::book_, Pages::unlocked_;
+
+TEST_F(Pages, AnEpubHoldsWhatItsSessionMaySee) {
+  const struct {
+    const char* name;
+    std::string target;
+    bool unlocked;
+    std::vector<std::string> mustHave, mustNotHave;
+  } rows[] = {
+      {"the book, nothing unlocked", book_ + "/epub", false, {"cheese", "mice", "Files", "notes.txt"},
+       {"zephyr", "quokka", "Inside", "secret wombat"}},
+      {"the book, the vault unlocked", book_ + "/epub", true, {"cheese", "zephyr", "quokka", "Inside", "secret wombat"},
+       {}},
+      {"a branch", note(kTom) + "/epub", false, {"cheese", "mice"}, {"Files", "zephyr", "plain notes"}},
+      {"a locked branch", note(kVault) + "/epub", false, {}, {"zephyr", "quokka", "Inside", "cheese"}},
+      {"a locked branch unlocked", note(kVault) + "/epub", true, {"zephyr", "quokka", "Inside"}, {"cheese"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpAnswer answer = get(row.target, row.unlocked ? unlocked_ : "");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("content-type"), "application/epub+zip");
+    EXPECT_NE(answer.header("content-disposition").find(".epub\""), std::string::npos);
+    const auto members = ZipMembers(answer.body);
+    ASSERT_TRUE(members.has_value());
+    ASSERT_FALSE(members->empty());
+    EXPECT_EQ(members->front(), std::make_pair(std::string("mimetype"), std::string("application/epub+zip")));
+    std::string all;
+    for (const auto& [name, bytes] : *members) all += name + "\n" + bytes + "\n";
+    for (const std::string& text : row.mustHave) EXPECT_NE(all.find(text), std::string::npos) << text;
+    for (const std::string& text : row.mustNotHave) EXPECT_EQ(all.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(get(note(kVault) + "/epub/x").status, 404);
+  EXPECT_EQ(get(book_ + "/note/99/epub").status, 404);
+}
+
+TEST_F(Pages, AnEpubIsADownloadWithRangesAndTags) {
+  const HttpAnswer whole = get(book_ + "/epub");
+  ASSERT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.header("accept-ranges"), "bytes");
+  EXPECT_EQ(whole.header("content-disposition"),
+            "attachment; filename=\"Pages &amp; <b>co<_b>.epub\"; "
+            "filename*=UTF-8''Pages%20%26amp%3B%20%3Cb%3Eco%3C_b%3E.epub");
+  const HttpAnswer part = get(book_ + "/epub", "Range: bytes=2-9\r\n");
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, whole.body.substr(2, 8));
+  EXPECT_EQ(get(book_ + "/epub", "If-None-Match: " + whole.header("etag") + "\r\n").status, 304);
+  // Another session's EPUB is another file.
+  EXPECT_NE(get(book_ + "/epub", unlocked_).header("etag"), whole.header("etag"));
+  EXPECT_EQ(get(book_ + "/epub").body, whole.body);
+}
+
+TEST_F(Pages, TheServedEpubPassesEpubcheck) {
+  if (!HaveTool("java") || !std::filesystem::exists("/usr/share/java/epubcheck.jar")) GTEST_SKIP() << "no epubcheck";
+  TempFolder dir;
+  dir.write("book.epub", get(book_ + "/epub", unlocked_).body);
+  const std::string command = "java -Xss512m -jar /usr/share/java/epubcheck.jar '" + dir.path("book.epub") + "' > '" +
+                              dir.path("out") + "' 2>&1";
+  const int code = std::system(command.c_str());
+  EXPECT_EQ(code, 0) << dir.read("out");
+}
+
+}  // namespace
+}  // namespace brenquil::test
