@@ -1,10 +1,12 @@
 #include "serve/site.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,6 +21,7 @@
 #include "search/core/title_search.h"
 #include "serve/http_text.h"
 #include "serve/note_html.h"
+#include "richview/core/html_escape.h"
 
 namespace brenquil::serve {
 namespace {
@@ -408,6 +411,35 @@ std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
   return out;
 }
 
+// A file answer from bytes in memory, so that byte ranges apply to it as to a file on disk.
+Response memoryFile(const std::string& bytes) {
+  const int fd = ::memfd_create("download", MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  FileBody body(fd, 0, bytes.size());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("memfd write failed");
+    done += static_cast<std::size_t>(n);
+  }
+  Response r;
+  r.file = std::move(body);
+  r.etag = EtagOf(bytes);
+  return r;
+}
+
+// Attachment `number` of a note whose text the session may see, saved under its own name's
+// last part: a name with path separators never names a path, here or on the client.
+Response attachmentDownload(TBaseArchiver& book, const NoteNodeData& entry, std::size_t number) {
+  auto found = ReadNoteAttachment(book, entry, number);
+  if (!found) return ErrorPage(404);
+  Response r = memoryFile(found->second);
+  const std::string name = html::DownloadName(found->first.name);
+  r.contentType = AttachmentType(name);
+  r.headers.emplace_back("Content-Disposition", AttachmentDisposition(name));
+  return r;
+}
+
 }  // namespace
 
 Response Site::epub(Context& c, std::optional<std::size_t> root) {
@@ -644,10 +676,15 @@ Response Site::route(const Request& request) {
     return r;
   }
   if (tail == "epub" && p.size() == 3) return epub(c, std::nullopt);
-  if (tail == "note" && p.size() == 5 && p[4] == "epub") {
+  if (tail == "note" && (p.size() == 5 || p.size() == 6) && (p[4] == "epub" || p[4] == "attachment")) {
     const std::optional<std::size_t> entry = entryNumber(p[3]);
     if (!entry || !c.listed(*entry)) return ErrorPage(404);
-    return epub(c, *entry);
+    if (p[4] == "epub") return p.size() == 5 ? epub(c, *entry) : ErrorPage(404);
+    const std::optional<std::size_t> number = p.size() == 6 ? entryNumber(p[5]) : std::nullopt;
+    if (!number) return ErrorPage(404);
+    const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+    if (!c.textShown(note)) return ErrorPage(404);
+    return attachmentDownload(c.file().archive(), toc[*entry].data, *number);
   }
   if (tail == "note" && p.size() >= 4) {
     const std::optional<std::size_t> entry = entryNumber(p[3]);

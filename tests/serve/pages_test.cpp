@@ -1,12 +1,16 @@
 // The server's downloads and page furniture over a small book: EPUBs of the book and of a
-// branch as each session may see them.
+// branch as each session may see them, a note's attachments, the suggestion script and the
+// outline that works without it.
 #include <gtest/gtest.h>
 
+#include "archive/archiver.h"
+#include "archive/stream.h"
 #include "tests/archive/temp_folder.h"
 #include "tests/serve/http_client.h"
 #include "tests/serve/running_server.h"
 #include "tests/support_source_tree.h"
 #include "tests/tools/tool_runner.h"
+#include "tools/book/served_book.h"
 
 namespace brenquil::test {
 namespace {
@@ -27,7 +31,29 @@ const std::map<std::string, std::string> kBook = {
     {"x", "escaped bytes\n"},
     {"secret.txt", "secret wombat\n"},
 };
-constexpr std::size_t kTom = 0, kVault = 2;
+constexpr std::size_t kTom = 0, kVault = 2, kFiles = 4;
+
+// Renames an attachment of the note of `entry` in the book at `path` through the archive
+// library: a book made elsewhere may hold any name, which the tool would refuse to store.
+void NameAttachment(const std::string& path, std::size_t entry, const std::string& from, const std::string& to) {
+  const std::string noteId = tool::OpenServedBook(path)->toc().at(entry).data.NoteId;
+  TempFolder work;
+  const std::string member = noteId + ".SKK", file = work.path("note");
+  ASSERT_EQ(RunTool({"extract", path, member, "-o", file, "-q"}).exitCode, 0);
+  {
+    TArchiver note;
+    note.FileName = file;
+    note.OpenArchive(static_cast<std::uint16_t>(fmOpenReadWrite));
+    int index = -1;
+    for (int i = 0; i < note.Count(); ++i)
+      if (note.Item(i).Name == from) index = i;
+    ASSERT_GE(index, 0);
+    note.RenameItem(index, to);
+    note.Close();
+  }
+  const ToolResult added = RunTool({"add", path, member + "=" + file, "-q"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+}
 
 class Pages : public ::testing::Test {
  protected:
@@ -37,6 +63,7 @@ class Pages : public ::testing::Test {
     src.writeAll(kBook);
     const ToolResult built = RunTool({"build", src.path(), folder_->path("pages.bbg"), "-q"});
     ASSERT_EQ(built.exitCode, 0) << built.err;
+    NameAttachment(folder_->path("pages.bbg"), kFiles, "x", "../../x");
     server_ = new RunningServer({folder_->path("pages.bbg")});
     book_ = "/book/" + serve::Library::IdOf(folder_->path("pages.bbg"));
     const HttpAnswer unlocked = Post(server_->port(), book_ + "/unlock", "entry=2&password=vault+pw");
@@ -119,6 +146,48 @@ TEST_F(Pages, TheServedEpubPassesEpubcheck) {
                               dir.path("out") + "' 2>&1";
   const int code = std::system(command.c_str());
   EXPECT_EQ(code, 0) << dir.read("out");
+}
+
+TEST_F(Pages, AttachmentsDownloadUnderTheirOwnNameOnlyWhileTheirNoteIsShown) {
+  const struct {
+    const char* name;
+    std::string target;
+    bool unlocked;
+    int status;
+    std::string disposition, type, body;
+  } rows[] = {
+      {"a text file", note(kFiles) + "/attachment/0", false, 200,
+       "attachment; filename=\"notes.txt\"; filename*=UTF-8''notes.txt", "text/plain; charset=utf-8", "plain notes\n"},
+      {"a name with path separators saves as its last part", note(kFiles) + "/attachment/1", false, 200,
+       "attachment; filename=\"x\"; filename*=UTF-8''x", "application/octet-stream", "escaped bytes\n"},
+      {"no such attachment", note(kFiles) + "/attachment/2", false, 404, "", "", ""},
+      {"not a number", note(kFiles) + "/attachment/notes.txt", false, 404, "", "", ""},
+      {"a locked note's", note(kVault) + "/attachment/0", false, 404, "", "", ""},
+      {"a locked note's once unlocked", note(kVault) + "/attachment/0", true, 200,
+       "attachment; filename=\"secret.txt\"; filename*=UTF-8''secret.txt", "text/plain; charset=utf-8",
+       "secret wombat\n"},
+      {"a note without attachments", note(kTom) + "/attachment/0", false, 404, "", "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpAnswer answer = get(row.target, row.unlocked ? unlocked_ : "");
+    EXPECT_EQ(answer.status, row.status);
+    if (row.status != 200) {
+      EXPECT_EQ(answer.body.find("wombat"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(answer.header("content-disposition"), row.disposition);
+    EXPECT_EQ(answer.header("content-type"), row.type);
+    EXPECT_EQ(answer.body, row.body);
+  }
+  const HttpAnswer part = get(note(kFiles) + "/attachment/0", "Range: bytes=0-4\r\n");
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, "plain");
+  // The note's page links them: its text's link and the list under it.
+  const std::string page = get(note(kFiles)).body;
+  EXPECT_NE(page.find("href=\"" + note(kFiles) + "/attachment/0\" download=\"notes.txt\"><span"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("href=\"" + note(kFiles) + "/attachment/1\" download=\"x\">../../x</a>"), std::string::npos);
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
       {"encoded ..", Get("/book/%2e%2e/%2e%2e/etc/passwd"), {400}, {}, {"root:"}},
       {"encoded .. in capitals", Get(book + "/%2E%2E"), {400}, {}, {}},
       {"an attachment named ../../x", Get(book + "/attachment/..%2F..%2Fx"), {400}, {}, {}},
+      {"a note's attachment named ../../x", Get(book + "/note/0/attachment/..%2F..%2Fx"), {400}, {}, {}},
+      {"a note's attachment named %2e%2e", Get(book + "/note/0/attachment/%2e%2e"), {400}, {}, {}},
       {"an encoded NUL", Get("/book/a%00b"), {400}, {}, {}},
       {"a broken escape", Get("/book/%zz"), {400}, {}, {}},
       {"an overlong header", "GET / HTTP/1.1\r\nHost: x\r\n" + longHeader + "\r\n", {431}, {}, {}},
@@ -227,6 +229,7 @@ std::vector<std::string> Probes(const std::string& open, const std::string& guar
     probes.push_back(book + "/epub");
     for (int n = 0; n < 8; ++n) {
       probes.push_back(book + "/note/" + std::to_string(n) + "/epub");
+      probes.push_back(book + "/note/" + std::to_string(n) + "/attachment/0");
     }
     for (const std::string& secret : kSecrets) {
       const std::string q = Query(secret);
