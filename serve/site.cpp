@@ -19,6 +19,7 @@
 #include "search/core/snippet.h"
 #include "search/core/text_matcher.h"
 #include "search/core/title_search.h"
+#include "serve/assets.h"
 #include "serve/http_text.h"
 #include "serve/note_html.h"
 #include "richview/core/html_escape.h"
@@ -57,31 +58,12 @@ const char* reasonOf(int status) {
   }
 }
 
-constexpr char kStyle[] = R"css(:root { color-scheme: light dark; --fg: #1d1d1f; --bg: #fdfdfb; --dim: #6b6b70; --line: #d8d8d4; --mark: #ffe58a; }
-@media (prefers-color-scheme: dark) { :root { --fg: #e6e6e3; --bg: #18181a; --dim: #a0a0a6; --line: #3a3a3e; --mark: #6b5a12; } }
-* { box-sizing: border-box; }
-body { margin: 0 auto; max-width: 46rem; padding: 0.75rem 1rem 3rem; font: 1.05rem/1.6 system-ui, "Noto Sans CJK SC", sans-serif; color: var(--fg); background: var(--bg); overflow-wrap: anywhere; }
-a { color: inherit; }
-header { display: flex; flex-wrap: wrap; gap: 0.5rem 1rem; align-items: center; border-bottom: 1px solid var(--line); padding-bottom: 0.5rem; }
-header form { display: flex; flex: 1 1 12rem; gap: 0.4rem; }
-input, button { font: inherit; padding: 0.3rem 0.5rem; }
-input[type=search], input[type=password] { flex: 1; min-width: 0; }
-nav.path, .meta, .hit .where { color: var(--dim); font-size: 0.9rem; }
-nav.steps { display: flex; justify-content: space-between; gap: 1rem; border-top: 1px solid var(--line); margin-top: 2rem; padding-top: 0.5rem; }
-ul.outline, ul.outline ul { list-style: none; padding-left: 1.1rem; }
-ul.outline { padding-left: 0; }
-mark { background: var(--mark); color: inherit; }
-.hit { margin: 1rem 0; }
-aside { border: 1px solid var(--line); padding: 0.5rem 0.75rem; margin: 1rem 0; }
-:focus-visible { outline: 2px solid currentColor; outline-offset: 2px; }
-@media print { header, nav.steps, form { display: none; } body { max-width: none; } a { text-decoration: none; } }
-)css";
-
 std::string page(const std::string& title, const std::string& main, const std::string& searchAction = "/search",
                  const std::string& query = {}, const std::string& noteStyle = {}) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\">" +
+         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\">"
+         "<script src=\"/script.js\" defer></script>" +
          (noteStyle.empty() ? std::string() : "<link rel=\"stylesheet\" href=\"" + HtmlEscape(noteStyle) + "\">") +
          "</head>\n<body>"
          "<header><a href=\"/\">Library</a><form action=\"" + HtmlEscape(searchAction) +
@@ -401,14 +383,13 @@ std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t li
 
 std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
   if (hits.empty()) return "<p>Nothing found.</p>\n";
-  std::string out;
+  std::string out = "<ol class=\"hits\">\n";
   for (const Hit& hit : hits) {
-    out += "<div class=\"hit\"><a href=\"" + noteHref(hit.bookId, hit.entry) + "\">" +
-           HtmlEscape(hit.titles) + "</a>";
+    out += "<li class=\"hit\"><a href=\"" + noteHref(hit.bookId, hit.entry) + "\">" + HtmlEscape(hit.titles) + "</a>";
     if (withBook) out += " <span class=\"where\">" + HtmlEscape(hit.bookTitle) + "</span>";
-    out += "<br>" + hit.snippet + "</div>\n";
+    out += "<br>" + hit.snippet + "</li>\n";
   }
-  return out;
+  return out + "</ol>\n";
 }
 
 // A file answer from bytes in memory, so that byte ranges apply to it as to a file on disk.
@@ -559,10 +540,16 @@ Response Site::route(const Request& request) {
     return htmlPage(200, "Library", "<h1>Library</h1>\n" + catalogLink + list);
   }
   if (get && p.size() == 1 && p[0] == "opds") return catalog();
+  if (get && p.size() == 1 && p[0] == "script.js") {
+    Response r;
+    r.contentType = "text/javascript; charset=utf-8";
+    r.body = SiteScript();
+    return r;
+  }
   if (get && p.size() == 1 && p[0] == "style.css") {
     Response r;
     r.contentType = "text/css; charset=utf-8";
-    r.body = kStyle;
+    r.body = SiteStyle();
     return r;
   }
   if (get && p.size() == 1 && p[0] == "search") {

@@ -1,7 +1,9 @@
 // The server's downloads and page furniture over a small book: EPUBs of the book and of a
-// branch as each session may see them, a note's attachments, the suggestion script and the
-// outline that works without it.
+// branch as each session may see them, a note's attachments, the suggestion script, and the
+// outline and the search that work without it.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
@@ -188,6 +190,59 @@ TEST_F(Pages, AttachmentsDownloadUnderTheirOwnNameOnlyWhileTheirNoteIsShown) {
   EXPECT_NE(page.find("href=\"" + note(kFiles) + "/attachment/0\" download=\"notes.txt\"><span"), std::string::npos)
       << page;
   EXPECT_NE(page.find("href=\"" + note(kFiles) + "/attachment/1\" download=\"x\">../../x</a>"), std::string::npos);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST_F(Pages, PagesRunOnlyTheServersScriptAndWorkWithoutIt) {
+  const HttpAnswer script = get("/script.js");
+  ASSERT_EQ(script.status, 200);
+  EXPECT_EQ(script.header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(script.header("x-content-type-options"), "nosniff");
+  // Titles reach the page as text, never as markup.
+  for (const char* sink : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval("})
+    EXPECT_EQ(script.body.find(sink), std::string::npos) << sink;
+  const std::regex handler(R"(<[^>]*\son[a-z]+\s*=)", std::regex::icase);
+  for (const std::string& target : {std::string("/"), book_, note(kTom), note(kFiles), book_ + "/search?q=cheese",
+                                    std::string("/search?q=mice"), book_ + "/unlock?entry=2"}) {
+    SCOPED_TRACE(target);
+    const std::string page = get(target).body;
+    EXPECT_EQ(Count(page, "<script"), 1u);
+    EXPECT_EQ(Count(page, "<script src=\"/script.js\" defer></script>"), 1u);
+    EXPECT_FALSE(std::regex_search(page, handler));
+    // The search is a plain form: it works without the script.
+    EXPECT_NE(page.find("method=\"get\" role=\"search\"><input type=\"search\" name=\"q\""), std::string::npos);
+  }
+  const std::string hits = get(book_ + "/search?q=cheese").body;
+  EXPECT_NE(hits.find("<ol class=\"hits\">\n<li class=\"hit\"><a href=\"" + note(kTom) + "\">"), std::string::npos) << hits;
+}
+
+TEST_F(Pages, SuggestionsAreJsonWhoseTitlesAreEscapedOnce) {
+  const struct {
+    const char* name;
+    std::string target;
+    bool unlocked;
+    std::vector<std::string> mustHave, mustNotHave;
+  } rows[] = {
+      {"a title with markup and an entity", "/api/suggest?q=Tom", false,
+       {R"("title":"Tom \u0026amp; \u003cb\u003eJerry\u003c/b\u003e \"q\"")",
+        R"("book":"Pages \u0026amp; \u003cb\u003eco\u003c/b\u003e")", R"("href":")" + note(kTom) + "\""},
+       {"<b>", "&amp;"}},
+      {"within one book", "/api/suggest?q=br&book=" + book_.substr(6), false, {R"("title":"Branch child")"}, {}},
+      {"a title inside a locked branch", "/api/suggest?q=ins", false, {"[]"}, {"Inside"}},
+      {"the same, unlocked", "/api/suggest?q=ins", true, {R"("title":"Inside")"}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpAnswer answer = get(row.target, row.unlocked ? unlocked_ : "");
+    EXPECT_EQ(answer.header("content-type"), "application/json; charset=utf-8");
+    for (const std::string& text : row.mustHave) EXPECT_NE(answer.body.find(text), std::string::npos) << text;
+    for (const std::string& text : row.mustNotHave) EXPECT_EQ(answer.body.find(text), std::string::npos) << text;
+  }
 }
 
 }  // namespace
