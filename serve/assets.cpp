@@ -55,6 +55,23 @@ constexpr char kScript[] = R"js("use strict";
     field.select();
   });
 
+  // Open all and close all, for an outline of folded branches.
+  var outline = document.querySelector("ul.outline");
+  if (outline && outline.querySelector("details")) {
+    var tools = document.createElement("div");
+    tools.className = "outline-tools";
+    [["Open all", true], ["Close all", false]].forEach(function (pair) {
+      var button = document.createElement("button");
+      button.type = "button";
+      button.textContent = pair[0];
+      button.addEventListener("click", function () {
+        outline.querySelectorAll("details").forEach(function (d) { d.open = pair[1]; });
+      });
+      tools.appendChild(button);
+    });
+    outline.parentNode.insertBefore(tools, outline);
+  }
+
   if (!field || !window.fetch) return;
   var book = (/^\/book\/([0-9a-f]+)\//.exec(form.getAttribute("action") || "") || [])[1];
   var list = document.createElement("ul");

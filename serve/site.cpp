@@ -36,6 +36,7 @@ constexpr char kEpubType[] = "application/epub+zip";
 constexpr char kLock[] = "\xF0\x9F\x94\x92";  // 🔒
 constexpr std::size_t kMaxPasswordBytes = 1024;
 constexpr std::size_t kMaxQueryBytes = 1024;
+constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
 // A snippet's matches are put between these, which no snippet holds otherwise (its text's own
 // control characters become spaces); the page turns them into <mark>.
@@ -336,12 +337,48 @@ Response bookLocked(const Context& c) {
                       lockForm(c.held->id, std::nullopt, "Book password"));
 }
 
+// The listed entries as nested lists, each branch a <details> that opens without script; the
+// branches above `at` open, and `at` (when it is not kNoEntry) marked as the current page.
+std::string outlineHtml(const Context& c, std::size_t at) {
+  const std::vector<TocNode>& toc = c.toc();
+  std::set<std::size_t> above;
+  if (at != kNoEntry)
+    for (int up = c.held->parents[at]; up >= 0; up = c.held->parents[static_cast<std::size_t>(up)])
+      above.insert(static_cast<std::size_t>(up));
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < toc.size(); ++i)
+    if (c.listed(i)) shown.push_back(i);
+  if (shown.empty()) return {};
+  std::string out = "<ul class=\"outline\">\n";
+  std::vector<int> branches;  // the depths of the branches open in `out`
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const std::size_t i = shown[k];
+    const int depth = toc[i].depth;
+    const int next = k + 1 < shown.size() ? toc[shown[k + 1]].depth : -1;
+    const bool locked = toc[i].data.locked() && !c.visibility.unlocked(toc[i].data.NoteId);
+    const std::string link = "<a id=\"e" + std::to_string(i) + "\" href=\"" + noteHref(c.held->id, i) + "\"" +
+                             (at == i ? " aria-current=\"page\"" : "") + ">" + HtmlEscape(c.held->titles[i]) + "</a>" +
+                             (locked ? std::string(" ") + kLock : std::string());
+    if (next > depth) {
+      out += "<li><details" + std::string(above.count(i) ? " open" : "") + "><summary>" + link + "</summary><ul>\n";
+      branches.push_back(depth);
+      continue;
+    }
+    out += "<li>" + link + "</li>\n";
+    while (!branches.empty() && branches.back() >= next) {
+      out += "</ul></details></li>\n";
+      branches.pop_back();
+    }
+  }
+  return out + "</ul>\n";
+}
+
 std::string titlePath(const Context& c, std::size_t entry) {
   std::vector<std::size_t> chain;
   for (int at = c.held->parents[entry]; at >= 0; at = c.held->parents[static_cast<std::size_t>(at)])
     chain.push_back(static_cast<std::size_t>(at));
-  std::string out = "<nav class=\"path\"><a href=\"" + bookHref(c.held->id) + "\">" + HtmlEscape(c.held->title) +
-                    "</a>";
+  std::string out = "<nav class=\"path\"><a href=\"" + bookHref(c.held->id) + "?at=" + std::to_string(entry) + "#e" +
+                    std::to_string(entry) + "\">" + HtmlEscape(c.held->title) + "</a>";
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     out += " / <a href=\"" + noteHref(c.held->id, *it) + "\">" + HtmlEscape(c.held->titles[*it]) + "</a>";
   return out + "</nav>\n";
@@ -632,28 +669,9 @@ Response Site::route(const Request& request) {
   if (!get) return ErrorPage(405);
   if (!c.bookOpen) return bookLocked(c);
 
-  if (p.size() == 2) {  // the outline
-    std::string list;
-    int depth = -1;
-    for (std::size_t i = 0; i < toc.size(); ++i) {
-      if (!c.listed(i)) continue;
-      const int d = toc[i].depth;
-      if (d > depth) {
-        for (int k = depth; k < d; ++k) list += "\n<ul" + std::string(k < 0 ? " class=\"outline\"" : "") + ">";
-      } else {
-        list += "</li>";
-        for (int k = depth; k > d; --k) list += "</ul></li>";
-      }
-      depth = d;
-      const bool locked = toc[i].data.locked() && !c.visibility.unlocked(toc[i].data.NoteId);
-      list += "\n<li><a href=\"" + noteHref(id, i) + "\">" + HtmlEscape(c.held->titles[i]) + "</a>" +
-              (locked ? std::string(" ") + kLock : std::string());
-    }
-    if (depth >= 0) {
-      list += "</li>";
-      for (int k = depth; k > 0; --k) list += "</ul></li>";
-      list += "</ul>\n";
-    }
+  if (p.size() == 2) {  // the outline, its branches folded but those above the note it was opened from
+    const std::size_t at = entryNumber(queryValue("at")).value_or(kNoEntry);
+    const std::string list = outlineHtml(c, c.listed(at) ? at : kNoEntry);
     Response r;
     r.body = page(c.held->title,
                   "<h1>" + HtmlEscape(c.held->title) + "</h1>\n<p class=\"meta\"><a href=\"" + bookHref(id) +

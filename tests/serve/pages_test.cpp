@@ -245,5 +245,40 @@ TEST_F(Pages, SuggestionsAreJsonWhoseTitlesAreEscapedOnce) {
   }
 }
 
+TEST_F(Pages, TheOutlineFoldsWithoutScript) {
+  const std::string tom = "<a id=\"e0\" href=\"" + note(kTom) + "\"";
+  const std::string child = "<a id=\"e1\" href=\"" + note(1) + "\"";
+  const std::string vault = "<a id=\"e2\" href=\"" + note(kVault) + "\"";
+  const struct {
+    const char* name;
+    std::string target;
+    bool unlocked;
+    std::vector<std::string> mustHave, mustNotHave;
+  } rows[] = {
+      {"folded", book_, false,
+       {"<li><details><summary>" + tom + ">Tom &amp;amp; &lt;b&gt;Jerry&lt;/b&gt; &quot;q&quot;</a></summary><ul>\n<li>" +
+            child + ">Branch child</a></li>\n</ul></details></li>",
+        "<li>" + vault + ">Vault</a> \xF0\x9F\x94\x92</li>"},
+       {"<details open", "aria-current", "Inside"}},
+      {"from a note", book_ + "?at=1", false,
+       {"<li><details open><summary>" + tom, child + " aria-current=\"page\">Branch child"}, {}},
+      {"from a note that is not listed", book_ + "?at=3", false, {}, {"<details open", "aria-current", "Inside"}},
+      {"a locked branch unlocked", book_, true, {"<li><details><summary>" + vault + ">Vault</a></summary><ul>", "Inside"},
+       {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string page = get(row.target, row.unlocked ? unlocked_ : "").body;
+    for (const std::string& text : row.mustHave) EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+    for (const std::string& text : row.mustNotHave) EXPECT_EQ(page.find(text), std::string::npos) << text;
+    for (const char* tag : {"details", "ul", "li", "summary"})
+      EXPECT_EQ(Count(page, "<" + std::string(tag) + ">") + Count(page, "<" + std::string(tag) + " "),
+                Count(page, "</" + std::string(tag) + ">"))
+          << tag;
+  }
+  // A note's path leads back to its place in the outline.
+  EXPECT_NE(get(note(1)).body.find("<nav class=\"path\"><a href=\"" + book_ + "?at=1#e1\">"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace brenquil::test
