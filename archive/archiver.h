@@ -72,6 +72,13 @@ class ENameTooLong : public EArchiveError {
   explicit ENameTooLong(const std::string& storedName);
 };
 
+// A rename refused because another member already has the new name (compared as lookups
+// compare names); nothing was renamed.
+class ERenameTaken : public EArchiveError {
+ public:
+  explicit ERenameTaken(const std::string& storedName);
+};
+
 // An add of a standard member (mfStandard) while a password is set: the traditional ZIP
 // cipher is read but not written. Nothing was added.
 class EStandardMemberEncrypted : public EArchiveError {

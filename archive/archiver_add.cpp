@@ -57,6 +57,9 @@ ENameTooLong::ENameTooLong(const std::string& storedName)
     : EArchiveError("The member name \"" + storedName + "\" is " + std::to_string(storedName.size()) +
                         " bytes long; a member name may have at most " + std::to_string(kMaxNameLength) + " bytes") {}
 
+ERenameTaken::ERenameTaken(const std::string& storedName)
+    : EArchiveError("Cannot rename to \"" + storedName + "\": another member has that name") {}
+
 EStandardMemberEncrypted::EStandardMemberEncrypted(const std::string& storedName)
     : EArchiveError("The member \"" + storedName +
                     "\" cannot be encrypted: standard ZIP members are written without a cipher") {}
@@ -287,18 +290,27 @@ void TBaseArchiver::RenameItem(int index, const std::string& newName) {
     std::replace(stored.begin(), stored.end(), '\\', '/');
     if (stored.empty()) raise(native::kBlankFileName);
     if (stored.size() > kMaxNameLength) throw ENameTooLong(stored);
+    const std::string codePageName = stored;
     TDirItem& item = *dir.GetItemPtr(index);
     // A standard entry (or one named in UTF-8 by another program) takes a new name that is not
     // ASCII in UTF-8, flagged: code-page bytes under the flag would be a broken name.
+    const bool utf8Named = IsStandardEntry(item.header.method, item.header.flags) || item.hasUtf8Name();
     bool utf8 = false;
-    if (IsStandardEntry(item.header.method, item.header.flags) || item.hasUtf8Name()) {
+    if (utf8Named) {
       if (auto converted = Utf8NameOf(stored)) {
         if (converted->size() > kMaxNameLength) throw ENameTooLong(*converted);
         stored = std::move(*converted);
         utf8 = true;
       }
-      item.header.flags = static_cast<std::uint16_t>((item.header.flags & ~kFlagUtf8Name) | (utf8 ? kFlagUtf8Name : 0));
     }
+    // Two members of one name would leave the second out of every lookup by name, and an
+    // extraction of both would write one over the other.
+    for (const std::string& name : {stored, codePageName}) {
+      const int other = dir.FileExists(name);
+      if (other >= 0 && other != index) throw ERenameTaken(stored);
+    }
+    if (utf8Named)
+      item.header.flags = static_cast<std::uint16_t>((item.header.flags & ~kFlagUtf8Name) | (utf8 ? kFlagUtf8Name : 0));
     item.Name = stored;
     item.header.nameLength = static_cast<std::uint16_t>(stored.size());
     // A member written in this update takes its name with it; an old one is copied under it.

@@ -7,13 +7,128 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include "serve/http_text.h"
 
 namespace brenquil::serve {
+
+// libmicrohttpd's timeout closes a connection that is idle; a client that sends a byte now and
+// then never is, and would hold its connection for as long as the request's memory lasts. So
+// each request must have arrived whole by a deadline, counted from the connection's opening or
+// from the previous answer on it (keep-alive), and one thread shuts down the sockets of late
+// ones; the daemon then closes them as it closes any connection whose peer went away.
+//
+// Only the arrival is timed. An answer being sent to a slow reader holds no thread (the workers
+// wait on epoll), the idle timeout closes a reader that stops reading, and the connection limits
+// cap how many one address and all together can hold; a total time would cut honest downloads
+// of large books over slow links.
+class ArrivalDeadlines {
+ public:
+  explicit ArrivalDeadlines(std::chrono::milliseconds limit)
+      : limit_(limit),
+        granularity_(std::clamp<Clock::duration>(limit / 20, std::chrono::milliseconds(1), std::chrono::seconds(1))),
+        reaper_([this] { reap(); }) {}
+  ~ArrivalDeadlines() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    reaper_.join();
+    for (Watched* watched : watched_) delete watched;
+  }
+  ArrivalDeadlines(const ArrivalDeadlines&) = delete;
+  ArrivalDeadlines& operator=(const ArrivalDeadlines&) = delete;
+
+  // The daemon's notifications of a connection, in the thread that serves it. The daemon closes
+  // the descriptor only after `closed`, so a watched descriptor is never another's.
+  void opened(MHD_Connection* connection, void** socketContext) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return;
+    try {
+      auto watched = std::make_unique<Watched>(info->connect_fd, Clock::now() + limit_);
+      std::lock_guard lock(mutex_);
+      watched_.insert(watched.get());
+      *socketContext = watched.release();
+    } catch (...) {  // out of memory: a connection that cannot be watched is not kept
+      ::shutdown(info->connect_fd, SHUT_RDWR);
+    }
+  }
+  void closed(void** socketContext) {
+    auto* watched = static_cast<Watched*>(*socketContext);
+    if (!watched) return;
+    {
+      std::lock_guard lock(mutex_);
+      watched_.erase(watched);
+    }
+    delete watched;
+    *socketContext = nullptr;
+  }
+  // The request is in: the time taken to answer it is the server's.
+  static void arrived(MHD_Connection* connection) {
+    if (Watched* watched = of(connection)) watched->due = kNotDue;
+  }
+  // The answer is sent: the next request on the connection is due from now.
+  void answered(MHD_Connection* connection) const {
+    if (Watched* watched = of(connection)) watched->due = ticks(Clock::now() + limit_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::rep kNotDue = std::numeric_limits<Clock::rep>::max();
+
+  // Read and written by the thread serving the connection and by the reaper; destroyed only
+  // under the mutex, after the daemon's last notification.
+  struct Watched {
+    Watched(int descriptor, Clock::time_point first) : fd(descriptor), due(ticks(first)) {}
+    const int fd;
+    std::atomic<Clock::rep> due;
+  };
+
+  static Clock::rep ticks(Clock::time_point at) { return at.time_since_epoch().count(); }
+  static Watched* of(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Watched*>(info->socket_context) : nullptr;
+  }
+
+  // Wakes at the earliest deadline (a new one is never earlier than now + limit), no more often
+  // than the granularity.
+  void reap() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      const Clock::time_point now = Clock::now();
+      Clock::time_point next = now + limit_;
+      for (Watched* watched : watched_) {
+        Clock::rep due = watched->due.load();
+        if (due == kNotDue) continue;
+        // A request that arrives meanwhile clears `due` first and keeps its connection.
+        if (due <= ticks(now)) {
+          if (watched->due.compare_exchange_strong(due, kNotDue)) ::shutdown(watched->fd, SHUT_RDWR);
+        } else {
+          next = std::min(next, Clock::time_point(Clock::duration(due)));
+        }
+      }
+      wake_.wait_until(lock, std::max(next, now + granularity_));
+    }
+  }
+
+  const Clock::duration limit_, granularity_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::unordered_set<Watched*> watched_;
+  std::thread reaper_;  // last: it starts once the rest is made
+};
+
 namespace {
 
 // What one request gathered between the calls of the access handler.
@@ -102,13 +217,15 @@ MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, c
     const std::string length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const bool number =
         !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
-    if (!length.empty() && (!number || std::stoull(length) > server.options().bodyLimit))
+    if (!length.empty() && (!number || std::stoull(length) > server.options().bodyLimit)) {
+      ArrivalDeadlines::arrived(connection);
       return sendError(connection, request, 413);
+    }
     return MHD_YES;  // the headers are in; the body, if any, follows
   }
   if (*uploadSize > 0) {
     // A chunked body has no length to refuse it by: what passes the limit is read and dropped,
-    // and the answer given when it ends (the connection timeout bounds a client that never ends).
+    // and the answer given when it ends (the request's deadline bounds a client that never ends).
     if (!pending->tooLarge && pending->body.size() + *uploadSize <= server.options().bodyLimit)
       pending->body.append(upload, *uploadSize);
     else
@@ -116,6 +233,7 @@ MHD_Result answer(Server& server, MHD_Connection* connection, const char* url, c
     *uploadSize = 0;
     return MHD_YES;
   }
+  ArrivalDeadlines::arrived(connection);
   if (pending->tooLarge) return sendError(connection, request, 413);
 
   QueryWalk walk;
@@ -154,9 +272,19 @@ MHD_Result handle(void* cls, MHD_Connection* connection, const char* url, const 
   }
 }
 
-void completed(void*, MHD_Connection*, void** requestState, MHD_RequestTerminationCode) {
+void completed(void* deadlines, MHD_Connection* connection, void** requestState, MHD_RequestTerminationCode) {
   delete static_cast<Pending*>(*requestState);
   *requestState = nullptr;
+  static_cast<ArrivalDeadlines*>(deadlines)->answered(connection);
+}
+
+void notified(void* deadlines, MHD_Connection* connection, void** socketContext,
+              MHD_ConnectionNotificationCode code) {
+  auto& watch = *static_cast<ArrivalDeadlines*>(deadlines);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED)
+    watch.opened(connection, socketContext);
+  else if (code == MHD_CONNECTION_NOTIFY_CLOSED)
+    watch.closed(socketContext);
 }
 
 }  // namespace
@@ -193,6 +321,7 @@ Server::Server(Site& site, const ServerOptions& options) : site_(site), options_
   }
   unsigned threads = options.threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  deadlines_ = std::make_unique<ArrivalDeadlines>(options.requestDeadline);
   daemon_ = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &handle, this,                                             //
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),                           //
@@ -202,7 +331,8 @@ Server::Server(Site& site, const ServerOptions& options) : site_(site), options_
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.timeout.count()),         //
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.requestMemory,                             //
       MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr,                                   //
-      MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr,                                      //
+      MHD_OPTION_NOTIFY_COMPLETED, &completed, deadlines_.get(),                             //
+      MHD_OPTION_NOTIFY_CONNECTION, &notified, deadlines_.get(),                             //
       MHD_OPTION_END);
   if (!daemon_)
     throw std::runtime_error("cannot listen on " + options.address + " port " + std::to_string(options.port) +
@@ -216,6 +346,7 @@ Server::~Server() { stop(); }
 void Server::stop() {
   if (daemon_) MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
+  deadlines_.reset();
 }
 
 }  // namespace brenquil::serve

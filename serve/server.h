@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "serve/site.h"
@@ -15,11 +16,16 @@ struct MHD_Daemon;
 
 namespace brenquil::serve {
 
+class ArrivalDeadlines;
+
 struct ServerOptions {
   std::string address = "127.0.0.1";  // IPv4 or IPv6, numeric
   std::uint16_t port = 8080;          // 0: any free port (see Server::port)
   unsigned threads = 0;               // 0: one per processor, at most 16
   std::chrono::seconds timeout{15};   // a connection idle this long is closed
+  // A request's line, headers and body must have arrived this long after the connection opened
+  // or the previous answer on it was sent, or the connection is closed.
+  std::chrono::milliseconds requestDeadline = std::chrono::seconds(30);
   unsigned connections = 2048;         // each holds a descriptor: see FitConnectionsToDescriptors
   unsigned connectionsPerAddress = 64;
   std::size_t requestMemory = 32 * 1024;  // request line and headers
@@ -52,6 +58,7 @@ class Server {
  private:
   Site& site_;
   ServerOptions options_;
+  std::unique_ptr<ArrivalDeadlines> deadlines_;  // outlives the daemon, whose callbacks use it
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;
 };

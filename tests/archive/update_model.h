@@ -5,6 +5,7 @@
 // compared with what it must hold. Shared by the test suite and the fuzz target; no test
 // framework here, a fault is a message.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -147,8 +148,14 @@ inline Op RandomOp(Choices& c, const Model& model, bool addOnly = false) {
   } else if (roll < 78) {
     op.kind = OpKind::Rename;
     op.index = static_cast<int>(c.below(static_cast<std::uint32_t>(count)));
-    op.name = RandomName(c, model);
-    if (model.members[static_cast<std::size_t>(op.index)].folder) op.name.back() = '/';
+    if (count >= 2 && c.below(6) == 0) {  // onto another member's name, in another case: refused
+      const int other = (op.index + 1 + static_cast<int>(c.below(static_cast<std::uint32_t>(count - 1)))) % count;
+      op.name = model.members[static_cast<std::size_t>(other)].name;
+      op.name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(op.name[0])));
+    } else {
+      op.name = RandomName(c, model);
+      if (model.members[static_cast<std::size_t>(op.index)].folder) op.name.back() = '/';
+    }
   } else if (roll < 90) {
     op.kind = OpKind::EntryComment;
     op.index = static_cast<int>(c.below(static_cast<std::uint32_t>(count)));
@@ -197,10 +204,21 @@ inline std::string ApplyOp(TArchiver& a, Model& model, const Op& op) {
         a.DeleteItem(op.index);
         model.members.erase(model.members.begin() + op.index);
         break;
-      case OpKind::Rename:
+      case OpKind::Rename: {
+        const int taken = model.find(op.name);
+        if (taken >= 0 && taken != op.index) {
+          try {
+            a.RenameItem(op.index, op.name);
+            return "renamed onto the name of member #" + std::to_string(taken);
+          } catch (const ERenameTaken&) {
+          } catch (const ENameTooLong&) {  // another program's name, longer than ours may be
+          }
+          break;
+        }
         a.RenameItem(op.index, op.name);
         model.members[static_cast<std::size_t>(op.index)].name = op.name;
         break;
+      }
       case OpKind::EntryComment:
         a.SetItemComment(op.index, op.comment);
         model.members[static_cast<std::size_t>(op.index)].comment = op.comment;

@@ -15,6 +15,7 @@ serve::ServerOptions RunningServer::Quick() {
   options.port = 0;
   options.threads = 2;
   options.timeout = std::chrono::seconds(1);
+  options.requestDeadline = std::chrono::seconds(2);
   return options;
 }
 

@@ -19,7 +19,8 @@ class RunningServer {
   serve::Sessions& sessions() { return sessions_; }
   void stop() { server_->stop(); }
 
-  // Port 0 and a short timeout, so that a request that never finishes ends within the test.
+  // Port 0, a short idle timeout and a short deadline for a request to arrive, so that a request
+  // that never finishes ends within the test.
   static serve::ServerOptions Quick();
 
  private:

@@ -1,7 +1,12 @@
 // The server started in this process over books the tool built, spoken to over a socket: what
 // hostile requests get, that locked text never leaves it before its password is given, and
 // HTTP as browsers and download managers use it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -178,6 +183,128 @@ TEST_F(Served, ARequestThatNeverFinishesIsClosedWhileOthersAreAnswered) {
   slow.join();
   slower.join();
   EXPECT_TRUE(closedAfter.has_value()) << "still open after 10 seconds";
+}
+
+// One connection kept open across requests: a keep-alive client, or one that sends slowly.
+class Connection {
+ public:
+  explicit Connection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) closed_ = true;
+  }
+  ~Connection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void send(std::string_view bytes) {
+    if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) closed_ = true;
+  }
+  // Whether the server has closed the connection (nothing unread is waiting).
+  bool closed() {
+    pollfd p{fd_, POLLIN, 0};
+    char c;
+    if (!closed_ && ::poll(&p, 1, 0) > 0 && ::recv(fd_, &c, 1, MSG_PEEK) <= 0) closed_ = true;
+    return closed_;
+  }
+  // The status of the next answer, read whole by its Content-Length; 0 when none came within
+  // `timeout`.
+  int answer(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string in;
+    for (;;) {
+      const std::size_t end = in.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::string head = in.substr(0, end);
+        for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t length = head.find("\r\ncontent-length:");
+        if (length != std::string::npos &&
+            in.size() >= end + 4 + std::stoul(head.substr(length + 17)))
+          return std::atoi(in.substr(9, 3).c_str());
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      char buffer[16384];
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return 0;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return 0;
+      in.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  bool closed_ = fd_ < 0;
+};
+
+TEST_F(Served, RequestsDribbledPastTheirDeadlineAreClosedWhileAKeepAliveClientIsServed) {
+  const serve::ServerOptions quick = RunningServer::Quick();
+  // Often enough that the connection is never idle, so only the request's deadline can close it.
+  const auto every = std::chrono::duration_cast<std::chrono::milliseconds>(quick.timeout) / 3;
+  const auto limit = std::chrono::seconds(10);
+  const std::string endless(100, 'a');  // longer than a client sends at that pace within the limit
+  const std::string whole = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string form = "POST /book/" + open_ +
+                           "/unlock HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\n";
+  const struct {
+    const char* name;
+    std::string answered;  // a whole request sent first on the same connection, and answered
+    std::string dribbled;  // then a byte every `every`
+  } rows[] = {
+      {"the request line", "", "GET /" + endless},
+      {"the headers", "", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + endless},
+      {"a form's body", "", form + "Content-Length: 8000\r\n\r\npassword=" + endless},
+      {"a chunked body", "", form + "Transfer-Encoding: chunked\r\n\r\n1000\r\npassword=" + endless},
+      {"the next request after an answer on a kept connection", whole,
+       "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + endless},
+  };
+  constexpr std::size_t kRows = std::size(rows);
+  std::vector<int> firstStatus(kRows, 0);
+  std::vector<char> closed(kRows, 0);
+  std::atomic<std::size_t> running = kRows;
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < kRows; ++i)
+    clients.emplace_back([&, i] {
+      Connection connection(port());
+      if (!rows[i].answered.empty()) {
+        connection.send(rows[i].answered);
+        firstStatus[i] = connection.answer(limit);
+      }
+      const auto until = std::chrono::steady_clock::now() + limit;
+      for (std::size_t at = 0; at < rows[i].dribbled.size() && std::chrono::steady_clock::now() < until; ++at) {
+        connection.send(rows[i].dribbled.substr(at, 1));
+        std::this_thread::sleep_for(every);
+        if (connection.closed()) break;
+      }
+      closed[i] = connection.closed();
+      --running;
+    });
+
+  // Meanwhile a keep-alive client sends whole requests, pausing well within the idle timeout
+  // between them, for longer than one request's deadline: each answer starts the next one's time.
+  Connection polite(port());
+  const auto until = std::chrono::steady_clock::now() + 2 * quick.requestDeadline;
+  for (int n = 0; running > 0 || std::chrono::steady_clock::now() < until; ++n) {
+    polite.send(whole);
+    const int status = polite.answer(limit);
+    if (status != 200) {
+      ADD_FAILURE() << "the keep-alive client's request " << n << " got " << status;
+      break;
+    }
+    std::this_thread::sleep_for(every / 2);
+  }
+  for (std::thread& client : clients) client.join();
+  for (std::size_t i = 0; i < kRows; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(firstStatus[i], rows[i].answered.empty() ? 0 : 200);
+    EXPECT_TRUE(closed[i]) << "still open after " << limit.count() << " seconds";
+  }
 }
 
 // Every address a browser could reach, followed from the library and added to.
