@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "archive/archiver.h"
 #include "archive/stream.h"
@@ -49,7 +50,7 @@ std::string isoDate(std::time_t time) {
 
 }  // namespace
 
-void WriteEpub(const EpubSource& source, int fd) {
+void WriteEpub(const EpubSource& source, int fd, const std::atomic<bool>& stop) {
   ExportSource from;
   from.toc = source.toc;
   from.open = [&source]() { return std::make_unique<FileBook>(source.path, source.offset, source.archivePassword); };
@@ -70,7 +71,10 @@ void WriteEpub(const EpubSource& source, int fd) {
   if (own < 0) throw EFCreateError("epub", std::strerror(errno));
   TFileStream out(own, "epub");
   EpubPacker packer(out);
-  ExportEpub(from, plan, [&](ExportFile&& file) { packer.add(std::move(file)); });
+  ExportEpub(from, plan, [&](ExportFile&& file) {
+    if (stop) throw std::runtime_error("the server is stopping");
+    packer.add(std::move(file));
+  });
   packer.finish();
   out.Flush();
 }
@@ -78,6 +82,11 @@ void WriteEpub(const EpubSource& source, int fd) {
 EpubCache::EpubCache(Limits limits) : limits_(limits) {}
 
 EpubCache::~EpubCache() {
+  stopping_ = true;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return building_ == 0; });
+  }
   if (folder_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
@@ -101,65 +110,78 @@ void EpubCache::evict(const std::string& keep) {
   }
 }
 
-std::optional<EpubCache::File> EpubCache::get(const std::string& key, const std::function<void(int fd)>& build) {
+std::optional<EpubCache::File> EpubCache::get(const std::string& key, Build build) {
   std::unique_lock lock(mutex_);
-  const auto deadline = std::chrono::steady_clock::now() + limits_.wait;
-  for (;;) {
-    const auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.ready) {
-      const int fd = ::open(pathOf(it->second.serial).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) throw EFCreateError(pathOf(it->second.serial), std::strerror(errno));
-      it->second.used = ++clock_;
-      return File{fd, it->second.size, it->second.serial};
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    if (building_ >= limits_.builders) return std::nullopt;
+    if (folder_.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenquil-serve-XXXXXX";
+      if (!::mkdtemp(pattern.data())) throw EFCreateError(pattern, std::strerror(errno));
+      folder_ = pattern;
     }
-    if (it == entries_.end() && building_ < limits_.builders) break;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+    const std::uint64_t serial = ++serial_;
+    it = entries_.emplace(key, Entry{serial, 0, 0, false, false}).first;
+    ++building_;
+    try {
+      std::thread(&EpubCache::make, this, key, serial, std::move(build)).detach();
+    } catch (...) {
+      entries_.erase(it);
+      --building_;
+      throw;
+    }
   }
-  if (folder_.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenquil-serve-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw EFCreateError(pattern, std::strerror(errno));
-    folder_ = pattern;
+  const std::uint64_t serial = it->second.serial;
+  changed_.wait_for(lock, limits_.wait, [&] {
+    const auto found = entries_.find(key);
+    return found == entries_.end() || found->second.serial != serial || found->second.ready || found->second.failed;
+  });
+  it = entries_.find(key);
+  if (it == entries_.end() || it->second.serial != serial) return std::nullopt;  // removed meanwhile
+  if (it->second.failed) {
+    entries_.erase(it);
+    throw std::runtime_error("the EPUB could not be made");
   }
-  const std::uint64_t serial = ++serial_;
-  entries_[key] = Entry{serial, 0, 0, false};
-  ++building_;
-  const std::string path = pathOf(serial);
-  lock.unlock();
+  if (!it->second.ready) return std::nullopt;
+  const int fd = ::open(pathOf(serial).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFCreateError(pathOf(serial), std::strerror(errno));
+  it->second.used = ++clock_;
+  return File{fd, it->second.size, serial};
+}
 
-  const auto forget = [&] {
-    ::unlink(path.c_str());
-    std::lock_guard relock(mutex_);
-    entries_.erase(key);
-    --building_;
-    changed_.notify_all();
-  };
+void EpubCache::make(std::string key, std::uint64_t serial, Build build) {
+  const std::string path = [&] {
+    std::lock_guard lock(mutex_);
+    return pathOf(serial);
+  }();
+  bool made = false;
   struct stat st{};
   try {
     UniqueFd out(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid()) throw EFCreateError(path, std::strerror(errno));
-    build(out.get());
-    if (::fstat(out.get(), &st) != 0) throw EFCreateError(path, std::strerror(errno));
+    build(out.get(), stopping_);
+    made = ::fstat(out.get(), &st) == 0;
   } catch (...) {
-    forget();
-    throw;
+    // Told to the requests that wait for it; the error itself is the book's, not theirs.
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    forget();
-    throw EFCreateError(path, std::strerror(error));
+  if (!made) ::unlink(path.c_str());
+  // Nothing of this object is touched once the lock is let go: the destructor may run then.
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(key);
+  if (it != entries_.end() && it->second.serial == serial) {
+    if (made) {
+      it->second.ready = true;
+      it->second.size = static_cast<std::uint64_t>(st.st_size);
+      it->second.used = ++clock_;
+      bytes_ += it->second.size;
+      evict(key);
+    } else {
+      it->second.failed = true;
+    }
   }
-  lock.lock();
-  Entry& entry = entries_[key];
-  entry.ready = true;
-  entry.size = static_cast<std::uint64_t>(st.st_size);
-  entry.used = ++clock_;
-  bytes_ += entry.size;
   --building_;
-  evict(key);
   changed_.notify_all();
-  return File{fd, static_cast<std::uint64_t>(st.st_size), serial};
 }
 
 }  // namespace brenquil::serve

@@ -475,10 +475,11 @@ Response Site::epub(Context& c, std::optional<std::size_t> root) {
   for (const std::string& password : sorted) key += '\0' + password;
   // The book is let go while its EPUB is made: its other pages keep answering meanwhile.
   c.held.lock.unlock();
-  const auto build = [&](int fd) {
+  Library& library = library_;
+  const auto build = [&library, id, generation, root, passwords](int fd, const std::atomic<bool>& stop) {
     EpubSource source;
     {
-      HeldBook held = library_.hold(id);
+      HeldBook held = library.hold(id);
       if (!held || held->generation != generation) throw std::runtime_error("the book changed");
       source.path = held->path;
       source.offset = held->file->offset();
@@ -489,12 +490,15 @@ Response Site::epub(Context& c, std::optional<std::size_t> root) {
     }
     source.root = root;
     source.passwords = passwords;
-    WriteEpub(source, fd);
+    WriteEpub(source, fd, stop);
   };
   const std::optional<EpubCache::File> file = epubs_.get(key, build);
-  if (!file) {
-    Response r = ErrorPage(503);
-    r.headers.emplace_back("Retry-After", "10");
+  if (!file) {  // still being made, or another one is: the page asks again by itself, without script
+    Response r = htmlPage(503, title, "<h1>" + HtmlEscape(title) + "</h1>\n<p>The EPUB is being made; this page " +
+                                          "asks for it again in a few seconds.</p>\n");
+    r.cacheable = false;
+    r.headers.emplace_back("Retry-After", "5");
+    r.headers.emplace_back("Refresh", "5");
     return r;
   }
   Response r;

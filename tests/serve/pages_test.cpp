@@ -280,5 +280,42 @@ TEST_F(Pages, TheOutlineFoldsWithoutScript) {
   EXPECT_NE(get(note(1)).body.find("<nav class=\"path\"><a href=\"" + book_ + "?at=1#e1\">"), std::string::npos);
 }
 
+// The EPUBs kept are bounded: with room for one, the book's EPUB is made again after its
+// branch's; with room for two it is kept. With no builder at all the answer is 503 with when to
+// ask again, and the server goes on answering.
+TEST(PagesEpubLimits, EpubsAreBoundedAndABusyServerSaysWhenToAskAgain) {
+  TempFolder folder;
+  TempFolder src;
+  src.writeAll(kBook);
+  ASSERT_EQ(RunTool({"build", src.path(), folder.path("pages.bbg"), "-q"}).exitCode, 0);
+  const std::string book = "/book/" + serve::Library::IdOf(folder.path("pages.bbg"));
+  const struct {
+    std::size_t files;
+    bool keptWhole;
+  } rows[] = {{1, false}, {2, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.files);
+    serve::SiteOptions options;
+    options.epubs.files = row.files;
+    RunningServer server({folder.path("pages.bbg")}, options);
+    const HttpAnswer first = Fetch(server.port(), book + "/epub");
+    ASSERT_EQ(first.status, 200);
+    ASSERT_EQ(Fetch(server.port(), book + "/note/0/epub").status, 200);
+    const HttpAnswer again = Fetch(server.port(), book + "/epub");
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.header("etag") == first.header("etag"), row.keptWhole);
+    EXPECT_EQ(again.body, first.body);
+  }
+  serve::SiteOptions none;
+  none.epubs.builders = 0;
+  RunningServer busy({folder.path("pages.bbg")}, none);
+  const HttpAnswer refused = Fetch(busy.port(), book + "/epub");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.header("retry-after"), "5");
+  EXPECT_EQ(refused.header("refresh"), "5");
+  EXPECT_EQ(refused.header("cache-control"), "no-store");
+  EXPECT_EQ(Fetch(busy.port(), book).status, 200);
+}
+
 }  // namespace
 }  // namespace brenquil::test
