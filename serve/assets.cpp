@@ -33,7 +33,7 @@ aside { border: 1px solid var(--line); padding: 0.5rem 0.75rem; margin: 1rem 0; 
 @media (prefers-color-scheme: dark) { .bq-note { color-scheme: light; color: #1d1d1f; background-color: #fdfdfb; padding: 0.5rem 0.75rem; border-radius: 4px; } }
 @media print {
   :root { color-scheme: light; --fg: #000; --bg: #fff; --dim: #444; --line: #999; }
-  header, nav.steps, form, .meta, .outline-tools, #suggestions { display: none; }
+  header, nav.steps, nav.path, form, .meta, .outline-tools, #suggestions { display: none; }
   body { max-width: none; padding: 0; }
   a { text-decoration: none; }
   .bq-note { padding: 0; }
