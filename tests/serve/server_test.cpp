@@ -43,7 +43,8 @@ const std::map<std::string, std::string> kOpenBook = {
     {"child.md", "A child note about teapots.\n"},
     {"vault.md", "---\npassword: vault pw\n---\nThe vault holds zephyr.\n"},
     {"inner.md", "Deep inside lives a quokka.\n"},
-    {"diary.md", "---\npassword: diary pw\n---\nToday: marmalade.\n"},
+    {"diary.md", "---\npassword: diary pw\nattachments: jar.txt\n---\nToday: marmalade.\n"},
+    {"jar.txt", "The marmalade jar.\n"},
     {"roots.md", "一个数的平方根。Roots of teapots.\n"},
 };
 const std::map<std::string, std::string> kGuardedBook = {
@@ -414,6 +415,7 @@ TEST_F(Served, LockedTextIsNeverServedUntilItsPasswordIsGiven) {
   ASSERT_EQ(diary.status, 303);
   EXPECT_EQ(diary.header("set-cookie").substr(0, cookie.size()), cookie);
   EXPECT_NE(Fetch(port(), "/search?q=marmalade", withCookie).body.find("<mark>marmalade</mark>"), std::string::npos);
+  EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/note/4/attachment/0", withCookie).body, "The marmalade jar.\n");
   ASSERT_EQ(Post(port(), "/book/" + guarded_ + "/unlock", "password=book+pw", withCookie).status, 303);
   EXPECT_NE(Fetch(port(), "/book/" + guarded_ + "/note/0", withCookie).body.find("wombat"), std::string::npos);
 
