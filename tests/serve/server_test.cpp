@@ -418,6 +418,11 @@ TEST_F(Served, LockedTextIsNeverServedUntilItsPasswordIsGiven) {
   EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/note/4/attachment/0", withCookie).body, "The marmalade jar.\n");
   ASSERT_EQ(Post(port(), "/book/" + guarded_ + "/unlock", "password=book+pw", withCookie).status, 303);
   EXPECT_NE(Fetch(port(), "/book/" + guarded_ + "/note/0", withCookie).body.find("wombat"), std::string::npos);
+  const auto guardedEpub = ZipMembers(Fetch(port(), "/book/" + guarded_ + "/epub", withCookie).body);
+  ASSERT_TRUE(guardedEpub.has_value());
+  std::string packed;
+  for (const auto& member : *guardedEpub) packed += member.second;
+  EXPECT_NE(packed.find("wombat"), std::string::npos);
 
   // Another browser still sees nothing, and neither does a forged cookie.
   std::map<std::string, std::string> again;
