@@ -377,9 +377,11 @@ class Surveyor {
       LoadedNote note = LoadNote(books_.of(worker), data, NoteParts::Survey);
       out.locked = note.locked;
       out.opens = !note.locked;
-      if (note.locked)
+      if (note.locked) {
         for (const std::string& typed : PasswordsForNote(source_.passwords, source_.toc, data.NoteId))
           out.opens = out.opens || NoteOpensWith(note, typed);
+        for (const std::string& typed : source_.anyNotePasswords) out.opens = out.opens || NoteOpensWith(note, typed);
+      }
       out.targets = TargetsOf(note.text);
       CollectItemJumps(note.text, out.jumps);
       out.read = true;

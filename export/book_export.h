@@ -38,6 +38,8 @@ struct ExportSource {
   BookInfo info;                  // title, language, identifier, modified; iconFile set by the writers
   std::string icon;               // the book's icon (JPEG bytes); "" for none
   PasswordFile passwords;
+  // Passwords tried on every locked note, as a server session gives them: not tied to an entry.
+  std::vector<std::string> anyNotePasswords;
   std::optional<std::size_t> root;  // the entry whose branch is exported; nothing: the whole book
   unsigned threads = 1;
 };

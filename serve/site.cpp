@@ -1,10 +1,12 @@
 #include "serve/site.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -17,8 +19,10 @@
 #include "search/core/snippet.h"
 #include "search/core/text_matcher.h"
 #include "search/core/title_search.h"
+#include "serve/assets.h"
 #include "serve/http_text.h"
 #include "serve/note_html.h"
+#include "richview/core/html_escape.h"
 
 namespace brenquil::serve {
 namespace {
@@ -28,9 +32,11 @@ constexpr char kSecurityPolicy[] =
     "frame-ancestors 'none'";
 constexpr char kCatalogType[] = "application/atom+xml;profile=opds-catalog;kind=acquisition";
 constexpr char kBookType[] = "application/x-brenquil-book";
+constexpr char kEpubType[] = "application/epub+zip";
 constexpr char kLock[] = "\xF0\x9F\x94\x92";  // 🔒
 constexpr std::size_t kMaxPasswordBytes = 1024;
 constexpr std::size_t kMaxQueryBytes = 1024;
+constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
 // A snippet's matches are put between these, which no snippet holds otherwise (its text's own
 // control characters become spaces); the page turns them into <mark>.
@@ -48,35 +54,17 @@ const char* reasonOf(int status) {
     case 421: return "Not this server";
     case 429: return "Too many wrong passwords; try again in a minute";
     case 500: return "The book cannot be read";
+    case 503: return "Busy; try again in a moment";
     default: return "Error";
   }
 }
-
-constexpr char kStyle[] = R"css(:root { color-scheme: light dark; --fg: #1d1d1f; --bg: #fdfdfb; --dim: #6b6b70; --line: #d8d8d4; --mark: #ffe58a; }
-@media (prefers-color-scheme: dark) { :root { --fg: #e6e6e3; --bg: #18181a; --dim: #a0a0a6; --line: #3a3a3e; --mark: #6b5a12; } }
-* { box-sizing: border-box; }
-body { margin: 0 auto; max-width: 46rem; padding: 0.75rem 1rem 3rem; font: 1.05rem/1.6 system-ui, "Noto Sans CJK SC", sans-serif; color: var(--fg); background: var(--bg); overflow-wrap: anywhere; }
-a { color: inherit; }
-header { display: flex; flex-wrap: wrap; gap: 0.5rem 1rem; align-items: center; border-bottom: 1px solid var(--line); padding-bottom: 0.5rem; }
-header form { display: flex; flex: 1 1 12rem; gap: 0.4rem; }
-input, button { font: inherit; padding: 0.3rem 0.5rem; }
-input[type=search], input[type=password] { flex: 1; min-width: 0; }
-nav.path, .meta, .hit .where { color: var(--dim); font-size: 0.9rem; }
-nav.steps { display: flex; justify-content: space-between; gap: 1rem; border-top: 1px solid var(--line); margin-top: 2rem; padding-top: 0.5rem; }
-ul.outline, ul.outline ul { list-style: none; padding-left: 1.1rem; }
-ul.outline { padding-left: 0; }
-mark { background: var(--mark); color: inherit; }
-.hit { margin: 1rem 0; }
-aside { border: 1px solid var(--line); padding: 0.5rem 0.75rem; margin: 1rem 0; }
-:focus-visible { outline: 2px solid currentColor; outline-offset: 2px; }
-@media print { header, nav.steps, form { display: none; } body { max-width: none; } a { text-decoration: none; } }
-)css";
 
 std::string page(const std::string& title, const std::string& main, const std::string& searchAction = "/search",
                  const std::string& query = {}, const std::string& noteStyle = {}) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\">" +
+         "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\">"
+         "<script src=\"/script.js\" defer></script>" +
          (noteStyle.empty() ? std::string() : "<link rel=\"stylesheet\" href=\"" + HtmlEscape(noteStyle) + "\">") +
          "</head>\n<body>"
          "<header><a href=\"/\">Library</a><form action=\"" + HtmlEscape(searchAction) +
@@ -263,7 +251,7 @@ struct Site::Context {
 };
 
 Site::Site(Library& library, Sessions& sessions, SiteOptions options)
-    : library_(library), sessions_(sessions), options_(options) {}
+    : library_(library), sessions_(sessions), options_(options), epubs_(options.epubs) {}
 
 std::vector<std::string> HostsFor(const std::string& address) {
   if (address.starts_with("127.") || address == "::1")
@@ -349,12 +337,48 @@ Response bookLocked(const Context& c) {
                       lockForm(c.held->id, std::nullopt, "Book password"));
 }
 
+// The listed entries as nested lists, each branch a <details> that opens without script; the
+// branches above `at` open, and `at` (when it is not kNoEntry) marked as the current page.
+std::string outlineHtml(const Context& c, std::size_t at) {
+  const std::vector<TocNode>& toc = c.toc();
+  std::set<std::size_t> above;
+  if (at != kNoEntry)
+    for (int up = c.held->parents[at]; up >= 0; up = c.held->parents[static_cast<std::size_t>(up)])
+      above.insert(static_cast<std::size_t>(up));
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < toc.size(); ++i)
+    if (c.listed(i)) shown.push_back(i);
+  if (shown.empty()) return {};
+  std::string out = "<ul class=\"outline\">\n";
+  std::vector<int> branches;  // the depths of the branches open in `out`
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const std::size_t i = shown[k];
+    const int depth = toc[i].depth;
+    const int next = k + 1 < shown.size() ? toc[shown[k + 1]].depth : -1;
+    const bool locked = toc[i].data.locked() && !c.visibility.unlocked(toc[i].data.NoteId);
+    const std::string link = "<a id=\"e" + std::to_string(i) + "\" href=\"" + noteHref(c.held->id, i) + "\"" +
+                             (at == i ? " aria-current=\"page\"" : "") + ">" + HtmlEscape(c.held->titles[i]) + "</a>" +
+                             (locked ? std::string(" ") + kLock : std::string());
+    if (next > depth) {
+      out += "<li><details" + std::string(above.count(i) ? " open" : "") + "><summary>" + link + "</summary><ul>\n";
+      branches.push_back(depth);
+      continue;
+    }
+    out += "<li>" + link + "</li>\n";
+    while (!branches.empty() && branches.back() >= next) {
+      out += "</ul></details></li>\n";
+      branches.pop_back();
+    }
+  }
+  return out + "</ul>\n";
+}
+
 std::string titlePath(const Context& c, std::size_t entry) {
   std::vector<std::size_t> chain;
   for (int at = c.held->parents[entry]; at >= 0; at = c.held->parents[static_cast<std::size_t>(at)])
     chain.push_back(static_cast<std::size_t>(at));
-  std::string out = "<nav class=\"path\"><a href=\"" + bookHref(c.held->id) + "\">" + HtmlEscape(c.held->title) +
-                    "</a>";
+  std::string out = "<nav class=\"path\"><a href=\"" + bookHref(c.held->id) + "?at=" + std::to_string(entry) + "#e" +
+                    std::to_string(entry) + "\">" + HtmlEscape(c.held->title) + "</a>";
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     out += " / <a href=\"" + noteHref(c.held->id, *it) + "\">" + HtmlEscape(c.held->titles[*it]) + "</a>";
   return out + "</nav>\n";
@@ -396,20 +420,97 @@ std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t li
 
 std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
   if (hits.empty()) return "<p>Nothing found.</p>\n";
-  std::string out;
+  std::string out = "<ol class=\"hits\">\n";
   for (const Hit& hit : hits) {
-    out += "<div class=\"hit\"><a href=\"" + noteHref(hit.bookId, hit.entry) + "\">" +
-           HtmlEscape(hit.titles) + "</a>";
+    out += "<li class=\"hit\"><a href=\"" + noteHref(hit.bookId, hit.entry) + "\">" + HtmlEscape(hit.titles) + "</a>";
     if (withBook) out += " <span class=\"where\">" + HtmlEscape(hit.bookTitle) + "</span>";
-    out += "<br>" + hit.snippet + "</div>\n";
+    out += "<br>" + hit.snippet + "</li>\n";
   }
-  return out;
+  return out + "</ol>\n";
+}
+
+// A file answer from bytes in memory, so that byte ranges apply to it as to a file on disk.
+Response memoryFile(const std::string& bytes) {
+  const int fd = ::memfd_create("download", MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  FileBody body(fd, 0, bytes.size());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("memfd write failed");
+    done += static_cast<std::size_t>(n);
+  }
+  Response r;
+  r.file = std::move(body);
+  r.etag = EtagOf(bytes);
+  return r;
+}
+
+// Attachment `number` of a note whose text the session may see, saved under its own name's
+// last part: a name with path separators never names a path, here or on the client.
+Response attachmentDownload(TBaseArchiver& book, const NoteNodeData& entry, std::size_t number) {
+  auto found = ReadNoteAttachment(book, entry, number);
+  if (!found) return ErrorPage(404);
+  Response r = memoryFile(found->second);
+  const std::string name = html::DownloadName(found->first.name);
+  r.contentType = AttachmentType(name);
+  r.headers.emplace_back("Content-Disposition", AttachmentDisposition(name));
+  return r;
 }
 
 }  // namespace
 
+Response Site::epub(Context& c, std::optional<std::size_t> root) {
+  const std::string id = c.held->id;
+  const std::uint64_t generation = c.held->generation;
+  const std::vector<std::string> passwords = options_.noLocked ? std::vector<std::string>() : c.passwords;
+  std::string title = root ? c.held->titles[*root] : c.held->title;
+  if (title.empty()) title = "book";
+  // What decides the file's bytes: the book as opened, the branch, the passwords that open
+  // locked notes (kept in memory only, as the sessions keep them).
+  std::vector<std::string> sorted = passwords;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::string key = id + '\n' + std::to_string(generation) + '\n' + (root ? std::to_string(*root) : "-");
+  for (const std::string& password : sorted) key += '\0' + password;
+  // The book is let go while its EPUB is made: its other pages keep answering meanwhile.
+  c.held.lock.unlock();
+  Library& library = library_;
+  const auto build = [&library, id, generation, root, passwords](int fd, const std::atomic<bool>& stop) {
+    EpubSource source;
+    {
+      HeldBook held = library.hold(id);
+      if (!held || held->generation != generation) throw std::runtime_error("the book changed");
+      source.path = held->path;
+      source.offset = held->file->offset();
+      source.archivePassword = held->file->archive().Password;
+      source.toc = held->file->toc();
+      source.title = held->title;
+      source.modified = static_cast<std::time_t>(held->identity.mtimeNs / 1000000000);
+    }
+    source.root = root;
+    source.passwords = passwords;
+    WriteEpub(source, fd, stop);
+  };
+  const std::optional<EpubCache::File> file = epubs_.get(key, build);
+  if (!file) {  // still being made, or another one is: the page asks again by itself, without script
+    Response r = htmlPage(503, title, "<h1>" + HtmlEscape(title) + "</h1>\n<p>The EPUB is being made; this page " +
+                                          "asks for it again in a few seconds.</p>\n");
+    r.cacheable = false;
+    r.headers.emplace_back("Retry-After", "5");
+    r.headers.emplace_back("Refresh", "5");
+    return r;
+  }
+  Response r;
+  r.file = FileBody(file->fd, 0, file->size);
+  r.contentType = kEpubType;
+  r.etag = "\"epub-" + std::to_string(file->serial) + "\"";
+  r.headers.emplace_back("Content-Disposition", AttachmentDisposition(title + ".epub"));
+  return r;
+}
+
 // The library as an OPDS acquisition feed for reading apps: the books without a password, each
-// with its outline's page and its .bbg; a book with a password would need the form, which such
+// with its outline's page, its EPUB (what no session has unlocked) and its .bbg; a book with a password would need the form, which such
 // apps cannot show.
 Response Site::catalog() {
   std::string entries;
@@ -423,6 +524,8 @@ Response Site::catalog() {
                "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
                std::to_string(held->firstEntry.size()) +
                " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
+    entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kEpubType) + "\" href=\"" +
+               bookHref(id) + "/epub\"/>";
     if (!options_.noLocked)
       entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kBookType) + "\" href=\"" +
                  bookHref(id) + "/download\"/>";
@@ -466,6 +569,7 @@ Response Site::route(const Request& request) {
                         (locked ? std::string(" ") + kLock : std::string()) + " <span class=\"meta\">" +
                         std::to_string(held->firstEntry.size()) + " notes, " +
                         std::to_string((held->identity.size - held->file->offset() + 1023) / 1024) + " KiB";
+      row += " · <a href=\"" + bookHref(id) + "/epub\" type=\"" + kEpubType + "\">EPUB</a>";
       if (!options_.noLocked) row += " · <a href=\"" + bookHref(id) + "/download\">download .bbg</a>";
       rows.emplace_back(held->title, row + "</span></li>\n");
     }
@@ -477,10 +581,16 @@ Response Site::route(const Request& request) {
     return htmlPage(200, "Library", "<h1>Library</h1>\n" + catalogLink + list);
   }
   if (get && p.size() == 1 && p[0] == "opds") return catalog();
+  if (get && p.size() == 1 && p[0] == "script.js") {
+    Response r;
+    r.contentType = "text/javascript; charset=utf-8";
+    r.body = SiteScript();
+    return r;
+  }
   if (get && p.size() == 1 && p[0] == "style.css") {
     Response r;
     r.contentType = "text/css; charset=utf-8";
-    r.body = kStyle;
+    r.body = SiteStyle();
     return r;
   }
   if (get && p.size() == 1 && p[0] == "search") {
@@ -563,34 +673,27 @@ Response Site::route(const Request& request) {
   if (!get) return ErrorPage(405);
   if (!c.bookOpen) return bookLocked(c);
 
-  if (p.size() == 2) {  // the outline
-    std::string list;
-    int depth = -1;
-    for (std::size_t i = 0; i < toc.size(); ++i) {
-      if (!c.listed(i)) continue;
-      const int d = toc[i].depth;
-      if (d > depth) {
-        for (int k = depth; k < d; ++k) list += "\n<ul" + std::string(k < 0 ? " class=\"outline\"" : "") + ">";
-      } else {
-        list += "</li>";
-        for (int k = depth; k > d; --k) list += "</ul></li>";
-      }
-      depth = d;
-      const bool locked = toc[i].data.locked() && !c.visibility.unlocked(toc[i].data.NoteId);
-      list += "\n<li><a href=\"" + noteHref(id, i) + "\">" + HtmlEscape(c.held->titles[i]) + "</a>" +
-              (locked ? std::string(" ") + kLock : std::string());
-    }
-    if (depth >= 0) {
-      list += "</li>";
-      for (int k = depth; k > 0; --k) list += "</ul></li>";
-      list += "</ul>\n";
-    }
+  if (p.size() == 2) {  // the outline, its branches folded but those above the note it was opened from
+    const std::size_t at = entryNumber(queryValue("at")).value_or(kNoEntry);
+    const std::string list = outlineHtml(c, c.listed(at) ? at : kNoEntry);
     Response r;
     r.body = page(c.held->title,
                   "<h1>" + HtmlEscape(c.held->title) + "</h1>\n<p class=\"meta\"><a href=\"" + bookHref(id) +
-                      "/random\">A random note</a></p>\n" + list,
+                      "/random\">A random note</a> · <a href=\"" + bookHref(id) + "/epub\" type=\"" + kEpubType +
+                      "\">EPUB</a></p>\n" + list,
                   bookHref(id) + "/search");
     return r;
+  }
+  if (tail == "epub" && p.size() == 3) return epub(c, std::nullopt);
+  if (tail == "note" && (p.size() == 5 || p.size() == 6) && (p[4] == "epub" || p[4] == "attachment")) {
+    const std::optional<std::size_t> entry = entryNumber(p[3]);
+    if (!entry || !c.listed(*entry)) return ErrorPage(404);
+    if (p[4] == "epub") return p.size() == 5 ? epub(c, *entry) : ErrorPage(404);
+    const std::optional<std::size_t> number = p.size() == 6 ? entryNumber(p[5]) : std::nullopt;
+    if (!number) return ErrorPage(404);
+    const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+    if (!c.textShown(note)) return ErrorPage(404);
+    return attachmentDownload(c.file().archive(), toc[*entry].data, *number);
   }
   if (tail == "note" && p.size() >= 4) {
     const std::optional<std::size_t> entry = entryNumber(p[3]);
@@ -654,7 +757,8 @@ Response Site::route(const Request& request) {
     if (next)
       main += "<a rel=\"next\" href=\"" + noteHref(id, *next) + "\">" + HtmlEscape(c.held->titles[*next]) +
               " \xE2\x86\x92</a>";
-    main += "</span></nav>\n";
+    main += "</span></nav>\n<p class=\"meta\"><a href=\"" + noteHref(id, *entry) + "/epub\" type=\"" + kEpubType +
+            "\">EPUB of this branch</a></p>\n";
     Response r;
     r.body = page(title, main, bookHref(id) + "/search", {}, shown ? noteHref(id, *entry) + "/style.css" : "");
     return r;

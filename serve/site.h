@@ -13,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "serve/epub_cache.h"
 #include "serve/library.h"
 #include "serve/sessions.h"
 
@@ -78,6 +80,7 @@ struct SiteOptions {
   // Wrong passwords one client address may give a minute; then its password forms answer 429
   // until the minute is over, right password or not.
   unsigned passwordTries = 10;
+  EpubCache::Limits epubs = {};  // the EPUBs made on request, kept while the server runs
 };
 
 // The Host names of a server listening on `address`: the loopback names when it is a loopback
@@ -95,6 +98,8 @@ class Site {
  private:
   Response route(const Request& request);
   Response catalog();
+  // The EPUB of the book of `c`, or of the branch of `root`, as `c`'s session may see it.
+  Response epub(Context& c, std::optional<std::size_t> root);
 
   // True when `client` has given passwordTries wrong passwords in the last minute.
   bool tooManyTries(const std::string& client);
@@ -109,6 +114,7 @@ class Site {
   };
   std::mutex triesMutex_;
   std::map<std::string, Tries> tries_;  // by client address
+  EpubCache epubs_;
 };
 
 // The short answer pages the server gives for its errors, nothing of the request echoed.

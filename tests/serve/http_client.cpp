@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include "archive/archiver.h"
+#include "archive/stream.h"
+
 namespace brenquil::test {
 namespace {
 
@@ -118,6 +121,24 @@ std::optional<double> SecondsUntilClosed(std::uint16_t port, const std::string& 
   ::close(fd);
   if (!closed) return std::nullopt;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ZipMembers(const std::string& bytes) {
+  try {
+    TMemoryStream stream(bytes);
+    TArchiver zip;
+    zip.OpenArchive(stream, false);
+    if (!zip.IsZipFamily()) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < zip.Count(); ++i) {
+      TMemoryStream data;
+      zip.ExtractItem(i, data);
+      out.emplace_back(zip.Item(i).Name, data.DataString());
+    }
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace brenquil::test

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brenquil::test {
 
@@ -36,6 +38,10 @@ HttpAnswer Post(std::uint16_t port, const std::string& target, const std::string
 
 // A gzip body inflated; nothing when it is not one.
 std::optional<std::string> Gunzip(const std::string& bytes);
+
+// The members of a ZIP file (an EPUB), read with the archive library, in the order they are
+// stored; nothing when `bytes` is not one.
+std::optional<std::vector<std::pair<std::string, std::string>>> ZipMembers(const std::string& bytes);
 
 // Seconds until the server closes a connection that sent `partial` and nothing more; nothing
 // when it is still open after `limit`.

@@ -43,7 +43,8 @@ const std::map<std::string, std::string> kOpenBook = {
     {"child.md", "A child note about teapots.\n"},
     {"vault.md", "---\npassword: vault pw\n---\nThe vault holds zephyr.\n"},
     {"inner.md", "Deep inside lives a quokka.\n"},
-    {"diary.md", "---\npassword: diary pw\n---\nToday: marmalade.\n"},
+    {"diary.md", "---\npassword: diary pw\nattachments: jar.txt\n---\nToday: marmalade.\n"},
+    {"jar.txt", "The marmalade jar.\n"},
     {"roots.md", "一个数的平方根。Roots of teapots.\n"},
 };
 const std::map<std::string, std::string> kGuardedBook = {
@@ -121,7 +122,8 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
       {"script in a note number", Get(book + "/note/%3Cimg%3E"), {404}, {}, {"<img"}},
       {"script in the search query", Get("/search?q=%22%3E%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E"), {200},
        {"&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"}, {"<img src=x"}},
-      {"raw script in the search query", Get("/search?q=\"><script>alert(1)</script>"), {200, 400}, {}, {"<script"}},
+      {"raw script in the search query", Get("/search?q=\"><script>alert(1)</script>"), {200, 400}, {},
+       {"<script>alert"}},
       {"script in a book's search", Get(book + "/search?q=teapots%3Csvg/onload=alert(1)%3E"), {200},
        {"&lt;svg/onload=alert(1)&gt;"}, {"<svg"}},
       {"script in suggestions", Get("/api/suggest?q=%3C/script%3E%3Cscript%3E"), {200}, {"[]"},
@@ -136,6 +138,8 @@ TEST_F(Served, HostileRequestsAreEscapedRefusedOrTimedOut) {
       {"encoded ..", Get("/book/%2e%2e/%2e%2e/etc/passwd"), {400}, {}, {"root:"}},
       {"encoded .. in capitals", Get(book + "/%2E%2E"), {400}, {}, {}},
       {"an attachment named ../../x", Get(book + "/attachment/..%2F..%2Fx"), {400}, {}, {}},
+      {"a note's attachment named ../../x", Get(book + "/note/0/attachment/..%2F..%2Fx"), {400}, {}, {}},
+      {"a note's attachment named %2e%2e", Get(book + "/note/0/attachment/%2e%2e"), {400}, {}, {}},
       {"an encoded NUL", Get("/book/a%00b"), {400}, {}, {}},
       {"a broken escape", Get("/book/%zz"), {400}, {}, {}},
       {"an overlong header", "GET / HTTP/1.1\r\nHost: x\r\n" + longHeader + "\r\n", {431}, {}, {}},
@@ -313,6 +317,13 @@ std::vector<std::string> Crawl(std::uint16_t port, const std::vector<std::string
   for (std::size_t i = 0; i < queue.size() && i < 2000; ++i) {
     const HttpAnswer answer = Fetch(port, queue[i], cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
     pages[queue[i]] = answer.raw;
+    // What a download packs is searched unpacked.
+    if (answer.header("content-type") == "application/epub+zip") {
+      const auto members = ZipMembers(answer.body);
+      EXPECT_TRUE(members.has_value()) << queue[i] << " is no ZIP file";
+      for (const auto& [name, bytes] : members.value_or(decltype(members)::value_type{}))
+        pages[queue[i]] += "\n" + name + "\n" + bytes;
+    }
     std::string target = answer.body;
     if (!answer.header("location").empty()) target = "href=\"" + answer.header("location") + "\"";
     for (std::sregex_iterator it(target.begin(), target.end(), link), end; it != end; ++it) {
@@ -344,6 +355,11 @@ std::vector<std::string> Probes(const std::string& open, const std::string& guar
     }
     for (int n = 0; n < 12; ++n) probes.push_back(book + "/random");
     probes.push_back(book + "/download");
+    probes.push_back(book + "/epub");
+    for (int n = 0; n < 8; ++n) {
+      probes.push_back(book + "/note/" + std::to_string(n) + "/epub");
+      probes.push_back(book + "/note/" + std::to_string(n) + "/attachment/0");
+    }
     for (const std::string& secret : kSecrets) {
       const std::string q = Query(secret);
       probes.push_back(book + "/search?q=" + q);
@@ -399,8 +415,14 @@ TEST_F(Served, LockedTextIsNeverServedUntilItsPasswordIsGiven) {
   ASSERT_EQ(diary.status, 303);
   EXPECT_EQ(diary.header("set-cookie").substr(0, cookie.size()), cookie);
   EXPECT_NE(Fetch(port(), "/search?q=marmalade", withCookie).body.find("<mark>marmalade</mark>"), std::string::npos);
+  EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/note/4/attachment/0", withCookie).body, "The marmalade jar.\n");
   ASSERT_EQ(Post(port(), "/book/" + guarded_ + "/unlock", "password=book+pw", withCookie).status, 303);
   EXPECT_NE(Fetch(port(), "/book/" + guarded_ + "/note/0", withCookie).body.find("wombat"), std::string::npos);
+  const auto guardedEpub = ZipMembers(Fetch(port(), "/book/" + guarded_ + "/epub", withCookie).body);
+  ASSERT_TRUE(guardedEpub.has_value());
+  std::string packed;
+  for (const auto& member : *guardedEpub) packed += member.second;
+  EXPECT_NE(packed.find("wombat"), std::string::npos);
 
   // Another browser still sees nothing, and neither does a forged cookie.
   std::map<std::string, std::string> again;
@@ -522,9 +544,10 @@ TEST_F(Served, TheCatalogIsAValidOpdsFeedOfTheBooksWithoutPassword) {
   EXPECT_EQ(feed.header("content-type"), "application/atom+xml;profile=opds-catalog;kind=acquisition");
   EXPECT_EQ(CatalogProblems(feed.body), "");
   EXPECT_NE(feed.body.find("<title>Served &lt;i&gt;book&lt;/i&gt;</title>"), std::string::npos);
-  EXPECT_NE(feed.body.find("<link rel=\"http://opds-spec.org/acquisition\" type=\"application/x-brenquil-book\" "
-                           "href=\"/book/" + open_ + "/download\"/>"),
-            std::string::npos);
+  for (const std::string& link : {"type=\"application/epub+zip\" href=\"/book/" + open_ + "/epub\"/>",
+                                 "type=\"application/x-brenquil-book\" href=\"/book/" + open_ + "/download\"/>"})
+    EXPECT_NE(feed.body.find("<link rel=\"http://opds-spec.org/acquisition\" " + link), std::string::npos) << link;
+  EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/epub").header("content-type"), "application/epub+zip");
   EXPECT_EQ(feed.body.find("Guarded"), std::string::npos);
   EXPECT_EQ(Fetch(port(), "/book/" + open_ + "/download").header("content-type"), "application/x-brenquil-book");
   // The schema is not a formality: a feed that breaks one of its rules fails it.
