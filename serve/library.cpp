@@ -105,51 +105,92 @@ std::vector<std::string> Library::ids() {
   return ids;
 }
 
+void TitleStore::clear() {
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  start_.assign(1, 0);
+  start_.shrink_to_fit();
+}
+
+void TitleStore::add(std::string_view title) {
+  if (bytes_.size() + title.size() > UINT32_MAX) throw std::length_error("titles beyond 4 GiB");
+  bytes_ += title;
+  start_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+}
+
 bool Library::refresh(ServedBook& book) {
   const std::optional<FileIdentity> now = identityOf(book.path);
   if (!now) {
+    const std::lock_guard glance(book.glanceMutex);
+    book.opened = false;
     book.file.reset();
     return false;
   }
   if (book.file && *now == book.identity) return true;
   if (!book.file && *now == book.identity && book.generation > 0) return false;  // failed as it is
+  {
+    const std::lock_guard glance(book.glanceMutex);
+    book.opened = false;
+    book.identity = *now;
+  }
   book.file.reset();
   book.titles.clear();
-  book.parents.clear();
-  book.inLockedBranch.clear();
-  book.firstEntry.clear();
-  book.identity = *now;
+  book.flags.clear();
+  book.flags.shrink_to_fit();
   ++book.generation;
   try {
     book.file = opener_(book.path);
+    const TocIndex& toc = book.file->toc();
+    book.flags.assign(toc.size(), 0);
+    for (const std::uint32_t locked : toc.lockedEntries()) book.flags[locked] |= ServedBook::kLockedEntry;
+    std::string line;
+    for (std::size_t i = 0; i < toc.size(); ++i) {
+      line = toc.line(i);
+      const std::string_view title = std::string_view(line).substr(kTocTitleOffset);
+      const std::optional<std::string> utf8 = AnsiToUtf8(title);
+      book.titles.add(utf8 ? std::string_view(*utf8) : title);
+      // Parents come before their children.
+      const int parent = toc.parent(i);
+      if (book.lockedEntry(i) ||
+          (parent >= 0 && static_cast<std::size_t>(parent) < i && book.inLockedBranch(static_cast<std::size_t>(parent))))
+        book.flags[i] |= ServedBook::kInLockedBranch;
+    }
   } catch (const std::exception&) {
+    book.file.reset();
+    book.titles.clear();
+    book.flags.clear();
     return false;
-  }
-  for (const TocNode& node : book.file->toc()) {
-    book.firstEntry.emplace(node.data.NoteId, book.titles.size());
-    book.titles.push_back(AnsiToUtf8(node.data.Title).value_or(node.data.Title));
-    book.parents.push_back(node.parent);
-    // Parents come before their children.
-    book.inLockedBranch.push_back(node.data.locked() ||
-                                  (node.parent >= 0 && book.inLockedBranch[static_cast<std::size_t>(node.parent)]));
   }
   book.title = book.file->title();
   if (book.title.empty()) book.title = fs::path(book.path).filename().string();
+  const std::lock_guard glance(book.glanceMutex);
+  book.glance = BookGlance{book.generation, book.file->hasPassword()};
+  book.opened = true;
   return true;
 }
 
+std::shared_ptr<ServedBook> Library::find(const std::string& id) {
+  const std::lock_guard lock(mutex_);
+  rescan();
+  const auto it = books_.find(id);
+  return it == books_.end() ? nullptr : it->second;
+}
+
 HeldBook Library::hold(const std::string& id) {
-  std::shared_ptr<ServedBook> book;
-  {
-    const std::lock_guard lock(mutex_);
-    rescan();
-    const auto it = books_.find(id);
-    if (it == books_.end()) return {};
-    book = it->second;
-  }
+  std::shared_ptr<ServedBook> book = find(id);
+  if (!book) return {};
   HeldBook held{book, std::unique_lock(book->mutex)};
   if (!refresh(*book)) return {};
   return held;
+}
+
+std::optional<BookGlance> Library::glance(const std::string& id) {
+  const std::shared_ptr<ServedBook> book = find(id);
+  if (!book) return std::nullopt;
+  const std::optional<FileIdentity> now = identityOf(book->path);
+  const std::lock_guard lock(book->glanceMutex);
+  if (!now || !book->opened || !(*now == book->identity)) return std::nullopt;
+  return book->glance;
 }
 
 }  // namespace brenquil::serve

@@ -14,11 +14,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archiver.h"
 #include "book/core/entry_visibility.h"
+#include "book/core/first_entries.h"
 #include "book/core/toc.h"
 #include "search/core/query.h"
 #include "search/core/search_types.h"
@@ -27,7 +30,9 @@ namespace brenquil::serve {
 
 // One book file opened as the reader opens it (its archive password from its header, its
 // outline read), with the reader's rules for its passwords and its search. The command-line
-// tool makes these; the server never opens a book any other way.
+// tool makes these; the server never opens a book any other way. Its calls are made with the
+// served book's mutex held: its archive, its outline's index and its search are one thread's
+// at a time.
 class BookFileAccess {
  public:
   virtual ~BookFileAccess() = default;
@@ -36,7 +41,11 @@ class BookFileAccess {
   virtual std::int64_t offset() const = 0;
   // The title of the book's settings line, in UTF-8; empty when it has none.
   virtual std::string title() const = 0;
-  virtual const std::vector<TocNode>& toc() const = 0;
+  // The outline as an index over its packed lines: a book of a million entries costs some
+  // 20 bytes an entry here, not a record of nine strings each.
+  virtual const TocIndex& toc() const = 0;
+  // Each note's first entry.
+  virtual const std::shared_ptr<const FirstEntries>& firstEntries() const = 0;
   virtual bool hasPassword() const = 0;
   // True when the book has no password or one of `passwords` (UTF-8) is it.
   virtual bool passwordGiven(const std::vector<std::string>& passwords) const = 0;
@@ -61,19 +70,50 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// One served book; its fields are read and changed under `mutex` only.
+// The titles of a book's entries in UTF-8, one after another in one block.
+class TitleStore {
+ public:
+  void clear();
+  void add(std::string_view title);
+  std::string_view operator[](std::size_t entry) const {
+    return std::string_view(bytes_).substr(start_[entry], start_[entry + 1] - start_[entry]);
+  }
+  std::size_t size() const { return start_.size() - 1; }
+  std::size_t bytes() const { return bytes_.capacity() + start_.capacity() * sizeof(std::uint32_t); }
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> start_ = {0};  // of each title in bytes_, and the end
+};
+
+// What a request may know of a book without holding it: the book as last opened, while its
+// file is still the one opened.
+struct BookGlance {
+  std::uint64_t generation = 0;
+  bool hasPassword = false;
+};
+
+// One served book; its fields are read and changed under `mutex` only, but for those of
+// `glance`, which change under both `mutex` and `glanceMutex` and are read under either.
 struct ServedBook {
   std::string id;    // in addresses: a hash of the path, the same across rescans and restarts
   std::string path;  // the file
   std::mutex mutex;
   std::unique_ptr<BookFileAccess> file;  // null when it could not be opened
-  FileIdentity identity;
   std::uint64_t generation = 0;   // goes up with every opening
   std::string title;              // UTF-8: the book's title, else its file name
-  std::vector<std::string> titles;  // UTF-8, by entry
-  std::vector<int> parents;         // by entry
-  std::vector<bool> inLockedBranch;  // by entry: it or an entry above it is a locked entry
-  std::map<std::string, std::size_t, std::less<>> firstEntry;  // NoteId → its first entry; its size is the note count
+  TitleStore titles;              // by entry
+  // By entry: kLockedEntry for a locked entry, kInLockedBranch when it or an entry above it is one.
+  std::vector<std::uint8_t> flags;
+  static constexpr std::uint8_t kLockedEntry = 1, kInLockedBranch = 2;
+  bool lockedEntry(std::size_t entry) const { return flags[entry] & kLockedEntry; }
+  bool inLockedBranch(std::size_t entry) const { return flags[entry] & kInLockedBranch; }
+  std::size_t noteCount() const { return file ? file->firstEntries()->size() : 0; }
+
+  std::mutex glanceMutex;
+  FileIdentity identity;  // of the file opened (or that failed to open)
+  bool opened = false;    // `file` is open
+  BookGlance glance;
 };
 
 // A served book held for one request: its mutex locked, its file current.
@@ -95,6 +135,10 @@ class Library {
   // The book `id` with its lock held, opened again when its file changed; empty when there is
   // no such book, when its file has gone, or when it cannot be opened.
   HeldBook hold(const std::string& id);
+  // The book `id` as it was last opened, without waiting for its lock, when its file is still
+  // the one opened; nothing when there is no such book or hold() has to open it (again). What
+  // was made of that opening (its generation) is still good to answer with.
+  std::optional<BookGlance> glance(const std::string& id);
 
   // The id a book's path (absolute and normal, as the library keeps it) is served under.
   static std::string IdOf(const std::string& path);
@@ -108,6 +152,8 @@ class Library {
   // Lists the folders whose time stamp changed and updates books_; called with mutex_ held.
   void rescan();
   void add(const std::string& path);
+  // The book `id`, or null; rescans the folders first.
+  std::shared_ptr<ServedBook> find(const std::string& id);
   // Opens the book again when its file changed; false when the file has gone or fails.
   bool refresh(ServedBook& book);
 

@@ -12,13 +12,13 @@
 #include <set>
 #include <string_view>
 
+#include "archive/crypto/digest.h"
 #include "archive/crypto/random_bytes.h"
 #include "base/text_util.h"
 #include "search/core/book_notes.h"
 #include "search/core/hit_policy.h"
 #include "search/core/snippet.h"
 #include "search/core/text_matcher.h"
-#include "search/core/title_search.h"
 #include "serve/assets.h"
 #include "serve/http_text.h"
 #include "serve/note_html.h"
@@ -92,6 +92,14 @@ std::optional<std::size_t> entryNumber(const std::string& text) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return static_cast<std::size_t>(std::stoul(text));
+}
+
+// A picture's name in a note's addresses, "N.EXT": its number and extension.
+std::optional<std::pair<std::size_t, std::string>> pictureName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  const std::optional<std::size_t> number = entryNumber(name.substr(0, dot));
+  if (!number || dot == std::string::npos) return std::nullopt;
+  return std::make_pair(*number, name.substr(dot + 1));
 }
 
 // RFC 3339 in UTC, as Atom dates are.
@@ -218,25 +226,85 @@ void Finish(const Request& request, Response& response) {
     }
   }
   if (gzip) {
-    response.body = Gzip(response.body);
+    response.body = response.gzipped ? *response.gzipped : Gzip(response.body);
     h.emplace_back("Content-Encoding", "gzip");
   }
 }
+
+namespace {
+
+// What a set of passwords lets a session see of one opening of a book, worked out once.
+struct Viewer : AnswerCache::Item {
+  bool bookOpen = false;  // no book password, or it was given
+  EntryVisibility visibility;
+  std::size_t size = 0;
+  std::size_t bytes() const override { return size; }
+};
+
+// A finished 200 answer kept to be given again; gzipped once, when it is text worth it.
+struct KeptAnswer : AnswerCache::Item {
+  std::string contentType, body, etag;
+  std::shared_ptr<const std::string> gzipped;
+  std::size_t bytes() const override {
+    return sizeof *this + contentType.size() + body.size() + etag.size() + (gzipped ? gzipped->size() : 0);
+  }
+};
+
+std::shared_ptr<const KeptAnswer> keepAnswer(Response&& r) {
+  auto kept = std::make_shared<KeptAnswer>();
+  kept->contentType = std::move(r.contentType);
+  kept->body = std::move(r.body);
+  kept->etag = EtagOf(kept->body);
+  if (kept->body.size() >= 256 && kept->contentType.starts_with("text/"))
+    kept->gzipped = std::make_shared<const std::string>(Gzip(kept->body));
+  return kept;
+}
+
+Response answerWith(const KeptAnswer& kept) {
+  Response r;
+  r.contentType = kept.contentType;
+  r.body = kept.body;
+  r.etag = kept.etag;
+  r.gzipped = kept.gzipped;
+  return r;
+}
+
+// The key of what a session that gave `passwords` for a book may see there. Everything a page
+// shows follows from the book and these passwords, and a note with its own password opens by
+// the password itself, which only reading that note tells: so the set of passwords is the key,
+// known before the book is held. Hashed with this process's salt, so that no password is kept
+// in the cache; the same set in any order is one key, and none at all is "-".
+std::string viewerKey(const std::string& salt, std::vector<std::string> passwords) {
+  if (passwords.empty()) return "-";
+  std::sort(passwords.begin(), passwords.end());
+  passwords.erase(std::unique(passwords.begin(), passwords.end()), passwords.end());
+  std::string all = salt;
+  for (const std::string& password : passwords) all += std::to_string(password.size()) + ':' + password;
+  const auto digest = RipeMD256(all);
+  static const char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (const std::uint8_t b : digest) (key += kHex[b >> 4]) += kHex[b & 15];
+  return key;
+}
+
+}  // namespace
 
 // One request's view of one book: the book held, the passwords its session gave and what
 // they let it show.
 struct Site::Context {
   HeldBook held;
   std::vector<std::string> passwords;
+  std::string viewerKey;  // of what the session may see, as the answers kept are keyed
+  std::shared_ptr<const Viewer> viewer;
   bool bookOpen = false;  // no book password, or it was given
-  EntryVisibility visibility;
   bool noLocked = false;
 
   BookFileAccess& file() const { return *held->file; }
-  const std::vector<TocNode>& toc() const { return held->file->toc(); }
+  const TocIndex& toc() const { return held->file->toc(); }
+  const EntryVisibility& visibility() const { return viewer->visibility; }
   // The entry appears in the outline, in hits and in suggestions.
   bool listed(std::size_t entry) const {
-    return entry < toc().size() && visibility.titleShown(entry) && !(noLocked && held->inLockedBranch[entry]);
+    return entry < toc().size() && visibility().titleShown(entry) && !(noLocked && held->inLockedBranch(entry));
   }
   // One of the session's passwords is the note's own.
   bool opensWith(const BookNote& note) const {
@@ -245,13 +313,17 @@ struct Site::Context {
   }
   bool textShown(const BookNote& note) const {
     if (noLocked && note.text.locked) return false;
-    const bool sealed = visibility.sealedNotes().count(note.text.id) != 0;
-    return NoteTextShown(sealed, note.text.locked, visibility.unlocked(note.text.id) || opensWith(note));
+    const bool sealed = visibility().sealedNotes().count(note.text.id) != 0;
+    return NoteTextShown(sealed, note.text.locked, visibility().unlocked(note.text.id) || opensWith(note));
   }
 };
 
 Site::Site(Library& library, Sessions& sessions, SiteOptions options)
-    : library_(library), sessions_(sessions), options_(options), epubs_(options.epubs) {}
+    : library_(library), sessions_(sessions), options_(options), epubs_(options.epubs), cache_(options.cacheBytes) {
+  std::uint8_t salt[32];
+  RandomBytes(salt, sizeof salt);
+  salt_.assign(reinterpret_cast<const char*>(salt), sizeof salt);
+}
 
 std::vector<std::string> HostsFor(const std::string& address) {
   if (address.starts_with("127.") || address == "::1")
@@ -310,27 +382,6 @@ namespace {
 
 using Context = Site::Context;
 
-// The book of a request with what its session may see; an empty held book when there is none.
-Context contextFor(Library& library, Sessions& sessions, const SiteOptions& options, const std::string& id,
-                   const Request& request) {
-  Context c;
-  c.noLocked = options.noLocked;
-  c.held = library.hold(id);
-  if (!c.held) return c;
-  if (!options.noLocked || c.held->file->hasPassword()) c.passwords = sessions.passwords(request.session, id);
-  c.bookOpen = c.held->file->passwordGiven(c.passwords);
-  if (options.noLocked) {
-    // Only the book password counts: no locked entry opens.
-    c.passwords.erase(std::remove_if(c.passwords.begin(), c.passwords.end(),
-                                     [&](const std::string& p) { return !c.held->file->passwordGiven({p}); }),
-                      c.passwords.end());
-    c.visibility = c.held->file->outline({});
-  } else if (c.bookOpen) {
-    c.visibility = c.held->file->outline(c.passwords);
-  }
-  return c;
-}
-
 Response bookLocked(const Context& c) {
   return htmlPage(403, c.held->title,
                   "<h1>" + HtmlEscape(c.held->title) + " " + kLock + "</h1>\n<p>This book has a password.</p>\n" +
@@ -340,10 +391,10 @@ Response bookLocked(const Context& c) {
 // The listed entries as nested lists, each branch a <details> that opens without script; the
 // branches above `at` open, and `at` (when it is not kNoEntry) marked as the current page.
 std::string outlineHtml(const Context& c, std::size_t at) {
-  const std::vector<TocNode>& toc = c.toc();
+  const TocIndex& toc = c.toc();
   std::set<std::size_t> above;
   if (at != kNoEntry)
-    for (int up = c.held->parents[at]; up >= 0; up = c.held->parents[static_cast<std::size_t>(up)])
+    for (int up = toc.parent(at); up >= 0; up = toc.parent(static_cast<std::size_t>(up)))
       above.insert(static_cast<std::size_t>(up));
   std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < toc.size(); ++i)
@@ -353,9 +404,9 @@ std::string outlineHtml(const Context& c, std::size_t at) {
   std::vector<int> branches;  // the depths of the branches open in `out`
   for (std::size_t k = 0; k < shown.size(); ++k) {
     const std::size_t i = shown[k];
-    const int depth = toc[i].depth;
-    const int next = k + 1 < shown.size() ? toc[shown[k + 1]].depth : -1;
-    const bool locked = toc[i].data.locked() && !c.visibility.unlocked(toc[i].data.NoteId);
+    const int depth = toc.depth(i);
+    const int next = k + 1 < shown.size() ? toc.depth(shown[k + 1]) : -1;
+    const bool locked = c.held->lockedEntry(i) && !c.visibility().unlocked(toc.entry(i).noteId());
     const std::string link = "<a id=\"e" + std::to_string(i) + "\" href=\"" + noteHref(c.held->id, i) + "\"" +
                              (at == i ? " aria-current=\"page\"" : "") + ">" + HtmlEscape(c.held->titles[i]) + "</a>" +
                              (locked ? std::string(" ") + kLock : std::string());
@@ -375,13 +426,28 @@ std::string outlineHtml(const Context& c, std::size_t at) {
 
 std::string titlePath(const Context& c, std::size_t entry) {
   std::vector<std::size_t> chain;
-  for (int at = c.held->parents[entry]; at >= 0; at = c.held->parents[static_cast<std::size_t>(at)])
+  for (int at = c.toc().parent(entry); at >= 0; at = c.toc().parent(static_cast<std::size_t>(at)))
     chain.push_back(static_cast<std::size_t>(at));
   std::string out = "<nav class=\"path\"><a href=\"" + bookHref(c.held->id) + "?at=" + std::to_string(entry) + "#e" +
                     std::to_string(entry) + "\">" + HtmlEscape(c.held->title) + "</a>";
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     out += " / <a href=\"" + noteHref(c.held->id, *it) + "\">" + HtmlEscape(c.held->titles[*it]) + "</a>";
   return out + "</nav>\n";
+}
+
+// "A / B / C": the titles of the entry's ancestors and its own.
+std::string titlesTo(const Context& c, std::size_t entry) {
+  std::vector<std::size_t> chain;
+  // A parent comes before its child, so the walk ends even on a damaged parent list.
+  for (int at = static_cast<int>(entry); at >= 0 && static_cast<std::size_t>(at) < c.toc().size();) {
+    chain.push_back(static_cast<std::size_t>(at));
+    const int parent = c.toc().parent(static_cast<std::size_t>(at));
+    if (parent >= at) break;
+    at = parent;
+  }
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (path += path.empty() ? "" : " / ") += c.held->titles[*it];
+  return path;
 }
 
 struct Hit {
@@ -391,6 +457,18 @@ struct Hit {
   std::uint64_t score = 0;
 };
 
+// A book's hits for a query, kept.
+struct KeptHits : AnswerCache::Item {
+  std::string bookTitle;
+  std::vector<Hit> hits;
+  std::size_t bytes() const override {
+    std::size_t n = sizeof *this + bookTitle.size();
+    for (const Hit& hit : hits)
+      n += sizeof hit + hit.bookId.size() + hit.bookTitle.size() + hit.titles.size() + hit.snippet.size();
+    return n;
+  }
+};
+
 // The hits of one book, at most `limit`, with their snippets.
 std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t limit) {
   const Query query = ParseQuery(typed);
@@ -398,24 +476,49 @@ std::vector<Hit> searchBook(Context& c, const std::string& typed, std::size_t li
   if (query.empty() || !c.bookOpen) return hits;
   const BookFileAccess::Found found =
       c.file().search(query, limit, c.noLocked ? std::vector<std::string>() : c.passwords);
-  const auto& first = c.held->firstEntry;
+  const FirstEntries& first = *c.file().firstEntries();
   TextMatcher matcher(query);
   const SnippetMarks marks{std::string(1, kMatchStart), std::string(1, kMatchEnd), "\xE2\x80\xA6"};
   for (const SearchHit& hit : found.result.hits) {
-    const auto entry = first.find(hit.noteId);
-    if (entry == first.end() || !c.listed(entry->second)) continue;
+    const std::optional<std::size_t> entry = first.find(hit.noteId);
+    if (!entry || !c.listed(*entry)) continue;
     std::string snippet;
     try {
-      const BookNote note = ReadBookNote(c.file().archive(), c.toc()[entry->second].data);
+      const BookNote note = ReadBookNote(c.file().archive(), c.toc().record(*entry));
       if (c.noLocked && note.text.locked) continue;
       if (found.visibility.textShown(note.text.id, note.text.locked))
         snippet = markedSnippet(NoteSnippet(matcher, note.text, marks));
     } catch (const std::exception&) {
     }
-    hits.push_back(Hit{c.held->id, c.held->title, entry->second, TitlePath(c.toc(), entry->second), snippet,
-                       hit.score});
+    hits.push_back(Hit{c.held->id, c.held->title, *entry, titlesTo(c, *entry), snippet, hit.score});
   }
   return hits;
+}
+
+std::string hitsKey(std::size_t limit, const std::string& viewer, const std::string& q) {
+  return "s" + std::to_string(limit) + "|" + viewer + "|" + q;
+}
+
+// The hits of searchBook, kept for the next session that may see what this one may.
+std::shared_ptr<const KeptHits> keptSearch(AnswerCache& cache, Context& c, const std::string& q, std::size_t limit) {
+  const std::string key = hitsKey(limit, c.viewerKey, q);
+  if (auto kept = cache.find<KeptHits>(c.held->id, c.held->generation, key)) return kept;
+  auto kept = std::make_shared<KeptHits>();
+  kept->bookTitle = c.held->title;
+  kept->hits = searchBook(c, q, limit);
+  cache.put(c.held->id, c.held->generation, key, kept);
+  return kept;
+}
+
+std::string hitsHtml(const std::vector<Hit>& hits, bool withBook);
+
+Response bookSearchPage(const std::string& id, const std::string& title, const std::string& q,
+                        const std::vector<Hit>& hits) {
+  Response r;
+  r.body = page("Search " + title,
+                "<h1>Search in " + HtmlEscape(title) + "</h1>\n" + (q.empty() ? std::string() : hitsHtml(hits, false)),
+                bookHref(id) + "/search", q);
+  return r;
 }
 
 std::string hitsHtml(const std::vector<Hit>& hits, bool withBook) {
@@ -460,11 +563,83 @@ Response attachmentDownload(TBaseArchiver& book, const NoteNodeData& entry, std:
 
 }  // namespace
 
+std::optional<Site::Look> Site::look(const std::string& id, const Request& request) {
+  const std::optional<BookGlance> glance = library_.glance(id);
+  if (!glance) return std::nullopt;
+  std::vector<std::string> passwords;
+  if (!options_.noLocked || glance->hasPassword) passwords = sessions_.passwords(request.session, id);
+  return Look{glance->generation, viewerKey(salt_, std::move(passwords))};
+}
+
+// The book of a request with what its session may see; an empty held book when there is none.
+Site::Context Site::context(const std::string& id, const Request& request) {
+  Context c;
+  c.noLocked = options_.noLocked;
+  c.held = library_.hold(id);
+  if (!c.held) return c;
+  BookFileAccess& file = *c.held->file;
+  // As look() asks: the keys it makes must be these.
+  if (!options_.noLocked || file.hasPassword()) c.passwords = sessions_.passwords(request.session, id);
+  c.viewerKey = viewerKey(salt_, c.passwords);
+  if (options_.noLocked)  // only the book password counts: no locked entry opens
+    c.passwords.erase(std::remove_if(c.passwords.begin(), c.passwords.end(),
+                                     [&](const std::string& p) { return !file.passwordGiven({p}); }),
+                      c.passwords.end());
+  const std::string key = "v|" + c.viewerKey;
+  c.viewer = cache_.find<Viewer>(id, c.held->generation, key);
+  if (!c.viewer) {
+    auto viewer = std::make_shared<Viewer>();
+    viewer->bookOpen = file.passwordGiven(c.passwords);
+    if (options_.noLocked) viewer->visibility = file.outline({});
+    else if (viewer->bookOpen) viewer->visibility = file.outline(c.passwords);
+    const EntryVisibility& v = viewer->visibility;
+    viewer->size = sizeof(Viewer) + file.toc().size() * 5 + 80 * (v.sealedNotes().size() + v.unlockedIds().size());
+    cache_.put(id, c.held->generation, key, viewer);
+    c.viewer = std::move(viewer);
+  }
+  c.bookOpen = c.viewer->bookOpen;
+  return c;
+}
+
+std::optional<Response> Site::kept(const Request& request, const std::string& q) {
+  const std::vector<std::string>& p = request.path;
+  const bool search = p.size() == 3 && p[2] == "search" && !q.empty();
+  std::string key;
+  if (p.size() >= 4 && p[2] == "note") {
+    const std::optional<std::size_t> entry = entryNumber(p[3]);
+    if (!entry) return std::nullopt;
+    const std::string n = std::to_string(*entry);
+    if (p.size() == 4) {
+      key = "n" + n;
+    } else if (p.size() == 5 && p[4] == "style.css") {
+      key = "c" + n;
+    } else if (p.size() == 6 && p[4] == "picture") {
+      const auto picture = pictureName(p[5]);
+      if (!picture) return std::nullopt;
+      key = "p" + n + "/" + std::to_string(picture->first) + "." + picture->second;
+    } else {
+      return std::nullopt;
+    }
+  } else if (!search) {
+    return std::nullopt;
+  }
+  const std::optional<Look> seen = look(p[1], request);
+  if (!seen) return std::nullopt;
+  if (search) {
+    const auto hits = cache_.find<KeptHits>(p[1], seen->generation, hitsKey(options_.searchLimit, seen->viewer, q));
+    if (!hits) return std::nullopt;
+    return bookSearchPage(p[1], hits->bookTitle, q, hits->hits);
+  }
+  const auto answer = cache_.find<KeptAnswer>(p[1], seen->generation, key + "|" + seen->viewer);
+  if (!answer) return std::nullopt;
+  return answerWith(*answer);
+}
+
 Response Site::epub(Context& c, std::optional<std::size_t> root) {
   const std::string id = c.held->id;
   const std::uint64_t generation = c.held->generation;
   const std::vector<std::string> passwords = options_.noLocked ? std::vector<std::string>() : c.passwords;
-  std::string title = root ? c.held->titles[*root] : c.held->title;
+  std::string title = root ? std::string(c.held->titles[*root]) : c.held->title;
   if (title.empty()) title = "book";
   // What decides the file's bytes: the book as opened, the branch, the passwords that open
   // locked notes (kept in memory only, as the sessions keep them).
@@ -484,7 +659,9 @@ Response Site::epub(Context& c, std::optional<std::size_t> root) {
       source.path = held->path;
       source.offset = held->file->offset();
       source.archivePassword = held->file->archive().Password;
-      source.toc = held->file->toc();
+      const TocIndex& toc = held->file->toc();
+      source.toc.reserve(toc.size());
+      for (std::size_t i = 0; i < toc.size(); ++i) source.toc.push_back({toc.record(i), toc.parent(i), toc.depth(i)});
       source.title = held->title;
       source.modified = static_cast<std::time_t>(held->identity.mtimeNs / 1000000000);
     }
@@ -522,7 +699,7 @@ Response Site::catalog() {
     newest = std::max(newest, updated);
     entries += "<entry><title>" + HtmlEscape(held->title) + "</title><id>urn:brenquil:book:" + id +
                "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
-               std::to_string(held->firstEntry.size()) +
+               std::to_string(held->noteCount()) +
                " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
     entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kEpubType) + "\" href=\"" +
                bookHref(id) + "/epub\"/>";
@@ -567,7 +744,7 @@ Response Site::route(const Request& request) {
       const bool locked = held->file->hasPassword();
       std::string row = "<li><a href=\"" + bookHref(id) + "\">" + HtmlEscape(held->title) + "</a>" +
                         (locked ? std::string(" ") + kLock : std::string()) + " <span class=\"meta\">" +
-                        std::to_string(held->firstEntry.size()) + " notes, " +
+                        std::to_string(held->noteCount()) + " notes, " +
                         std::to_string((held->identity.size - held->file->offset() + 1023) / 1024) + " KiB";
       row += " · <a href=\"" + bookHref(id) + "/epub\" type=\"" + kEpubType + "\">EPUB</a>";
       if (!options_.noLocked) row += " · <a href=\"" + bookHref(id) + "/download\">download .bbg</a>";
@@ -597,10 +774,15 @@ Response Site::route(const Request& request) {
     std::vector<Hit> all;
     if (!ParseQuery(q).empty()) {
       for (const std::string& id : library_.ids()) {
-        Context c = contextFor(library_, sessions_, options_, id, request);
-        if (!c.held || !c.bookOpen) continue;
-        std::vector<Hit> hits = searchBook(c, q, options_.searchLimit);
-        all.insert(all.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
+        std::shared_ptr<const KeptHits> kept;
+        if (const std::optional<Look> seen = look(id, request))
+          kept = cache_.find<KeptHits>(id, seen->generation, hitsKey(options_.searchLimit, seen->viewer, q));
+        if (!kept) {
+          Context c = context(id, request);
+          if (!c.held || !c.bookOpen) continue;
+          kept = keptSearch(cache_, c, q, options_.searchLimit);
+        }
+        all.insert(all.end(), kept->hits.begin(), kept->hits.end());
       }
       std::stable_sort(all.begin(), all.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
       if (all.size() > options_.searchLimit) all.resize(options_.searchLimit);
@@ -615,14 +797,19 @@ Response Site::route(const Request& request) {
     const std::string only = queryValue("book");
     std::size_t count = 0;
     if (!query.empty()) {
+      TextMatcher matcher(query);
+      std::vector<bool> found;
       for (const std::string& id : only.empty() ? library_.ids() : std::vector<std::string>{only}) {
-        Context c = contextFor(library_, sessions_, options_, id, request);
+        Context c = context(id, request);
         if (!c.held || !c.bookOpen) continue;
-        for (const std::size_t entry : MatchTitles(c.held->titles, query)) {
-          if (count == options_.suggestions) break;
-          if (!c.listed(entry)) continue;
+        // The titles in which every phrase of the query matches, in order, as the outline's
+        // filter finds them.
+        for (std::size_t entry = 0; entry < c.held->titles.size() && count < options_.suggestions; ++entry) {
+          found.assign(query.phrases.size(), false);
+          matcher.mark(c.held->titles[entry], found);
+          if (std::find(found.begin(), found.end(), false) != found.end() || !c.listed(entry)) continue;
           json += std::string(count++ ? "," : "") + "{\"title\":" + JsonString(c.held->titles[entry]) +
-                  ",\"path\":" + JsonString(TitlePath(c.toc(), entry)) + ",\"book\":" + JsonString(c.held->title) +
+                  ",\"path\":" + JsonString(titlesTo(c, entry)) + ",\"book\":" + JsonString(c.held->title) +
                   ",\"href\":" + JsonString(noteHref(id, entry)) + "}";
         }
       }
@@ -633,11 +820,14 @@ Response Site::route(const Request& request) {
     return r;
   }
   if (p.size() < 2 || p[0] != "book") return ErrorPage(404);
+  // What was made already answers without waiting for the book, which a slow request may hold.
+  if (get)
+    if (std::optional<Response> answer = kept(request, q)) return std::move(*answer);
 
-  Context c = contextFor(library_, sessions_, options_, p[1], request);
+  Context c = context(p[1], request);
   if (!c.held) return ErrorPage(404);
   const std::string& id = c.held->id;
-  const std::vector<TocNode>& toc = c.toc();
+  const TocIndex& toc = c.toc();
   const std::string tail = p.size() > 2 ? p[2] : std::string();
 
   if (tail == "unlock" && p.size() == 3) {
@@ -645,7 +835,7 @@ Response Site::route(const Request& request) {
         entryNumber(post ? (request.form.count("entry") ? request.form.at("entry") : "") : queryValue("entry"));
     const bool forEntry = post ? request.form.count("entry") != 0 : !queryValue("entry").empty();
     if (forEntry && (!entry || !c.bookOpen || !c.listed(*entry) || options_.noLocked)) return ErrorPage(404);
-    const std::string what = forEntry ? "Password of \xE2\x80\x9C" + c.held->titles[*entry] + "\xE2\x80\x9D"
+    const std::string what = forEntry ? "Password of \xE2\x80\x9C" + std::string(c.held->titles[*entry]) + "\xE2\x80\x9D"
                                       : std::string("Book password");
     const std::string heading = "<h1>" + HtmlEscape(forEntry ? c.held->titles[*entry] : c.held->title) + " " +
                                 kLock + "</h1>\n";
@@ -656,7 +846,7 @@ Response Site::route(const Request& request) {
       return ErrorPage(400);
     bool right = false;
     if (forEntry) {
-      const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+      const BookNote note = ReadBookNote(c.file().archive(), toc.record(*entry), NoteParts::Settings);
       right = NotePasswordMatches(note, typed->second);
     } else {
       right = c.file().hasPassword() && c.file().passwordGiven({typed->second});
@@ -691,51 +881,61 @@ Response Site::route(const Request& request) {
     if (p[4] == "epub") return p.size() == 5 ? epub(c, *entry) : ErrorPage(404);
     const std::optional<std::size_t> number = p.size() == 6 ? entryNumber(p[5]) : std::nullopt;
     if (!number) return ErrorPage(404);
-    const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+    const NoteNodeData data = toc.record(*entry);
+    const BookNote note = ReadBookNote(c.file().archive(), data, NoteParts::Settings);
     if (!c.textShown(note)) return ErrorPage(404);
-    return attachmentDownload(c.file().archive(), toc[*entry].data, *number);
+    return attachmentDownload(c.file().archive(), data, *number);
   }
   if (tail == "note" && p.size() >= 4) {
     const std::optional<std::size_t> entry = entryNumber(p[3]);
     if (!entry || !c.listed(*entry)) return ErrorPage(404);
-    const std::string& title = c.held->titles[*entry];
-    const BookNote note = ReadBookNote(c.file().archive(), toc[*entry].data, NoteParts::Settings);
+    const bool whole = p.size() == 4, css = p.size() == 5 && p[4] == "style.css";
+    const std::optional<std::pair<std::size_t, std::string>> picture =
+        p.size() == 6 && p[4] == "picture" ? pictureName(p[5]) : std::nullopt;
+    if (!whole && !css && !picture) return ErrorPage(404);
+    const std::string title(c.held->titles[*entry]);
+    const NoteNodeData data = toc.record(*entry);
+    const BookNote note = ReadBookNote(c.file().archive(), data, NoteParts::Settings);
     if (options_.noLocked && note.text.locked) return ErrorPage(404);
     const bool shown = c.textShown(note);
-    const auto& first = c.held->firstEntry;
+    if (!whole && !shown) return ErrorPage(404);
+    const FirstEntries& first = *c.file().firstEntries();
     const NotePageOf pageOf = [&](const std::string& noteId) -> std::optional<std::string> {
-      const auto at = first.find(noteId);
-      if (at == first.end() || !c.listed(at->second)) return std::nullopt;
-      return noteHref(id, at->second);
+      const std::optional<std::size_t> at = first.find(noteId);
+      if (!at || !c.listed(*at)) return std::nullopt;
+      return noteHref(id, *at);
     };
-    const auto render = [&] { return RenderNote(c.file().archive(), toc[*entry].data, noteHref(id, *entry), pageOf); };
-    if (p.size() == 5 && p[4] == "style.css") {  // the classes of the note's text
-      if (!shown) return ErrorPage(404);
-      Response r;
-      r.contentType = "text/css; charset=utf-8";
-      r.body = render().css;
-      return r;
+    // The page, its style sheet and its pictures come of one rendering: each is kept, for the
+    // requests of the others that follow.
+    const std::uint64_t generation = c.held->generation;
+    const std::string n = std::to_string(*entry), viewer = "|" + c.viewerKey;
+    NoteHtml html;
+    std::shared_ptr<const KeptAnswer> wanted;
+    if (shown) {
+      html = RenderNote(c.file().archive(), data, noteHref(id, *entry), pageOf);
+      Response sheet;
+      sheet.contentType = "text/css; charset=utf-8";
+      sheet.body = std::move(html.css);
+      auto keptSheet = keepAnswer(std::move(sheet));
+      cache_.put(id, generation, "c" + n + viewer, keptSheet);
+      if (css) wanted = keptSheet;
+      for (std::size_t k = 0; k < html.pictures.size(); ++k) {
+        Response bytes;
+        bytes.contentType = PictureType(html.pictures[k].extension);
+        bytes.body = std::move(html.pictures[k].bytes);
+        auto keptPicture = keepAnswer(std::move(bytes));
+        const std::string name = std::to_string(k) + "." + html.pictures[k].extension;
+        cache_.put(id, generation, "p" + n + "/" + name + viewer, keptPicture);
+        if (picture && picture->first == k && picture->second == html.pictures[k].extension) wanted = keptPicture;
+      }
     }
-    if (p.size() == 6 && p[4] == "picture") {  // "N.EXT", in the order the page names them
-      if (!shown) return ErrorPage(404);
-      const std::size_t dot = p[5].find('.');
-      const std::optional<std::size_t> number = entryNumber(p[5].substr(0, dot));
-      NoteHtml html = render();
-      if (!number || *number >= html.pictures.size() ||
-          p[5].substr(dot == std::string::npos ? p[5].size() : dot + 1) != html.pictures[*number].extension)
-        return ErrorPage(404);
-      Response r;
-      r.contentType = PictureType(html.pictures[*number].extension);
-      r.body = std::move(html.pictures[*number].bytes);
-      return r;
-    }
-    if (p.size() != 4) return ErrorPage(404);
+    if (css || picture) return wanted ? answerWith(*wanted) : ErrorPage(404);
     std::string main = titlePath(c, *entry) + "<h1>" + HtmlEscape(title);
     if (shown) {
-      main += "</h1>\n" + render().body;
+      main += "</h1>\n" + html.body;
     } else {
       main += " " + std::string(kLock) + "</h1>\n";
-      if (c.visibility.sealedNotes().count(note.text.id) == 0 || toc[*entry].data.locked())
+      if (c.visibility().sealedNotes().count(note.text.id) == 0 || c.held->lockedEntry(*entry))
         main += lockForm(id, *entry, "Password");
     }
     std::optional<std::size_t> previous, next;
@@ -761,20 +961,18 @@ Response Site::route(const Request& request) {
             "\">EPUB of this branch</a></p>\n";
     Response r;
     r.body = page(title, main, bookHref(id) + "/search", {}, shown ? noteHref(id, *entry) + "/style.css" : "");
-    return r;
+    auto kept = keepAnswer(std::move(r));
+    cache_.put(id, generation, "n" + n + viewer, kept);
+    return answerWith(*kept);
   }
   if (tail == "search" && p.size() == 3) {
-    Response r;
-    r.body = page("Search " + c.held->title,
-                  "<h1>Search in " + HtmlEscape(c.held->title) + "</h1>\n" +
-                      (q.empty() ? std::string() : hitsHtml(searchBook(c, q, options_.searchLimit), false)),
-                  bookHref(id) + "/search", q);
-    return r;
+    if (q.empty()) return bookSearchPage(id, c.held->title, q, {});
+    return bookSearchPage(id, c.held->title, q, keptSearch(cache_, c, q, options_.searchLimit)->hits);
   }
   if (tail == "random" && p.size() == 3) {
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < toc.size(); ++i)
-      if (c.listed(i) && !toc[i].data.locked()) open.push_back(i);
+      if (c.listed(i) && !c.held->lockedEntry(i)) open.push_back(i);
     if (open.empty()) return redirect(bookHref(id));
     std::uint8_t bytes[4];
     RandomBytes(bytes, sizeof bytes);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "serve/answer_cache.h"
 #include "serve/epub_cache.h"
 #include "serve/library.h"
 #include "serve/sessions.h"
@@ -60,7 +61,8 @@ struct Response {
   std::string body;
   FileBody file;  // instead of body, when its fd is open
   std::vector<std::pair<std::string, std::string>> headers;  // Location, Set-Cookie, ...
-  std::string etag;             // set by the page for files; Finish makes one for bodies
+  std::string etag;             // set by the page for files and kept answers; Finish makes one for other bodies
+  std::shared_ptr<const std::string> gzipped;  // the body gzipped already, when it was kept so
   std::time_t lastModified = 0;  // 0: none
   bool cacheable = true;         // false: Cache-Control no-store (redirects to a random note)
 };
@@ -81,6 +83,7 @@ struct SiteOptions {
   // until the minute is over, right password or not.
   unsigned passwordTries = 10;
   EpubCache::Limits epubs = {};  // the EPUBs made on request, kept while the server runs
+  std::size_t cacheBytes = 64 << 20;  // the answers kept to be given again (pages, hits), in bytes
 };
 
 // The Host names of a server listening on `address`: the loopback names when it is a loopback
@@ -96,6 +99,18 @@ class Site {
   struct Context;
 
  private:
+  // What a request may use without holding its book: the book's generation, and the key of
+  // what its session may see there. Nothing when the book must be held first.
+  struct Look {
+    std::uint64_t generation = 0;
+    std::string viewer;
+  };
+  std::optional<Look> look(const std::string& id, const Request& request);
+  // The book `id` held for `request`, with what its session may see.
+  Context context(const std::string& id, const Request& request);
+  // The answer to a GET of a book's page kept from an earlier request, made without holding
+  // the book; nothing when there is none.
+  std::optional<Response> kept(const Request& request, const std::string& q);
   Response route(const Request& request);
   Response catalog();
   // The EPUB of the book of `c`, or of the branch of `root`, as `c`'s session may see it.
@@ -115,6 +130,8 @@ class Site {
   std::mutex triesMutex_;
   std::map<std::string, Tries> tries_;  // by client address
   EpubCache epubs_;
+  AnswerCache cache_;
+  std::string salt_;  // of the keys made of passwords: random, this process's own
 };
 
 // The short answer pages the server gives for its errors, nothing of the request echoed.

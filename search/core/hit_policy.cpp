@@ -44,11 +44,34 @@ std::string titlePath(const Toc& toc, std::size_t entry) {
   return path;
 }
 
+// The locked entries in display order, each with its record.
+template <class Each>
+void forLockedEntries(const std::vector<TocNode>& toc, const Each& each) {
+  for (const TocNode& node : toc)
+    if (node.data.locked()) each(node.data);
+}
+template <class Each>
+void forLockedEntries(const TocIndex& toc, const Each& each) {
+  for (const std::uint32_t i : toc.lockedEntries()) each(toc.record(i));
+}
+
 template <class Toc>
-std::map<std::string, std::size_t, std::less<>> firstEntries(const Toc& toc) {
-  std::map<std::string, std::size_t, std::less<>> first;
-  for (std::size_t i = 0; i < toc.size(); ++i) first.emplace(idOf(toc, i), i);
-  return first;
+std::set<std::string, std::less<>> entriesOpenedBy(TBaseArchiver& book, const Toc& toc,
+                                                   const std::vector<std::string>& passwords,
+                                                   const NoteLockSeen& seen) {
+  std::set<std::string, std::less<>> opened;
+  forLockedEntries(toc, [&](const NoteNodeData& data) {
+    if (opened.count(data.NoteId)) return;
+    BookNote note;
+    try {
+      note = ReadBookNote(book, data, NoteParts::Settings);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (seen) seen(data.NoteId, note.text.locked);
+    if (!note.text.locked || PasswordOpens(note, passwords)) opened.insert(data.NoteId);
+  });
+  return opened;
 }
 
 }  // namespace
@@ -58,14 +81,11 @@ std::vector<NoteNodeData> NotesInOutlineOrder(const TocIndex& toc) { return note
 std::string TitlePath(const std::vector<TocNode>& toc, std::size_t entry) { return titlePath(toc, entry); }
 std::string TitlePath(const TocIndex& toc, std::size_t entry) { return titlePath(toc, entry); }
 
-HitPolicy::HitPolicy(const std::vector<TocNode>& toc) : first_(firstEntries(toc)) {}
-HitPolicy::HitPolicy(const TocIndex& toc) : first_(firstEntries(toc)) {}
+HitPolicy::HitPolicy(const std::vector<TocNode>& toc) : first_(std::make_shared<const FirstEntries>(toc)) {}
+HitPolicy::HitPolicy(const TocIndex& toc) : first_(std::make_shared<const FirstEntries>(toc)) {}
+HitPolicy::HitPolicy(std::shared_ptr<const FirstEntries> first) : first_(std::move(first)) {}
 
-std::optional<std::size_t> HitPolicy::entryOf(std::string_view noteId) const {
-  const auto at = first_.find(noteId);
-  if (at == first_.end()) return std::nullopt;
-  return at->second;
-}
+std::optional<std::size_t> HitPolicy::entryOf(std::string_view noteId) const { return first_->find(noteId); }
 
 SearchOptions HitPolicy::options(const EntryVisibility& visibility, std::size_t limit) {
   return SearchOptionsFor(visibility, limit);
@@ -89,24 +109,22 @@ bool PasswordOpens(const BookNote& note, const std::vector<std::string>& passwor
 std::set<std::string, std::less<>> EntriesOpenedBy(TBaseArchiver& book, const std::vector<TocNode>& toc,
                                                    const std::vector<std::string>& passwords,
                                                    const NoteLockSeen& seen) {
-  std::set<std::string, std::less<>> opened;
-  for (const TocNode& node : toc) {
-    if (!node.data.locked() || opened.count(node.data.NoteId)) continue;
-    BookNote note;
-    try {
-      note = ReadBookNote(book, node.data, NoteParts::Settings);
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (seen) seen(node.data.NoteId, note.text.locked);
-    if (!note.text.locked || PasswordOpens(note, passwords)) opened.insert(node.data.NoteId);
-  }
-  return opened;
+  return entriesOpenedBy(book, toc, passwords, seen);
+}
+std::set<std::string, std::less<>> EntriesOpenedBy(TBaseArchiver& book, const TocIndex& toc,
+                                                   const std::vector<std::string>& passwords,
+                                                   const NoteLockSeen& seen) {
+  return entriesOpenedBy(book, toc, passwords, seen);
 }
 
 EntryVisibility OutlineVisibility(TBaseArchiver& book, const std::vector<TocNode>& toc,
                                   const std::vector<std::string>& passwords) {
   return EntryVisibility(toc, EntriesOpenedBy(book, toc, passwords));
+}
+EntryVisibility OutlineVisibility(TBaseArchiver& book, const TocIndex& toc, const std::vector<std::string>& passwords) {
+  BookUnlocks unlocks;
+  for (const std::string& id : EntriesOpenedBy(book, toc, passwords)) unlocks.unlock(id);
+  return EntryVisibility(toc, unlocks);
 }
 
 }  // namespace brenquil

@@ -11,7 +11,7 @@
 // (EntriesOpenedBy, OutlineVisibility).
 #include <cstddef>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "book/core/entry_visibility.h"
+#include "book/core/first_entries.h"
 #include "book/core/toc.h"
 #include "search/core/search_types.h"
 
@@ -40,6 +41,8 @@ class HitPolicy {
  public:
   explicit HitPolicy(const std::vector<TocNode>& toc);
   explicit HitPolicy(const TocIndex& toc);
+  // Over the first entries of the outline made already, shared with whoever else asks them.
+  explicit HitPolicy(std::shared_ptr<const FirstEntries> first);
 
   // The entry a note's hits are shown under: its first in the outline (display order); none
   // for a note the outline does not list.
@@ -54,7 +57,7 @@ class HitPolicy {
   void keep(SearchResult& result, const EntryVisibility& visibility) const;
 
  private:
-  std::map<std::string, std::size_t, std::less<>> first_;  // NoteId → its first entry
+  std::shared_ptr<const FirstEntries> first_;
 };
 
 // True when one of `passwords` (UTF-8) is the note's own.
@@ -68,9 +71,13 @@ using NoteLockSeen = std::function<void(const std::string& noteId, bool noteLock
 std::set<std::string, std::less<>> EntriesOpenedBy(TBaseArchiver& book, const std::vector<TocNode>& toc,
                                                    const std::vector<std::string>& passwords,
                                                    const NoteLockSeen& seen = {});
+std::set<std::string, std::less<>> EntriesOpenedBy(TBaseArchiver& book, const TocIndex& toc,
+                                                   const std::vector<std::string>& passwords,
+                                                   const NoteLockSeen& seen = {});
 
 // What of the outline `toc` of the open `book` may be shown, given `passwords`.
 EntryVisibility OutlineVisibility(TBaseArchiver& book, const std::vector<TocNode>& toc,
                                   const std::vector<std::string>& passwords);
+EntryVisibility OutlineVisibility(TBaseArchiver& book, const TocIndex& toc, const std::vector<std::string>& passwords);
 
 }  // namespace brenquil

@@ -38,7 +38,7 @@ constexpr std::size_t kTom = 0, kVault = 2, kFiles = 4;
 // Renames an attachment of the note of `entry` in the book at `path` through the archive
 // library: a book made elsewhere may hold any name, which the tool would refuse to store.
 void NameAttachment(const std::string& path, std::size_t entry, const std::string& from, const std::string& to) {
-  const std::string noteId = tool::OpenServedBook(path)->toc().at(entry).data.NoteId;
+  const std::string noteId = tool::OpenServedBook(path)->toc().record(entry).NoteId;
   TempFolder work;
   const std::string member = noteId + ".SKK", file = work.path("note");
   ASSERT_EQ(RunTool({"extract", path, member, "-o", file, "-q"}).exitCode, 0);

@@ -7,7 +7,7 @@
 
 namespace brenquil::tool {
 
-void OpenBookFile(const std::string& path, BookFile& book) {
+void OpenBookArchive(const std::string& path, BookFile& book) {
   book.offset = LocateAppendedBook(path).offset;
   book.stream = std::make_unique<TReadOnlyFileStream>(path, book.offset, std::numeric_limits<std::int64_t>::max());
   book.archive.OpenArchive(*book.stream, false);
@@ -19,6 +19,10 @@ void OpenBookFile(const std::string& path, BookFile& book) {
   if (!header) throw Error(ErrorKind::BookFormat, path + ": not a book: the archive has no book header");
   book.header = *header;
   book.archive.Password = book.header.archivePassword;
+}
+
+void OpenBookFile(const std::string& path, BookFile& book) {
+  OpenBookArchive(path, book);
   std::string text;
   book.archive.ExtractToString("[st].txt", text);
   book.st = ParseStTxt(text);

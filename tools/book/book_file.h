@@ -29,6 +29,8 @@ struct BookFile {
 // Opens the book in the file at `path` into `book`. Throws std::runtime_error when the archive
 // is not a book or its directory had to be rebuilt, and the archive's errors.
 void OpenBookFile(const std::string& path, BookFile& book);
+// The same without reading "[st].txt": `book.st` stays empty, for a caller that reads it its own way.
+void OpenBookArchive(const std::string& path, BookFile& book);
 
 // True when the book has no password or one of `given` (UTF-8, from the command line) is it.
 bool BookPasswordGiven(const BookFile& book, const std::vector<std::string>& given);

@@ -1,5 +1,6 @@
 #include "tools/book/served_book.h"
 
+#include "archive/stream.h"
 #include "base/code_page.h"
 #include "search/core/hit_policy.h"
 #include "tools/book/book_file.h"
@@ -8,19 +9,51 @@
 namespace brenquil::tool {
 namespace {
 
+constexpr char kStTxt[] = "[st].txt";
+
+// Where "[st].txt" is extracted to: each block goes into the outline's index as it comes, so
+// that the text of a million entries is never held whole, nor as a million lines.
+class TocIndexSink : public TStream {
+ public:
+  explicit TocIndexSink(TocIndexBuilder& builder) : builder_(builder) {}
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    builder_.add(std::string_view(static_cast<const char*>(buffer), count));
+    written_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return written_; }
+  std::int64_t Size() override { return written_; }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  TocIndexBuilder& builder_;
+  std::int64_t written_ = 0;
+};
+
 class ServedBook : public serve::BookFileAccess {
  public:
   explicit ServedBook(const std::string& path) {
     book_.archive.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-    OpenBookFile(path, book_);
-    toc_ = ReadToc(book_);
+    OpenBookArchive(path, book_);
+    TocIndexBuilder builder(FirstTocLine(book_.header.version), kStTxtHeadLines);
+    {
+      TocIndexSink sink(builder);
+      book_.archive.ExtractToStream(kStTxt, sink);
+    }
+    book_.st = StTxt{builder.head()};  // the lines before the outline: the password and the settings
+    toc_ = builder.finish();
+    if (toc_.error()) throw *toc_.error();  // as the tool's other commands refuse a damaged outline
+    first_ = std::make_shared<const FirstEntries>(toc_);
+    searcher_.emplace(book_.archive, toc_, first_);
     const std::string title = ParseSettingsLine(book_.st.settingsLine()).title.value_or("");
     title_ = AnsiToUtf8(title).value_or(title);
   }
   TArchiver& archive() override { return book_.archive; }
   std::int64_t offset() const override { return book_.offset; }
   std::string title() const override { return title_; }
-  const std::vector<TocNode>& toc() const override { return toc_; }
+  const TocIndex& toc() const override { return toc_; }
+  const std::shared_ptr<const FirstEntries>& firstEntries() const override { return first_; }
   bool hasPassword() const override { return !book_.st.bookPassword().empty(); }
   bool passwordGiven(const std::vector<std::string>& passwords) const override {
     return BookPasswordGiven(book_, passwords);
@@ -29,13 +62,15 @@ class ServedBook : public serve::BookFileAccess {
     return brenquil::OutlineVisibility(book_.archive, toc_, passwords);
   }
   Found search(const Query& query, std::size_t limit, const std::vector<std::string>& passwords) override {
-    BookFileHits answer = SearchBookFile(book_.archive, toc_, query, limit, passwords, [](const std::string&) {});
+    BookFileHits answer = searcher_->search(query, limit, passwords);
     return {std::move(answer.result), std::move(answer.visibility)};
   }
 
  private:
   BookFile book_;
-  std::vector<TocNode> toc_;
+  TocIndex toc_;
+  std::shared_ptr<const FirstEntries> first_;
+  std::optional<BookFileSearcher> searcher_;  // made once the outline is read; keeps the index
   std::string title_;
 };
 
