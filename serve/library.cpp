@@ -1,5 +1,6 @@
 #include "serve/library.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -161,6 +162,7 @@ bool Library::refresh(ServedBook& book) {
     book.flags.clear();
     return false;
   }
+  malloc_trim(0);
   book.title = book.file->title();
   if (book.title.empty()) book.title = fs::path(book.path).filename().string();
   const std::lock_guard glance(book.glanceMutex);

@@ -430,6 +430,64 @@ TEST_F(Served, LockedTextIsNeverServedUntilItsPasswordIsGiven) {
   ExpectNoSecret(again, kSecrets);
 }
 
+// The server keeps what it made for a session: for the next one that may see the same. What a
+// password showed is kept too, and must reach only sessions that gave that password.
+TEST_F(Served, WhatIsKeptForAnUnlockedSessionReachesNoSessionWithoutItsPassword) {
+  const std::string book = "/book/" + open_;
+  const auto unlock = [&](const std::string& form) {
+    const HttpAnswer answer = Post(port(), book + "/unlock", form);
+    EXPECT_EQ(answer.status, 303);
+    return "Cookie: " + Cookie(answer) + "\r\n";
+  };
+  const std::string vault = unlock("entry=2&password=vault+pw"), sameVault = unlock("entry=2&password=vault+pw");
+  const std::string diary = unlock("entry=4&password=diary+pw");
+  const struct {
+    std::string target, secret;  // secret "": the target is the note's style sheet, 404 unless shown
+  } rows[] = {
+      {book + "/note/2", "zephyr"},
+      {book + "/note/3", "quokka"},
+      {book + "/note/2/style.css", ""},
+      {book + "/search?q=" + Query("quokka"), "quokka"},  // the field shows the query: QUOKKA
+      {"/search?q=" + Query("zephyr"), "zephyr"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    const HttpAnswer made = Fetch(port(), row.target, vault), kept = Fetch(port(), row.target, vault);
+    ASSERT_EQ(made.status, 200);
+    EXPECT_EQ(kept.body, made.body);
+    EXPECT_EQ(kept.header("etag"), made.header("etag"));
+    EXPECT_NE(made.body.find(row.secret), std::string::npos);
+    // The same password in another browser: the same page.
+    EXPECT_EQ(Fetch(port(), row.target, sameVault).body, made.body);
+    // No password, another note's password, a forged session: nothing of it.
+    for (const std::string& other :
+         {std::string(), diary, std::string("Cookie: brenquil_session=0123456789abcdef0123456789abcdef\r\n")}) {
+      const HttpAnswer answer = Fetch(port(), row.target, other);
+      if (row.secret.empty()) {
+        EXPECT_EQ(answer.status, 404);
+        continue;
+      }
+      for (const std::string& secret : kSecrets) EXPECT_EQ(answer.raw.find(secret), std::string::npos) << secret;
+    }
+  }
+}
+
+TEST_F(Served, AKeptPageAnswersAsTheMadeOneWithTagsAndGzip) {
+  const std::string note = "/book/" + open_ + "/note/5";
+  const HttpAnswer made = Fetch(port(), note);
+  ASSERT_EQ(made.status, 200);
+  const HttpAnswer zipped = Fetch(port(), note, "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(zipped.header("content-encoding"), "gzip");
+  EXPECT_EQ(Gunzip(zipped.body), made.body);
+  EXPECT_EQ(Fetch(port(), note, "If-None-Match: " + made.header("etag") + "\r\n").status, 304);
+  EXPECT_EQ(Fetch(port(), note, "Accept-Encoding: gzip\r\nIf-None-Match: " + zipped.header("etag") + "\r\n").status,
+            304);
+  const HttpAnswer head = Fetch(port(), note, "", "HEAD");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.header("content-length"), std::to_string(made.body.size()));
+}
+
 TEST_F(Served, ANotePageCarriesItsLinksPicturesAndStyles) {
   const std::string note = "/book/" + open_ + "/note/0";
   const HttpAnswer page = Fetch(port(), note);
@@ -602,6 +660,45 @@ TEST(ServedFolder, BooksAddedReplacedAndRemovedAreSeen) {
   const std::string page = Fetch(twice.port(), "/").body;
   EXPECT_EQ(page.find("Guarded"), page.rfind("Guarded"));
   EXPECT_NE(page.find("Guarded"), std::string::npos);
+}
+
+// What was kept of a book is not answered once its file is replaced, however it is replaced.
+TEST(ServedFolder, ABookReplacedOnDiskAnswersWithItsNewText) {
+  const auto source = [](const std::string& text) {
+    return std::map<std::string, std::string>{{"book.ini", "[Book]\nTitle=Changing\n"},
+                                              {"toc.txt", "Only = only.md\n"},
+                                              {"only.md", text + "\n"}};
+  };
+  const struct {
+    const char* name;
+    bool inPlace;  // written over the same file, else renamed over it
+  } ways[] = {{"renamed over it", false}, {"written in place", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TempFolder folder;
+    Build(source("Walruses doze on the ice."), folder.path("book.bbg"));
+    RunningServer server({folder.path("book.bbg")});
+    const std::string book = "/book/" + serve::Library::IdOf(folder.path("book.bbg"));
+    const std::vector<std::string> targets = {book + "/note/0", book + "/search?q=walruses", "/search?q=walruses",
+                                              book + "/search?q=narwhals"};
+    for (int twice = 0; twice < 2; ++twice)  // made, then kept
+      for (const std::string& target : targets) ASSERT_EQ(Fetch(server.port(), target).status, 200);
+    ASSERT_NE(Fetch(server.port(), book + "/note/0").body.find("Walruses"), std::string::npos);
+
+    Build(source("A herd of narwhals passes by, far out at sea."), folder.path("new.tmp"));
+    if (way.inPlace) {
+      folder.write("book.bbg", folder.read("new.tmp"));
+      fs::remove(folder.path("new.tmp"));
+    } else {
+      fs::rename(folder.path("new.tmp"), folder.path("book.bbg"));
+    }
+    const std::string page = Fetch(server.port(), book + "/note/0").body;
+    EXPECT_NE(page.find("narwhals"), std::string::npos);
+    EXPECT_EQ(page.find("Walruses"), std::string::npos);
+    for (const std::string& target : {book + "/search?q=walruses", std::string("/search?q=walruses")})
+      EXPECT_NE(Fetch(server.port(), target).body.find("Nothing found"), std::string::npos) << target;
+    EXPECT_NE(Fetch(server.port(), book + "/search?q=narwhals").body.find("<mark>narwhals</mark>"), std::string::npos);
+  }
 }
 
 TEST(ServedFolder, AReaderCopyIsServedAsTheBookItCarries) {
