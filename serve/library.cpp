@@ -162,6 +162,8 @@ bool Library::refresh(ServedBook& book) {
     book.flags.clear();
     return false;
   }
+  // Reading and sorting a large outline churns the heap: what it freed goes back to the
+  // system (some 20 MiB after a million entries), not kept for allocations that never come.
   malloc_trim(0);
   book.title = book.file->title();
   if (book.title.empty()) book.title = fs::path(book.path).filename().string();

@@ -6,7 +6,9 @@
 // book whose file has gone is no longer served.
 //
 // Each book is shared by the worker threads behind a mutex of its own: its archive reads one
-// member at a time, while other books answer in parallel.
+// member at a time, while other books answer in parallel. A request that what was kept can
+// answer only glances at its book (the file's identity and the book's generation, under a
+// lock of their own), so that it never waits behind a slow request on the same book.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -93,8 +95,9 @@ struct BookGlance {
   bool hasPassword = false;
 };
 
-// One served book; its fields are read and changed under `mutex` only, but for those of
-// `glance`, which change under both `mutex` and `glanceMutex` and are read under either.
+// One served book; its fields are read and changed under `mutex` only, but for `identity`,
+// `opened` and `glance`, which change under both `mutex` and `glanceMutex` and are read under
+// either.
 struct ServedBook {
   std::string id;    // in addresses: a hash of the path, the same across rescans and restarts
   std::string path;  // the file
