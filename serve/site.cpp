@@ -459,10 +459,9 @@ struct Hit {
 
 // A book's hits for a query, kept.
 struct KeptHits : AnswerCache::Item {
-  std::string bookTitle;
   std::vector<Hit> hits;
   std::size_t bytes() const override {
-    std::size_t n = sizeof *this + bookTitle.size();
+    std::size_t n = sizeof *this;
     for (const Hit& hit : hits)
       n += sizeof hit + hit.bookId.size() + hit.bookTitle.size() + hit.titles.size() + hit.snippet.size();
     return n;
@@ -504,7 +503,6 @@ std::shared_ptr<const KeptHits> keptSearch(AnswerCache& cache, Context& c, const
   const std::string key = hitsKey(limit, c.viewerKey, q);
   if (auto kept = cache.find<KeptHits>(c.held->id, c.held->generation, key)) return kept;
   auto kept = std::make_shared<KeptHits>();
-  kept->bookTitle = c.held->title;
   kept->hits = searchBook(c, q, limit);
   cache.put(c.held->id, c.held->generation, key, kept);
   return kept;
@@ -623,13 +621,11 @@ std::optional<Response> Site::kept(const Request& request, const std::string& q)
   } else if (!search) {
     return std::nullopt;
   }
+  // Kept under "n", "c" and "p" and the entry, a note's page, style sheet and pictures; under "S",
+  // the limit and the query, a book's search page; each followed by what the session may see.
   const std::optional<Look> seen = look(p[1], request);
   if (!seen) return std::nullopt;
-  if (search) {
-    const auto hits = cache_.find<KeptHits>(p[1], seen->generation, hitsKey(options_.searchLimit, seen->viewer, q));
-    if (!hits) return std::nullopt;
-    return bookSearchPage(p[1], hits->bookTitle, q, hits->hits);
-  }
+  if (search) key = "S" + std::to_string(options_.searchLimit) + "|" + q;
   const auto answer = cache_.find<KeptAnswer>(p[1], seen->generation, key + "|" + seen->viewer);
   if (!answer) return std::nullopt;
   return answerWith(*answer);
@@ -967,7 +963,10 @@ Response Site::route(const Request& request) {
   }
   if (tail == "search" && p.size() == 3) {
     if (q.empty()) return bookSearchPage(id, c.held->title, q, {});
-    return bookSearchPage(id, c.held->title, q, keptSearch(cache_, c, q, options_.searchLimit)->hits);
+    // The page is kept whole, as well as its hits for the search of every book.
+    auto kept = keepAnswer(bookSearchPage(id, c.held->title, q, keptSearch(cache_, c, q, options_.searchLimit)->hits));
+    cache_.put(id, c.held->generation, "S" + std::to_string(options_.searchLimit) + "|" + q + "|" + c.viewerKey, kept);
+    return answerWith(*kept);
   }
   if (tail == "random" && p.size() == 3) {
     std::vector<std::size_t> open;
