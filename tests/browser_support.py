@@ -34,8 +34,8 @@ def chromium(downloads=None, lang="zh-CN"):
                 "--window-size=1280,900", "--hide-scrollbars", f"--lang={lang}",
                 "--no-first-run", "--no-default-browser-check", "--disable-extensions",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                # Nothing may leave the machine: every name resolves to nowhere.
-                "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost"):
+                # Nothing may leave the machine: every name but the loopback's resolves to nowhere.
+                "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1"):
         options.add_argument(arg)
     options.binary_location = binary
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})

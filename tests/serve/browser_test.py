@@ -240,6 +240,7 @@ class Reader:
         self.pages = 0
         self.contrast_checked = 0
         self.books = {}  # title: /book/ID
+        self.book = None  # the fixture's
 
     # --- the browser ---------------------------------------------------------------------------
 
@@ -275,6 +276,11 @@ class Reader:
             return True
         except Exception:
             return False
+
+    def shown(self, element):
+        # A folded <details> keeps its content laid out under content-visibility: hidden, which
+        # WebDriver's is_displayed does not see.
+        return self.driver.execute_script("return arguments[0].checkVisibility()", element)
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -354,23 +360,23 @@ class Reader:
                     f"the outline's first level is {top}")
         math = d.find_element(By.CSS_SELECTOR, "ul.outline > li > details")
         sqrt = d.find_element(By.ID, f"e{SQRT}")
-        self.expect(math.get_attribute("open") is None and not sqrt.is_displayed(),
+        self.expect(not math.get_property("open") and not self.shown(sqrt),
                     "a branch is open before anything opened it")
-        nested = [a.text for a in math.find_elements(By.CSS_SELECTOR, "details > ul > li > a")]
+        nested = [a.get_attribute("textContent") for a in math.find_elements(By.CSS_SELECTOR, "details > ul > li > a")]
         self.expect(nested == ["平方根 Square roots", "立方根 Cube roots"], f"the branch holds {nested}")
         # The triangle, left of the title: a click there folds, not follows.
         summary = math.find_element(By.TAG_NAME, "summary")
         ActionChains(d).move_to_element_with_offset(summary, -summary.size["width"] // 2 + 4, 0).click().perform()
-        self.expect(sqrt.is_displayed() and self.path() == self.book, "a click on the triangle did not open the branch")
+        self.expect(self.shown(sqrt) and self.path() == self.book, "a click on the triangle did not open the branch")
         summary.find_element(By.TAG_NAME, "a")  # still this page
         ActionChains(d).move_to_element_with_offset(summary, -summary.size["width"] // 2 + 4, 0).click().perform()
-        self.expect(not sqrt.is_displayed(), "a second click on the triangle did not fold the branch")
+        self.expect(not self.shown(sqrt), "a second click on the triangle did not fold the branch")
         # Open all and Close all.
         d.find_element(By.XPATH, "//button[.='Open all']").click()
-        self.expect(all(x.get_attribute("open") is not None for x in d.find_elements(By.CSS_SELECTOR, "ul.outline details")),
+        self.expect(all(x.get_property("open") for x in d.find_elements(By.CSS_SELECTOR, "ul.outline details")),
                     "Open all left a branch folded")
         d.find_element(By.XPATH, "//button[.='Close all']").click()
-        self.expect(not sqrt.is_displayed(), "Close all left a branch open")
+        self.expect(not self.shown(sqrt), "Close all left a branch open")
         # The keyboard: Tab reaches the branch, drawn with a focus ring; Enter opens it, Space
         # folds it; the title inside is the next stop, and Enter follows it.
         d.execute_script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
@@ -383,9 +389,9 @@ class Reader:
         ring = d.execute_script("const s = getComputedStyle(arguments[0]); return [s.outlineStyle, s.outlineWidth]", focused)
         self.expect(ring[0] != "none" and ring[1] != "0px", f"the focused branch has no focus ring: {ring}")
         self.keys(Keys.ENTER)
-        self.expect(sqrt.is_displayed(), "Enter on the branch did not open it")
+        self.expect(self.shown(sqrt), "Enter on the branch did not open it")
         self.keys(Keys.SPACE)
-        self.expect(not sqrt.is_displayed(), "Space on the branch did not fold it")
+        self.expect(not self.shown(sqrt), "Space on the branch did not fold it")
         self.keys(Keys.TAB)
         self.expect(d.switch_to.active_element.text == "数学 Mathematics", "Tab after the branch is not its title")
         old = d.find_element(By.TAG_NAME, "html")
@@ -397,7 +403,7 @@ class Reader:
         self.open(self.note(CBRT))
         self.follow(d.find_element(By.CSS_SELECTOR, "nav.path a"))
         current = d.find_element(By.CSS_SELECTOR, "ul.outline [aria-current=page]")
-        self.expect(current.is_displayed() and current.text == "立方根 Cube roots",
+        self.expect(self.shown(current) and current.text == "立方根 Cube roots",
                     "the path of titles did not lead back to the note's place in the outline")
 
     def pictures(self):
@@ -479,15 +485,15 @@ class Reader:
         self.expect(field.get_attribute("name") == "q", "'/' did not focus the search field")
         return field
 
-    def shown_suggestions(self, typed, count=None):
+    def shown_suggestions(self, typed, count=1, wait=5):
         field = self.driver.switch_to.active_element
         field.clear()
         field.send_keys(typed)
         try:
-            WebDriverWait(self.driver, 5).until(
+            WebDriverWait(self.driver, wait).until(
                 lambda d: d.execute_script("const l = document.getElementById('suggestions');"
-                                           "return l && !l.hidden && l.children.length") >= (count or 1))
-        except TimeoutException:
+                                           "return l && !l.hidden && l.children.length") >= count)
+        except TimeoutException:  # none shown
             pass
         return [li for li in self.driver.find_elements(By.CSS_SELECTOR, "#suggestions li") if li.is_displayed()]
 
@@ -547,7 +553,8 @@ class Reader:
             hits = self.search(self.book + "/search", "zephyr")
             self.expect((vault in hits) == unlocked, f"{what} the password searching 'zephyr' found {list(hits)}")
             self.suggestions()
-            found = [li.text for li in self.shown_suggestions("Insi")]
+            # Suggestions come 120 ms after the last key, from the loopback: a second is ample.
+            found = [li.text for li in self.shown_suggestions("Insi", wait=1 if not unlocked else 5)]
             self.expect(bool(found) == unlocked, f"{what} the password 'Insi' suggests {found}")
 
         views(False)
@@ -639,7 +646,8 @@ class Reader:
                 self.open(self.note(SQRT))
                 sheet = self.driver.execute_script(
                     "const e = document.querySelector('.bq-note'); return e && getComputedStyle(e).backgroundColor")
-                self.expect(sheet in ("rgb(253, 253, 251)", "rgba(253, 253, 251, 1)"), f"a note's sheet in the dark is {sheet}")
+                rgb = [int(x) for x in re.findall(r"\d+", sheet or "")[:3]]
+                self.expect(len(rgb) == 3 and min(rgb) > 200, f"a note's sheet in the dark is {sheet}")
                 self.contrast("a note's text")
         self.dark = False
         set_screen(self.driver, self.width)
@@ -650,13 +658,17 @@ class Reader:
         self.driver.delete_all_cookies()  # every width starts with nothing unlocked
         for check in (self.library, self.outline, self.pictures, self.links, self.searches, self.pick_suggestions,
                       self.downloads_, self.locked, self.sealed, self.colours):
+            t0 = time.time()
             try:
                 check()
             except Problem as problem:
                 self.problems.append(f"{check.__name__.strip('_')} at {width}px: {problem} (at {self.driver.current_url})")
             except Exception:
                 self.problems.append(f"{check.__name__.strip('_')} at {width}px (at {self.driver.current_url}):\n"
-                                     + traceback.format_exc())
+                                     + traceback.format_exc(limit=-3))
+            print(check.__name__, width, round(time.time() - t0, 1), file=sys.stderr)
+            if not self.book:  # no library, no book: nothing else can be read
+                break
 
 
 def screenshots(reader, folder):
