@@ -72,6 +72,19 @@ def set_screen(driver, width, dark=False, height=None):
                            {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
 
 
+def page_width(driver, width):
+    """How wide the page is, and the first element that reaches past the screen, when it is
+    wider than the screen `width`; else None. Measured against the width set, not
+    window.innerWidth: a phone's browser zooms out to show a page wider than its screen, and
+    innerWidth grows with it."""
+    return driver.execute_script("""
+      const wide = document.documentElement.scrollWidth;
+      if (wide <= arguments[0] + 1) return null;
+      const past = Array.from(document.body.querySelectorAll('*'))
+        .find(e => e.getBoundingClientRect().right > arguments[0] + 1 && !e.querySelector('*'));
+      return wide + 'px wide' + (past ? ', past the screen: ' + past.outerHTML.slice(0, 120) : '');""", width)
+
+
 def save_screenshot(driver, path, width, dark=False, max_height=1600):
     """The page as it stands, as tall as its content (up to max_height), at one pixel per pixel;
     the screen is left that tall."""

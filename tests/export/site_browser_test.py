@@ -20,7 +20,7 @@ import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from browser_support import chromium, network_events, requested_urls, save_screenshot, set_screen  # noqa: E402
+from browser_support import chromium, network_events, page_width, requested_urls, save_screenshot, set_screen  # noqa: E402
 
 WIDTHS = (1280, 360)
 
@@ -41,9 +41,9 @@ def check_page(driver, site, page, width, problems):
         ".map(i => i.getAttribute('src'))")
     for src in broken:
         problems.append(f"{page} at {width}px: picture {src} did not load")
-    wide = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
-    if wide[0] > wide[1] + 1:
-        problems.append(f"{page} at {width}px: the page is {wide[0]}px wide")
+    wide = page_width(driver, width)
+    if wide:
+        problems.append(f"{page} at {width}px: the page is {wide}")
     if width != WIDTHS[0]:
         return
     for href in driver.execute_script(

@@ -30,7 +30,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from browser_support import chromium, network_events, requested_urls, save_screenshot, set_screen  # noqa: E402
+from browser_support import chromium, network_events, page_width, requested_urls, save_screenshot, set_screen  # noqa: E402
 
 from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
@@ -153,11 +153,8 @@ class Server:
         return None
 
 
-# The pages' own checks, run in the page after every load.
-PAGE_CHECK = """
-const broken = Array.from(document.images).filter(i => !i.complete || i.naturalWidth === 0)
-  .map(i => i.getAttribute('src'));
-return {broken, wide: document.documentElement.scrollWidth, screen: window.innerWidth};
+BROKEN_PICTURES = """
+return Array.from(document.images).filter(i => !i.complete || i.naturalWidth === 0).map(i => i.getAttribute('src'));
 """
 
 # Text whose colour is too close to what is behind it: every element with text of its own,
@@ -250,13 +247,12 @@ class Reader:
 
     def checked(self):
         """The page just loaded: its pictures load and it fits the screen."""
-        found = self.driver.execute_script(PAGE_CHECK)
         path = urllib.parse.urlsplit(self.driver.current_url).path
-        for src in found["broken"]:
+        for src in self.driver.execute_script(BROKEN_PICTURES):
             self.problems.append(f"{path} at {self.width}px: picture {src} did not load")
-        if found["wide"] > found["screen"] + 1:
-            self.problems.append(f"{path} at {self.width}px: the page is {found['wide']}px wide "
-                                 f"on a {found['screen']}px screen")
+        wide = page_width(self.driver, self.width)
+        if wide:
+            self.problems.append(f"{path} at {self.width}px: the page is {wide}")
         self.pages += 1
 
     def open(self, path):
@@ -658,7 +654,6 @@ class Reader:
         self.driver.delete_all_cookies()  # every width starts with nothing unlocked
         for check in (self.library, self.outline, self.pictures, self.links, self.searches, self.pick_suggestions,
                       self.downloads_, self.locked, self.sealed, self.colours):
-            t0 = time.time()
             try:
                 check()
             except Problem as problem:
@@ -666,7 +661,6 @@ class Reader:
             except Exception:
                 self.problems.append(f"{check.__name__.strip('_')} at {width}px (at {self.driver.current_url}):\n"
                                      + traceback.format_exc(limit=-3))
-            print(check.__name__, width, round(time.time() - t0, 1), file=sys.stderr)
             if not self.book:  # no library, no book: nothing else can be read
                 break
 
@@ -701,7 +695,7 @@ def screenshots(reader, folder):
     shoot("search", 1280, max_height=600)
     d.get(reader.base + book)
     d.find_element(By.TAG_NAME, "body").send_keys("/")
-    reader.shown_suggestions("li", 2)
+    reader.shown_suggestions("b" if demo else "roo", 2)
     reader.keys(Keys.ARROW_DOWN)
     shoot("suggestions", 1280, max_height=500)
     set_screen(d, 360)
