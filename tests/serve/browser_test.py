@@ -259,14 +259,20 @@ class Reader:
         self.driver.get(self.base + path)
         self.checked()
 
-    def follow(self, element):
-        """Clicks a link and waits for the next page."""
+    def wait(self, condition, seconds=10):
+        WebDriverWait(self.driver, seconds, poll_frequency=0.05).until(lambda _: condition())
+
+    def navigates(self, action):
+        """Does what leads to another page (a click, a key) and waits for that page."""
         old = self.driver.find_element(By.TAG_NAME, "html")
-        element.click()
-        WebDriverWait(self.driver, 10).until(lambda d: not self.same(old))
+        action()
+        self.wait(lambda: not self.alive(old))
         self.checked()
 
-    def same(self, element):
+    def follow(self, element):
+        self.navigates(element.click)
+
+    def alive(self, element):
         try:
             element.tag_name
             return True
@@ -390,10 +396,7 @@ class Reader:
         self.expect(not self.shown(sqrt), "Space on the branch did not fold it")
         self.keys(Keys.TAB)
         self.expect(d.switch_to.active_element.text == "数学 Mathematics", "Tab after the branch is not its title")
-        old = d.find_element(By.TAG_NAME, "html")
-        self.keys(Keys.ENTER)
-        WebDriverWait(d, 10).until(lambda _: not self.same(old))
-        self.checked()
+        self.navigates(lambda: self.keys(Keys.ENTER))
         self.expect(self.path() == self.note(MATH), f"Enter on a title opened {self.path()}")
         # A note's path leads back to the outline, open above that note.
         self.open(self.note(CBRT))
@@ -434,7 +437,7 @@ class Reader:
                     f"the checkpoint jump landed on {d.current_url}, its place not in view")
         self.open(self.note(LINKS))
         d.find_element(By.LINK_TEXT, "Down to the bottom").click()
-        WebDriverWait(d, 5).until(lambda _: self.in_view("c-bottom"))
+        self.wait(lambda: self.in_view("c-bottom"), 5)
         self.expect(urllib.parse.urlsplit(d.current_url).path == self.note(LINKS),
                     "the checkpoint in the same note left the note")
         self.checked()
@@ -443,10 +446,7 @@ class Reader:
         field = self.driver.find_element(By.CSS_SELECTOR, "header input[name=q]")
         field.clear()
         field.send_keys(typed)
-        old = self.driver.find_element(By.TAG_NAME, "html")
-        field.send_keys(Keys.ENTER)
-        WebDriverWait(self.driver, 10).until(lambda _: not self.same(old))
-        self.checked()
+        self.navigates(lambda: field.send_keys(Keys.ENTER))
         parts = urllib.parse.urlsplit(self.driver.current_url)
         self.expect(parts.path == where and urllib.parse.parse_qs(parts.query).get("q") == [typed],
                     f"searching {typed!r} opened {self.driver.current_url}")
@@ -486,9 +486,8 @@ class Reader:
         field.clear()
         field.send_keys(typed)
         try:
-            WebDriverWait(self.driver, wait).until(
-                lambda d: d.execute_script("const l = document.getElementById('suggestions');"
-                                           "return l && !l.hidden && l.children.length") >= count)
+            self.wait(lambda: self.driver.execute_script("const l = document.getElementById('suggestions');"
+                                                         "return l && !l.hidden && l.children.length") >= count, wait)
         except TimeoutException:  # none shown
             pass
         return [li for li in self.driver.find_elements(By.CSS_SELECTOR, "#suggestions li") if li.is_displayed()]
@@ -505,10 +504,7 @@ class Reader:
         for key, want in ((Keys.ARROW_DOWN, [0]), (Keys.ARROW_DOWN, [1]), (Keys.ARROW_UP, [0]), (Keys.ARROW_DOWN, [1])):
             self.keys(key)
             self.expect(selected() == want, f"after the arrow keys the suggestion chosen is {selected()}, not {want}")
-        old = d.find_element(By.TAG_NAME, "html")
-        self.keys(Keys.ENTER)
-        WebDriverWait(d, 10).until(lambda _: not self.same(old))
-        self.checked()
+        self.navigates(lambda: self.keys(Keys.ENTER))
         self.expect(self.path() == self.note(CBRT) and self.heading() == "立方根 Cube roots",
                     f"Enter on the second suggestion opened {self.path()}")
         # In Chinese, from the library: every book's titles.
@@ -563,10 +559,7 @@ class Reader:
         for password, status in (("wrong", "Wrong password."), (NOTE_PASSWORD, None)):
             field = d.find_element(By.CSS_SELECTOR, "main form input[type=password]")
             field.send_keys(password)
-            old = d.find_element(By.TAG_NAME, "html")
-            field.send_keys(Keys.ENTER)
-            WebDriverWait(d, 10).until(lambda _: not self.same(old))
-            self.checked()
+            self.navigates(lambda: field.send_keys(Keys.ENTER))
             self.expect("?" not in d.current_url and password not in d.current_url, "the password went into the address")
             if status:
                 self.expect(status in self.main_text() and "zephyr" not in d.page_source,
@@ -676,9 +669,6 @@ def screenshots(reader, folder):
     def shoot(name, width, dark=False, max_height=1600):
         save_screenshot(d, os.path.join(folder, f"serve-{name}.png"), width, dark, max_height)
 
-    set_screen(d, 1280)
-    d.get(reader.base + "/")
-    shoot("library", 1280, max_height=500)
     set_screen(d, 360, dark=True)
     d.get(reader.base + "/")
     shoot("library-phone-dark", 360, dark=True, max_height=740)
@@ -694,7 +684,7 @@ def screenshots(reader, folder):
     d.get(reader.base + f"{book}/search?q=" + urllib.parse.quote("图片"))
     shoot("search", 1280, max_height=600)
     d.get(reader.base + book)
-    d.find_element(By.TAG_NAME, "body").send_keys("/")
+    reader.keys("/")
     reader.shown_suggestions("b" if demo else "roo", 2)
     reader.keys(Keys.ARROW_DOWN)
     shoot("suggestions", 1280, max_height=500)
@@ -750,6 +740,7 @@ def main():
         if stopped:
             problems.append(stopped)
         if problems:
+            problems = list(dict.fromkeys(problems))  # a page seen twice has the same faults
             sys.exit("browser_test:\n  " + "\n  ".join(problems))
         print(f"browser_test: {reader.pages} pages at {' and '.join(map(str, WIDTHS))} px, "
               f"{reader.contrast_checked} texts' contrast, {len(asked)} requests, all on {server_base(asked)}, "
