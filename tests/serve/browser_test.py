@@ -41,6 +41,7 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 WIDTHS = (1280, 360)
 TITLE = "浏览器 Browser fixture"
 SEALED_TITLE = "密封 Sealed"
+DEMO_TITLE = "Brenquil 演示之书 · Demo Book"
 NOTE_PASSWORD, BOOK_PASSWORD = "vault pw", "book pw"
 LOCK = "\U0001F512"
 # Entries of the fixture book, in outline order.
@@ -209,6 +210,20 @@ const body = rgba(getComputedStyle(document.body).backgroundColor);
 return {bad, checked, body: luminance(body)};
 """
 
+# The background pictures of the page's main part, each loaded: [address, naturalWidth].
+BACKGROUNDS = """
+const done = arguments[arguments.length - 1];
+const urls = new Set();
+for (const e of document.querySelectorAll('main, main *'))
+  for (const m of getComputedStyle(e).backgroundImage.matchAll(/url\\("?([^")]+)"?\\)/g)) urls.add(m[1]);
+Promise.all(Array.from(urls).map(u => new Promise(ok => {
+  const i = new Image();
+  i.onload = () => ok([u, i.naturalWidth]);
+  i.onerror = () => ok([u, 0]);
+  i.src = u;
+}))).then(done);
+"""
+
 FETCH = """
 const done = arguments[arguments.length - 1];
 fetch(arguments[0], {credentials: 'same-origin'}).then(async r => {
@@ -346,7 +361,7 @@ class Reader:
             link = row.find_element(By.CSS_SELECTOR, "a")
             self.books[link.text] = urllib.parse.urlsplit(link.get_attribute("href")).path
         titles = list(self.books)
-        wanted = [TITLE, SEALED_TITLE] + (["Brenquil 演示之书 · Demo Book"] if self.demo else [])
+        wanted = [TITLE, SEALED_TITLE] + ([DEMO_TITLE] if self.demo else [])
         self.expect(sorted(titles) == sorted(wanted), f"the library lists {titles}, not {wanted}")
         sealed = next(r for r in rows if r.text.startswith(SEALED_TITLE))
         self.expect(LOCK in sealed.text, f"the book with a password shows no lock: {sealed.text!r}")
@@ -370,7 +385,6 @@ class Reader:
         summary = math.find_element(By.TAG_NAME, "summary")
         ActionChains(d).move_to_element_with_offset(summary, -summary.size["width"] // 2 + 4, 0).click().perform()
         self.expect(self.shown(sqrt) and self.path() == self.book, "a click on the triangle did not open the branch")
-        summary.find_element(By.TAG_NAME, "a")  # still this page
         ActionChains(d).move_to_element_with_offset(summary, -summary.size["width"] // 2 + 4, 0).click().perform()
         self.expect(not self.shown(sqrt), "a second click on the triangle did not fold the branch")
         # Open all and Close all.
@@ -408,12 +422,15 @@ class Reader:
     def pictures(self):
         pages = [(self.note(PICTURES), 5)]
         if self.demo:
-            demo = self.books["Brenquil 演示之书 · Demo Book"]
-            pages.append((self.note(3, demo), 2))  # 图片 Pictures
+            pages.append((self.note(3, self.books[DEMO_TITLE]), 2))  # 图片 Pictures
         for path, count in pages:
             self.open(path)  # checked() fails every picture that did not load
             n = len(self.driver.find_elements(By.CSS_SELECTOR, "main img"))
             self.expect(n == count, f"{path} shows {n} pictures, not {count}")
+            # The note's background picture, from its own style sheet.
+            backgrounds = self.driver.execute_async_script(BACKGROUNDS)
+            self.expect(len(backgrounds) == 1 and backgrounds[0][0].startswith(self.base + path + "/")
+                        and backgrounds[0][1] > 0, f"{path}'s background pictures: {backgrounds}")
         self.open(self.note(PICTURES))
         self.follow(self.driver.find_element(By.CSS_SELECTOR, "main a.bq-link img"))
         self.expect(self.path() == self.note(TARGET), f"the picture that links opened {self.path()}")
@@ -646,7 +663,7 @@ class Reader:
         set_screen(self.driver, width)
         self.driver.delete_all_cookies()  # every width starts with nothing unlocked
         for check in (self.library, self.outline, self.pictures, self.links, self.searches, self.pick_suggestions,
-                      self.downloads_, self.locked, self.sealed, self.colours):
+                      self.colours, self.downloads_, self.locked, self.sealed):
             try:
                 check()
             except Problem as problem:
@@ -661,7 +678,7 @@ class Reader:
 def screenshots(reader, folder):
     d = reader.driver
     os.makedirs(folder, exist_ok=True)
-    demo = reader.books.get("Brenquil 演示之书 · Demo Book")
+    demo = reader.books.get(DEMO_TITLE)
     book = demo or reader.book
     locked = 7 if demo else VAULT
     d.delete_all_cookies()
