@@ -39,6 +39,7 @@ def chromium(downloads=None, lang="zh-CN"):
         options.add_argument(arg)
     options.binary_location = binary
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": True, "enablePage": False})
     browser = webdriver.Chrome(service=Service(driver), options=options)
     if downloads:
         browser.execute_cdp_cmd("Browser.setDownloadBehavior",

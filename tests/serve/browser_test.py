@@ -393,15 +393,13 @@ class Reader:
                     "Open all left a branch folded")
         d.find_element(By.XPATH, "//button[.='Close all']").click()
         self.expect(not self.shown(sqrt), "Close all left a branch open")
-        # The keyboard: Tab reaches the branch, drawn with a focus ring; Enter opens it, Space
-        # folds it; the title inside is the next stop, and Enter follows it.
-        d.execute_script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
-        for _ in range(30):
-            self.keys(Keys.TAB)
-            if d.switch_to.active_element.tag_name == "summary":
-                break
+        # The keyboard: Tab from the button before it reaches the branch, drawn with a focus
+        # ring; Enter opens it, Space folds it; the title inside is the next stop, and Enter
+        # follows it.
+        d.execute_script("arguments[0].focus()", d.find_element(By.XPATH, "//button[.='Close all']"))
+        self.keys(Keys.TAB)
         focused = d.switch_to.active_element
-        self.expect(focused.tag_name == "summary", "Tab never reached the outline's first branch")
+        self.expect(focused.tag_name == "summary", f"Tab after Close all reached {focused.tag_name}, not the first branch")
         ring = d.execute_script("const s = getComputedStyle(arguments[0]); return [s.outlineStyle, s.outlineWidth]", focused)
         self.expect(ring[0] != "none" and ring[1] != "0px", f"the focused branch has no focus ring: {ring}")
         self.keys(Keys.ENTER)
