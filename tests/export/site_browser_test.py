@@ -19,6 +19,7 @@ import sys
 import tempfile
 import urllib.parse
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from browser_support import chromium, network_events, page_width, requested_urls, save_screenshot, set_screen  # noqa: E402
 

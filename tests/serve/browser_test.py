@@ -29,6 +29,7 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(HERE))
 from browser_support import chromium, network_events, page_width, requested_urls, save_screenshot, set_screen  # noqa: E402
 
