@@ -637,25 +637,27 @@ class Reader:
         self.expect("walrus" in self.main_text(), "the unlocked book's note shows no text")
 
     def colours(self):
-        """Both schemes have enough contrast on every kind of page."""
+        """Both schemes have enough contrast on every kind of page; the scheme changes in place."""
         pages = [("the library", "/"), ("the outline", self.book), ("a note", self.note(LINKS)),
                  ("a locked note", self.note(VAULT)), ("search hits", self.book + "/search?q=root")]
-        for dark in (False, True):
-            self.dark = dark
-            set_screen(self.driver, self.width, dark)
+        try:
             for what, path in pages:
                 self.open(path)
-                self.contrast(what)
-            if dark:
-                # A note keeps its own colours, on a light sheet of its own.
-                self.open(self.note(SQRT))
-                sheet = self.driver.execute_script(
-                    "const e = document.querySelector('.bq-note'); return e && getComputedStyle(e).backgroundColor")
-                rgb = [int(x) for x in re.findall(r"\d+", sheet or "")[:3]]
-                self.expect(len(rgb) == 3 and min(rgb) > 200, f"a note's sheet in the dark is {sheet}")
-                self.contrast("a note's text")
-        self.dark = False
-        set_screen(self.driver, self.width)
+                for dark in (False, True):
+                    self.dark = dark
+                    set_screen(self.driver, self.width, dark)
+                    self.contrast(what)
+                    if dark and path == self.note(LINKS):
+                        # A note keeps its own colours, on a light sheet of its own.
+                        sheet = self.driver.execute_script(
+                            "const e = document.querySelector('.bq-note'); return e && getComputedStyle(e).backgroundColor")
+                        rgb = [int(x) for x in re.findall(r"\d+", sheet or "")[:3]]
+                        self.expect(len(rgb) == 3 and min(rgb) > 200, f"a note's sheet in the dark is {sheet}")
+                self.dark = False
+                set_screen(self.driver, self.width)
+        finally:
+            self.dark = False
+            set_screen(self.driver, self.width)
 
     def run(self, width):
         self.width = width
