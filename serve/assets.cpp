@@ -8,6 +8,8 @@ constexpr char kStyle[] = R"css(:root { color-scheme: light dark; --fg: #1d1d1f;
 * { box-sizing: border-box; }
 body { margin: 0 auto; max-width: 46rem; padding: 0.75rem 1rem 3rem; font: 1.05rem/1.6 system-ui, "Noto Sans CJK SC", sans-serif; color: var(--fg); background: var(--bg); overflow-wrap: anywhere; }
 a { color: inherit; }
+/* A picture wider than the column shrinks to it, on a phone too. */
+main img { max-width: 100%; height: auto; }
 header { display: flex; flex-wrap: wrap; gap: 0.5rem 1rem; align-items: center; border-bottom: 1px solid var(--line); padding-bottom: 0.5rem; }
 header form { display: flex; flex: 1 1 12rem; gap: 0.4rem; position: relative; }
 input, button { font: inherit; padding: 0.3rem 0.5rem; }

@@ -33,7 +33,8 @@ constexpr char kSecurityPolicy[] =
 constexpr char kCatalogType[] = "application/atom+xml;profile=opds-catalog;kind=acquisition";
 constexpr char kBookType[] = "application/x-brenquil-book";
 constexpr char kEpubType[] = "application/epub+zip";
-constexpr char kLock[] = "\xF0\x9F\x94\x92";  // 🔒
+// The padlock, named for screen readers and for a system without an emoji font.
+constexpr char kLock[] = "<span class=\"lock\" role=\"img\" aria-label=\"locked\" title=\"Locked\">\xF0\x9F\x94\x92</span>";  // 🔒
 constexpr std::size_t kMaxPasswordBytes = 1024;
 constexpr std::size_t kMaxQueryBytes = 1024;
 constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);

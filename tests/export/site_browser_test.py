@@ -11,7 +11,6 @@ that is not a file of the site (read from Chromium's performance log). With --sc
 widths, and in the dark scheme.
 """
 import argparse
-import json
 import os
 import re
 import shutil
@@ -20,44 +19,11 @@ import sys
 import tempfile
 import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from browser_support import chromium, network_events, page_width, requested_urls, save_screenshot, set_screen  # noqa: E402
 
 WIDTHS = (1280, 360)
-
-
-def browser():
-    options = Options()
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                "--window-size=1280,900", "--hide-scrollbars", "--lang=zh-CN",
-                # Nothing may leave the machine: every name resolves to nowhere.
-                "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost"):
-        options.add_argument(arg)
-    binary = shutil.which("chromium")
-    if binary:
-        options.binary_location = binary
-    options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-    driver = shutil.which("chromedriver") or "/usr/lib/chromium/chromedriver"
-    return webdriver.Chrome(service=Service(driver), options=options)
-
-
-def requests_made(driver):
-    """Every URL the pages asked for since the last call."""
-    urls = []
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message.get("method") == "Network.requestWillBeSent":
-            urls.append(message["params"]["request"]["url"])
-    return urls
-
-
-def set_width(driver, width, dark=False):
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": width, "height": 900 if width > 400 else 740,
-                            "deviceScaleFactor": 1 if width > 400 else 2, "mobile": width <= 400})
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
-                           {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
 
 
 def ids_of(path, cache={}):
@@ -76,9 +42,9 @@ def check_page(driver, site, page, width, problems):
         ".map(i => i.getAttribute('src'))")
     for src in broken:
         problems.append(f"{page} at {width}px: picture {src} did not load")
-    wide = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
-    if wide[0] > wide[1] + 1:
-        problems.append(f"{page} at {width}px: the page is {wide[0]}px wide")
+    wide = page_width(driver, width)
+    if wide:
+        problems.append(f"{page} at {width}px: the page is {wide}")
     if width != WIDTHS[0]:
         return
     for href in driver.execute_script(
@@ -117,13 +83,13 @@ def main():
         if exported.returncode != 0:
             sys.exit(f"site_browser_test: export failed ({exported.returncode}): {exported.stderr}")
         pages = sorted(p for p in os.listdir(site) if p.endswith(".html"))
-        driver = browser()
+        driver = chromium()
         problems = []
         for width in WIDTHS:
-            set_width(driver, width)
+            set_screen(driver, width)
             for page in pages:
                 check_page(driver, site, page, width, problems)
-        asked = requests_made(driver)
+        asked = requested_urls(network_events(driver))
         if len(asked) < len(pages):
             problems.append(f"the performance log holds {len(asked)} requests for {len(pages)} pages: it cannot tell")
         for url in asked:
@@ -144,12 +110,9 @@ def main():
                                             ("site-note", note, 1280, False),
                                             ("site-note-phone", note, 360, False),
                                             ("site-index-phone-dark", "index.html", 360, True)):
-                set_width(driver, width, dark)
+                set_screen(driver, width, dark)
                 driver.get("file://" + urllib.parse.quote(os.path.join(site, page)))
-                height = driver.execute_script("return Math.min(document.documentElement.scrollHeight, 1600)")
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                       {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": width <= 400})
-                driver.save_screenshot(os.path.join(args.screenshots, name + ".png"))
+                save_screenshot(driver, os.path.join(args.screenshots, name + ".png"), width, dark)
         if problems:
             sys.exit("site_browser_test:\n  " + "\n  ".join(problems))
         print(f"site_browser_test: {len(pages)} pages at {' and '.join(map(str, WIDTHS))} px: pictures load, "

@@ -258,7 +258,7 @@ TEST_F(Pages, TheOutlineFoldsWithoutScript) {
       {"folded", book_, false,
        {"<li><details><summary>" + tom + ">Tom &amp;amp; &lt;b&gt;Jerry&lt;/b&gt; &quot;q&quot;</a></summary><ul>\n<li>" +
             child + ">Branch child</a></li>\n</ul></details></li>",
-        "<li>" + vault + ">Vault</a> \xF0\x9F\x94\x92</li>"},
+        "<li>" + vault + ">Vault</a> <span class=\"lock\" role=\"img\" aria-label=\"locked\" title=\"Locked\">\xF0\x9F\x94\x92</span></li>"},
        {"<details open", "aria-current", "Inside"}},
       {"from a note", book_ + "?at=1", false,
        {"<li><details open><summary>" + tom, child + " aria-current=\"page\">Branch child"}, {}},
