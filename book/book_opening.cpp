@@ -14,26 +14,6 @@ namespace brenquil {
 
 namespace {
 constexpr char kStTxt[] = "[st].txt";
-
-// Where "[st].txt" is extracted to: each block goes into the index as it comes, so the text
-// is never held whole.
-class TocIndexStream : public TStream {
- public:
-  explicit TocIndexStream(TocIndexBuilder& builder) : builder_(builder) {}
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    builder_.add(std::string_view(static_cast<const char*>(buffer), count));
-    written_ += static_cast<std::int64_t>(count);
-    return count;
-  }
-  std::int64_t Seek(std::int64_t, SeekOrigin) override { return written_; }
-  std::int64_t Size() override { return written_; }
-  void SetSize(std::int64_t) override {}
-
- private:
-  TocIndexBuilder& builder_;
-  std::int64_t written_ = 0;
-};
 }  // namespace
 
 void BookSession::LoadBook() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/large_pages.h"
+#include "archive/stream.h"
 #include "base/error.h"
 #include "book/core/toc_entry.h"
 
@@ -125,6 +126,26 @@ class TocIndexBuilder {
   int base_ = 0, previousLevel_ = 0, previousNode_ = -1, parent_ = -1;
   std::unique_ptr<TocPiecePacker> packer_;  // made at the second piece
   bool packerRefused_ = false;      // the system gave no thread for it
+};
+
+// A stream that "[st].txt" is extracted into: each block goes into the builder as it comes,
+// so that the text of a large outline is never held whole, nor as a line per entry.
+class TocIndexStream : public TStream {
+ public:
+  explicit TocIndexStream(TocIndexBuilder& builder) : builder_(builder) {}
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    builder_.add(std::string_view(static_cast<const char*>(buffer), count));
+    written_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return written_; }
+  std::int64_t Size() override { return written_; }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  TocIndexBuilder& builder_;
+  std::int64_t written_ = 0;
 };
 
 struct TocBuild {

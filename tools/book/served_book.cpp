@@ -1,6 +1,5 @@
 #include "tools/book/served_book.h"
 
-#include "archive/stream.h"
 #include "base/code_page.h"
 #include "search/core/hit_policy.h"
 #include "tools/book/book_file.h"
@@ -11,26 +10,6 @@ namespace {
 
 constexpr char kStTxt[] = "[st].txt";
 
-// Where "[st].txt" is extracted to: each block goes into the outline's index as it comes, so
-// that the text of a million entries is never held whole, nor as a million lines.
-class TocIndexSink : public TStream {
- public:
-  explicit TocIndexSink(TocIndexBuilder& builder) : builder_(builder) {}
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    builder_.add(std::string_view(static_cast<const char*>(buffer), count));
-    written_ += static_cast<std::int64_t>(count);
-    return count;
-  }
-  std::int64_t Seek(std::int64_t, SeekOrigin) override { return written_; }
-  std::int64_t Size() override { return written_; }
-  void SetSize(std::int64_t) override {}
-
- private:
-  TocIndexBuilder& builder_;
-  std::int64_t written_ = 0;
-};
-
 class ServedBook : public serve::BookFileAccess {
  public:
   explicit ServedBook(const std::string& path) {
@@ -38,8 +17,8 @@ class ServedBook : public serve::BookFileAccess {
     OpenBookArchive(path, book_);
     TocIndexBuilder builder(FirstTocLine(book_.header.version), kStTxtHeadLines);
     {
-      TocIndexSink sink(builder);
-      book_.archive.ExtractToStream(kStTxt, sink);
+      TocIndexStream text(builder);
+      book_.archive.ExtractToStream(kStTxt, text);
     }
     book_.st = StTxt{builder.head()};  // the lines before the outline: the password and the settings
     toc_ = builder.finish();
