@@ -119,7 +119,7 @@ constexpr char kScript[] = R"js("use strict";
       title.textContent = hit.title;
       var where = document.createElement("span");
       where.className = "where";
-      where.textContent = book ? hit.path : hit.book + " \u2014 " + hit.path;
+      where.textContent = book ? hit.path : hit.book + (hit.path ? " \u2014 " + hit.path : "");
       li.appendChild(title);
       li.appendChild(where);
       li.addEventListener("mousedown", function (event) {

@@ -112,6 +112,7 @@ std::string IsoDate(std::time_t time) {
   return buf;
 }
 
+std::string NoteCount(std::size_t notes) { return std::to_string(notes) + (notes == 1 ? " note" : " notes"); }
 std::string bookHref(const std::string& id) { return "/book/" + id; }
 std::string noteHref(const std::string& id, std::size_t entry) {
   return bookHref(id) + "/note/" + std::to_string(entry);
@@ -696,8 +697,8 @@ Response Site::catalog() {
     newest = std::max(newest, updated);
     entries += "<entry><title>" + HtmlEscape(held->title) + "</title><id>urn:brenquil:book:" + id +
                "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
-               std::to_string(held->noteCount()) +
-               " notes</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
+               NoteCount(held->noteCount()) +
+               "</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
     entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kEpubType) + "\" href=\"" +
                bookHref(id) + "/epub\"/>";
     if (!options_.noLocked)
@@ -741,7 +742,7 @@ Response Site::route(const Request& request) {
       const bool locked = held->file->hasPassword();
       std::string row = "<li><a href=\"" + bookHref(id) + "\">" + HtmlEscape(held->title) + "</a>" +
                         (locked ? std::string(" ") + kLock : std::string()) + " <span class=\"meta\">" +
-                        std::to_string(held->noteCount()) + " notes, " +
+                        NoteCount(held->noteCount()) + ", " +
                         std::to_string((held->identity.size - held->file->offset() + 1023) / 1024) + " KiB";
       row += " · <a href=\"" + bookHref(id) + "/epub\" type=\"" + kEpubType + "\">EPUB</a>";
       if (!options_.noLocked) row += " · <a href=\"" + bookHref(id) + "/download\">download .bbg</a>";
@@ -805,8 +806,11 @@ Response Site::route(const Request& request) {
           found.assign(query.phrases.size(), false);
           matcher.mark(c.held->titles[entry], found);
           if (std::find(found.begin(), found.end(), false) != found.end() || !c.listed(entry)) continue;
+          // The title is the suggestion; its place is the path of the branches above it.
+          const int parent = c.toc().parent(entry);
+          const std::string place = parent >= 0 ? titlesTo(c, static_cast<std::size_t>(parent)) : std::string();
           json += std::string(count++ ? "," : "") + "{\"title\":" + JsonString(c.held->titles[entry]) +
-                  ",\"path\":" + JsonString(titlesTo(c, entry)) + ",\"book\":" + JsonString(c.held->title) +
+                  ",\"path\":" + JsonString(place) + ",\"book\":" + JsonString(c.held->title) +
                   ",\"href\":" + JsonString(noteHref(id, entry)) + "}";
         }
       }
@@ -954,8 +958,11 @@ Response Site::route(const Request& request) {
     if (next)
       main += "<a rel=\"next\" href=\"" + noteHref(id, *next) + "\">" + HtmlEscape(c.held->titles[*next]) +
               " \xE2\x86\x92</a>";
-    main += "</span></nav>\n<p class=\"meta\"><a href=\"" + noteHref(id, *entry) + "/epub\" type=\"" + kEpubType +
-            "\">EPUB of this branch</a></p>\n";
+    main += "</span></nav>\n";
+    // A note kept behind its password offers no EPUB of its branch: it would hold nothing of it.
+    if (shown)
+      main += "<p class=\"meta\"><a href=\"" + noteHref(id, *entry) + "/epub\" type=\"" + kEpubType +
+              "\">EPUB of this branch</a></p>\n";
     Response r;
     r.body = page(title, main, bookHref(id) + "/search", {}, shown ? noteHref(id, *entry) + "/style.css" : "");
     auto kept = keepAnswer(std::move(r));

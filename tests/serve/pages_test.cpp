@@ -120,6 +120,9 @@ TEST_F(Pages, AnEpubHoldsWhatItsSessionMaySee) {
     for (const std::string& text : row.mustHave) EXPECT_NE(all.find(text), std::string::npos) << text;
     for (const std::string& text : row.mustNotHave) EXPECT_EQ(all.find(text), std::string::npos) << text;
   }
+  // A locked note's page offers its branch's EPUB only once its text is shown.
+  EXPECT_EQ(get(note(kVault)).body.find(note(kVault) + "/epub\""), std::string::npos);
+  EXPECT_NE(get(note(kVault), unlocked_).body.find(note(kVault) + "/epub\""), std::string::npos);
   EXPECT_EQ(get(note(kVault) + "/epub/x").status, 404);
   EXPECT_EQ(get(book_ + "/note/99/epub").status, 404);
 }
@@ -229,10 +232,12 @@ TEST_F(Pages, SuggestionsAreJsonWhoseTitlesAreEscapedOnce) {
     std::vector<std::string> mustHave, mustNotHave;
   } rows[] = {
       {"a title with markup and an entity", "/api/suggest?q=Tom", false,
-       {R"("title":"Tom \u0026amp; \u003cb\u003eJerry\u003c/b\u003e \"q\"")",
+       {R"("title":"Tom \u0026amp; \u003cb\u003eJerry\u003c/b\u003e \"q\"","path":"")",
         R"("book":"Pages \u0026amp; \u003cb\u003eco\u003c/b\u003e")", R"("href":")" + note(kTom) + "\""},
        {"<b>", "&amp;"}},
-      {"within one book", "/api/suggest?q=br&book=" + book_.substr(6), false, {R"("title":"Branch child")"}, {}},
+      // A suggestion's place is the branch above it, not its own title again.
+      {"within one book", "/api/suggest?q=br&book=" + book_.substr(6), false,
+       {R"("title":"Branch child","path":"Tom \u0026amp; \u003cb\u003eJerry\u003c/b\u003e \"q\"")"}, {}},
       {"a title inside a locked branch", "/api/suggest?q=ins", false, {"[]"}, {"Inside"}},
       {"the same, unlocked", "/api/suggest?q=ins", true, {R"("title":"Inside")"}, {}},
   };
