@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "archive/archiver.h"
+#include "archive/stream.h"
 #include "base/code_page.h"
 #include "export/note_loader.h"
 #include "richview/core/html_escape.h"
@@ -505,6 +507,31 @@ ExportCounts ExportEpub(const ExportSource& source, const ExportPlan& plan, cons
   take({folder + "toc.ncx", EpubNcx(info, local.pages), true});
   take({folder + "content.opf", EpubPackage(info, local.pages, resources), true});
   return counts;
+}
+
+namespace {
+
+class FileBook : public OpenedBook {
+ public:
+  FileBook(const std::string& path, std::int64_t offset, const std::string& password)
+      : stream_(path, offset, std::numeric_limits<std::int64_t>::max()) {
+    archive_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
+    archive_.OpenArchive(stream_, false);
+    archive_.Password = password;
+  }
+  TBaseArchiver& archive() override { return archive_; }
+
+ private:
+  TReadOnlyFileStream stream_;
+  TArchiver archive_;
+};
+
+}  // namespace
+
+OpenBook BookFileOpener(std::string path, std::int64_t offset, std::string password) {
+  return [path = std::move(path), offset, password = std::move(password)]() -> std::unique_ptr<OpenedBook> {
+    return std::make_unique<FileBook>(path, offset, password);
+  };
 }
 
 }  // namespace brenquil::exporting

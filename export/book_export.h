@@ -31,6 +31,9 @@ class OpenedBook {
   virtual TBaseArchiver& archive() = 0;
 };
 using OpenBook = std::function<std::unique_ptr<OpenedBook>()>;
+// Opens the book at `offset` in the file at `path` again on each call: its directory and
+// archive password, nothing more. A member whose password fails is skipped, never asked for.
+OpenBook BookFileOpener(std::string path, std::int64_t offset, std::string password);
 
 struct ExportSource {
   std::vector<TocNode> toc;

@@ -1,6 +1,7 @@
 #include "export/page_frame.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "richview/core/html_escape.h"
@@ -368,6 +369,14 @@ std::string EpubPage(const BookInfo& book, const BookPages& pages, std::size_t p
   out += noteHtml;
   out += "</body>\n</html>\n";
   return out;
+}
+
+std::string UtcDateTime(std::time_t time) {
+  std::tm utc{};
+  ::gmtime_r(&time, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
 }
 
 }  // namespace brenquil::exporting

@@ -5,6 +5,7 @@
 // from a book is escaped for the place it lands; no script comes from a book, and the site's one
 // script is a file of its own (no inline script, no event attributes).
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace brenquil::exporting {
 
 // "zh-CN" when Chinese characters make up a good part of the letters of `text`, else "en".
 std::string BookLanguage(std::string_view text);
+
+// "YYYY-MM-DDThh:mm:ssZ" in UTC, as EPUB's modified date and Atom dates are written.
+std::string UtcDateTime(std::time_t time);
 
 struct BookInfo {
   std::string title;      // UTF-8

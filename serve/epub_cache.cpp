@@ -21,39 +21,12 @@
 #include "reading/core/book_key.h"
 
 namespace brenquil::serve {
-namespace {
-
 using namespace brenquil::exporting;
-
-class FileBook : public OpenedBook {
- public:
-  FileBook(const std::string& path, std::int64_t offset, const std::string& password)
-      : stream_(path, offset, std::numeric_limits<std::int64_t>::max()) {
-    archive_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-    archive_.OpenArchive(stream_, false);
-    archive_.Password = password;
-  }
-  TBaseArchiver& archive() override { return archive_; }
-
- private:
-  TReadOnlyFileStream stream_;
-  TArchiver archive_;
-};
-
-std::string isoDate(std::time_t time) {
-  std::tm tm{};
-  ::gmtime_r(&time, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
-}  // namespace
 
 void WriteEpub(const EpubSource& source, int fd, const std::atomic<bool>& stop) {
   ExportSource from;
   from.toc = source.toc;
-  from.open = [&source]() { return std::make_unique<FileBook>(source.path, source.offset, source.archivePassword); };
+  from.open = BookFileOpener(source.path, source.offset, source.archivePassword);
   from.anyNotePasswords = source.passwords;
   from.root = source.root;
   from.threads = 1;  // the server's own threads answer the other requests meanwhile
@@ -65,7 +38,7 @@ void WriteEpub(const EpubSource& source, int fd, const std::atomic<bool>& stop) 
     TReadOnlyFileStream book(source.path, source.offset, std::numeric_limits<std::int64_t>::max());
     from.info.identifier = IdentifierFromKey(BookKey(book));
   }
-  from.info.modified = isoDate(source.modified);
+  from.info.modified = UtcDateTime(source.modified);
   const ExportPlan plan = PlanExport(from);
   const int own = ::dup(fd);  // the stream closes its descriptor; the caller keeps `fd`
   if (own < 0) throw EFCreateError("epub", std::strerror(errno));

@@ -15,6 +15,7 @@
 #include "archive/crypto/digest.h"
 #include "archive/crypto/random_bytes.h"
 #include "base/text_util.h"
+#include "export/page_frame.h"
 #include "search/core/book_notes.h"
 #include "search/core/hit_policy.h"
 #include "search/core/snippet.h"
@@ -101,15 +102,6 @@ std::optional<std::pair<std::size_t, std::string>> pictureName(const std::string
   const std::optional<std::size_t> number = entryNumber(name.substr(0, dot));
   if (!number || dot == std::string::npos) return std::nullopt;
   return std::make_pair(*number, name.substr(dot + 1));
-}
-
-// RFC 3339 in UTC, as Atom dates are.
-std::string IsoDate(std::time_t time) {
-  std::tm tm{};
-  ::gmtime_r(&time, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
 }
 
 std::string NoteCount(std::size_t notes) { return std::to_string(notes) + (notes == 1 ? " note" : " notes"); }
@@ -696,7 +688,7 @@ Response Site::catalog() {
     const std::time_t updated = static_cast<std::time_t>(held->identity.mtimeNs / 1000000000);
     newest = std::max(newest, updated);
     entries += "<entry><title>" + HtmlEscape(held->title) + "</title><id>urn:brenquil:book:" + id +
-               "</id><updated>" + IsoDate(updated) + "</updated><content type=\"text\">" +
+               "</id><updated>" + exporting::UtcDateTime(updated) + "</updated><content type=\"text\">" +
                NoteCount(held->noteCount()) +
                "</content><link rel=\"alternate\" type=\"text/html\" href=\"" + bookHref(id) + "\"/>";
     entries += "<link rel=\"http://opds-spec.org/acquisition\" type=\"" + std::string(kEpubType) + "\" href=\"" +
@@ -709,7 +701,7 @@ Response Site::catalog() {
   Response r;
   r.contentType = kCatalogType;
   r.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
-           "<id>urn:brenquil:library</id><title>Library</title><updated>" + IsoDate(newest) +
+           "<id>urn:brenquil:library</id><title>Library</title><updated>" + exporting::UtcDateTime(newest) +
            "</updated><author><name>brenquil-book serve</name></author>\n"
            "<link rel=\"self\" type=\"" + std::string(kCatalogType) + "\" href=\"/opds\"/>"
            "<link rel=\"start\" type=\"" + std::string(kCatalogType) + "\" href=\"/opds\"/>\n" +

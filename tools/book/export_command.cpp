@@ -10,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <limits>
 #include <set>
 
 #include "archive/block_pipeline.h"
@@ -30,22 +29,6 @@ namespace {
 
 using namespace brenquil::exporting;
 
-// The book opened again for one thread: its directory and archive password, nothing more.
-class ToolBook : public OpenedBook {
- public:
-  ToolBook(const std::string& path, std::int64_t offset, const std::string& password)
-      : stream_(path, offset, std::numeric_limits<std::int64_t>::max()) {
-    archive_.OnPassword = [](TBaseArchiver&, const std::string&, std::string&, bool& skip) { skip = true; };
-    archive_.OpenArchive(stream_, false);
-    archive_.Password = password;
-  }
-  TBaseArchiver& archive() override { return archive_; }
-
- private:
-  TReadOnlyFileStream stream_;
-  TArchiver archive_;
-};
-
 std::string readWhole(const std::string& path) {
   TReadOnlyFileStream file(path);
   std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
@@ -56,12 +39,7 @@ std::string readWhole(const std::string& path) {
 // "YYYY-MM-DDThh:mm:ssZ" of the file's last change.
 std::string modifiedOf(const std::string& path) {
   struct stat st{};
-  std::time_t when = ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
-  std::tm utc{};
-  ::gmtime_r(&when, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  return UtcDateTime(::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0);
 }
 
 // A folder of the site below `root`: made when missing; a link or a file in its place is refused,
@@ -180,9 +158,7 @@ int RunExport(Args args) {
     ExportSource source;
     source.toc = ReadToc(book);
     source.threads = BlockThreadCount();
-    source.open = [&bookPath, offset = book.offset, password = book.archive.Password]() {
-      return std::make_unique<ToolBook>(bookPath, offset, password);
-    };
+    source.open = BookFileOpener(bookPath, book.offset, book.archive.Password);
     source.passwords = std::move(passwords);
     for (const PasswordLine* unknown : UnknownKeys(source.passwords, source.toc))
       std::cerr << "brenquil-book export: warning: the password file's line " << unknown->line << " names "
