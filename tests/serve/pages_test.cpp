@@ -90,13 +90,22 @@ TempFolder* Pages::folder_ = nullptr;
 RunningServer* Pages::server_ = nullptr;
 std::string Pages::book_, Pages::unlocked_;
 
+// A request, with the session that unlocked the vault or without, and the texts its answer must
+// and must not hold.
+struct TextRow {
+  const char* name;
+  std::string target;
+  bool unlocked;
+  std::vector<std::string> mustHave, mustNotHave;
+};
+
+void ExpectTexts(const std::string& answer, const TextRow& row) {
+  for (const std::string& text : row.mustHave) EXPECT_NE(answer.find(text), std::string::npos) << text << "\n" << answer;
+  for (const std::string& text : row.mustNotHave) EXPECT_EQ(answer.find(text), std::string::npos) << text;
+}
+
 TEST_F(Pages, AnEpubHoldsWhatItsSessionMaySee) {
-  const struct {
-    const char* name;
-    std::string target;
-    bool unlocked;
-    std::vector<std::string> mustHave, mustNotHave;
-  } rows[] = {
+  const TextRow rows[] = {
       {"the book, nothing unlocked", book_ + "/epub", false, {"cheese", "mice", "Files", "notes.txt"},
        {"zephyr", "quokka", "Inside", "secret wombat"}},
       {"the book, the vault unlocked", book_ + "/epub", true, {"cheese", "zephyr", "quokka", "Inside", "secret wombat"},
@@ -117,8 +126,7 @@ TEST_F(Pages, AnEpubHoldsWhatItsSessionMaySee) {
     EXPECT_EQ(members->front(), std::make_pair(std::string("mimetype"), std::string("application/epub+zip")));
     std::string all;
     for (const auto& [name, bytes] : *members) all += name + "\n" + bytes + "\n";
-    for (const std::string& text : row.mustHave) EXPECT_NE(all.find(text), std::string::npos) << text;
-    for (const std::string& text : row.mustNotHave) EXPECT_EQ(all.find(text), std::string::npos) << text;
+    ExpectTexts(all, row);
   }
   // A locked note's page offers its branch's EPUB only once its text is shown.
   EXPECT_EQ(get(note(kVault)).body.find(note(kVault) + "/epub\""), std::string::npos);
@@ -225,12 +233,7 @@ TEST_F(Pages, PagesRunOnlyTheServersScriptAndWorkWithoutIt) {
 }
 
 TEST_F(Pages, SuggestionsAreJsonWhoseTitlesAreEscapedOnce) {
-  const struct {
-    const char* name;
-    std::string target;
-    bool unlocked;
-    std::vector<std::string> mustHave, mustNotHave;
-  } rows[] = {
+  const TextRow rows[] = {
       {"a title with markup and an entity", "/api/suggest?q=Tom", false,
        {R"("title":"Tom \u0026amp; \u003cb\u003eJerry\u003c/b\u003e \"q\"","path":"")",
         R"("book":"Pages \u0026amp; \u003cb\u003eco\u003c/b\u003e")", R"("href":")" + note(kTom) + "\""},
@@ -245,8 +248,7 @@ TEST_F(Pages, SuggestionsAreJsonWhoseTitlesAreEscapedOnce) {
     SCOPED_TRACE(row.name);
     const HttpAnswer answer = get(row.target, row.unlocked ? unlocked_ : "");
     EXPECT_EQ(answer.header("content-type"), "application/json; charset=utf-8");
-    for (const std::string& text : row.mustHave) EXPECT_NE(answer.body.find(text), std::string::npos) << text;
-    for (const std::string& text : row.mustNotHave) EXPECT_EQ(answer.body.find(text), std::string::npos) << text;
+    ExpectTexts(answer.body, row);
   }
 }
 
@@ -254,12 +256,7 @@ TEST_F(Pages, TheOutlineFoldsWithoutScript) {
   const std::string tom = "<a id=\"e0\" href=\"" + note(kTom) + "\"";
   const std::string child = "<a id=\"e1\" href=\"" + note(1) + "\"";
   const std::string vault = "<a id=\"e2\" href=\"" + note(kVault) + "\"";
-  const struct {
-    const char* name;
-    std::string target;
-    bool unlocked;
-    std::vector<std::string> mustHave, mustNotHave;
-  } rows[] = {
+  const TextRow rows[] = {
       {"folded", book_, false,
        {"<li><details><summary>" + tom + ">Tom &amp;amp; &lt;b&gt;Jerry&lt;/b&gt; &quot;q&quot;</a></summary><ul>\n<li>" +
             child + ">Branch child</a></li>\n</ul></details></li>",
@@ -274,8 +271,7 @@ TEST_F(Pages, TheOutlineFoldsWithoutScript) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string page = get(row.target, row.unlocked ? unlocked_ : "").body;
-    for (const std::string& text : row.mustHave) EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
-    for (const std::string& text : row.mustNotHave) EXPECT_EQ(page.find(text), std::string::npos) << text;
+    ExpectTexts(page, row);
     for (const char* tag : {"details", "ul", "li", "summary"})
       EXPECT_EQ(Count(page, "<" + std::string(tag) + ">") + Count(page, "<" + std::string(tag) + " "),
                 Count(page, "</" + std::string(tag) + ">"))
